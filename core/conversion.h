@@ -1,0 +1,121 @@
+// The conversion context: all state of one conversion run, grouped by
+// concern. Every operation of the converter takes it by reference, so that
+// two conversions can run side by side in one process.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/hooks.h"
+#include "core/limits.h"
+#include "platform/files/files.h"
+#include "zrg/records.h"
+#include "zrg/transform.h"
+
+namespace dz {
+
+// The reader's buffer as one unit, saved and restored whole when the input is
+// switched between the drawing and a block file. Each input slot (the drawing,
+// and one block file per nesting depth) has a buffer of its own, so a saved
+// state stays valid while a nested input is read.
+struct ReaderState {
+  char* InputBuffer = nullptr;
+  int32_t InputPos = 0;
+  int32_t InputFill = -1;  // -1: nothing read yet
+  bool InputEnded = false; // a Ctrl-Z was met: the input ends there
+};
+
+struct GroupReader {
+  FileHandle InputHandle = kNoFile;
+  ReaderState State;
+  int32_t LineCount = 0;
+  char CodeLine[kLineBufferSize] = {};
+  int16_t CodeLineLength = 0;
+  char ValueLine[kLineBufferSize] = {};
+  int16_t ValueLineLength = 0;
+  int16_t GroupCode = 0;
+  char GroupValue[kLineBufferSize] = {};
+  int16_t GroupValueLength = 0;
+  int16_t KeywordIndex = -1;
+  int16_t IntValue = 0;
+  double DoubleValue = 0.0;
+  int32_t StartLine = 0;
+  int16_t BlockDepth = 0;
+  char CurrentBlockName[kTextBufferSize] = {};
+
+  std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
+};
+
+struct LayerEntry {
+  char Name[kMaxLayerName + 1] = {};
+  int16_t LineStyle = 0;
+  uint32_t Color = 0;
+};
+
+struct LayerTable {
+  LayerEntry Entries[kMaxLayers];
+  int16_t LayerCount = 1;
+};
+
+// The colour and line type that an INSERT gives to BYBLOCK entities.
+struct ByBlockState {
+  int16_t ByBlockColorActive = 0;
+  uint32_t ByBlockColor = 0;
+  int16_t ByBlockLineTypeActive = 0;
+  int16_t ByBlockLineStyle = 0;
+};
+
+inline constexpr int kZrgHeaderSize = 796;
+
+struct ZrgWriter {
+  uint8_t HeaderBuffer[kZrgHeaderSize] = {};
+  uint32_t FileLength = 0;
+  uint32_t ObjectCounter = 0;
+  // Records are gathered here and written in large pieces.
+  std::unique_ptr<uint8_t[]> OutputBuffer;
+  std::size_t OutputFill = 0;
+};
+
+struct BlockStore {
+  FileHandle BlockHandle = kNoFile;
+  char BlockPath[kTextBufferSize] = {};
+  double BlockBaseX = 0.0;
+  double BlockBaseY = 0.0;
+  std::vector<std::string> CreatedBlockFiles;
+};
+
+struct RunPaths {
+  char SourcePath[kTextBufferSize] = {};
+  char TargetPath[kTextBufferSize] = {};
+  char InputPath[kTextBufferSize] = {};
+  char OutputPath[kTextBufferSize] = {};
+  char TempDir[kTextBufferSize] = {};
+  char DrawingName[kTextBufferSize] = {};
+  FileHandle DxfHandle = kNoFile;
+  FileHandle OutputHandle = kNoFile;
+  bool OutputCreated = false;  // this run created (or emptied) OutputPath
+};
+
+struct Conversion {
+  Conversion(Hooks& hooks, FileService& files);
+
+  Hooks& hooks;
+  FileService& files;
+
+  RunPaths paths;
+  GroupReader reader;
+  LayerTable layers;
+  ByBlockState byBlock;
+  TransformState transform;
+  RecordBuffer record;
+  ZrgWriter writer;
+  BlockStore blocks;
+};
+
+// Sets the source and target paths of the next run; false when one of them is
+// longer than a path may be.
+bool SetRunPaths(Conversion& run, const char* source, const char* target);
+
+}  // namespace dz

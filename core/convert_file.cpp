@@ -1,0 +1,182 @@
+// One conversion run: paths, files, the fixed order of the DXF sections.
+#include "core/convert_file.h"
+
+#include <cstring>
+
+#include "blocks/block_store.h"
+#include "blocks/blocks_section.h"
+#include "core/conversion.h"
+#include "core/dispatch.h"
+#include "core/group_reader.h"
+#include "core/report_error.h"
+#include "core/tables.h"
+#include "zrg/zrg_writer.h"
+
+namespace dz {
+namespace {
+
+void CopyText(char* dst, const char* src) {
+  std::size_t n = std::strlen(src);
+  if (n > static_cast<std::size_t>(kMaxTextLength)) n = kMaxTextLength;
+  std::memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
+
+// The group after a section must open the next one: 0/SECTION, then its name.
+void NextSection(Conversion& run) {
+  ReadGroup(run);
+  LookupKeyword(run);
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, 10);
+  ReadGroup(run);
+  LookupKeyword(run);
+}
+
+bool IsSectionName(const Conversion& run, Keyword name) {
+  return run.reader.GroupCode == 2 && run.reader.KeywordIndex == name;
+}
+
+}  // namespace
+
+Conversion::Conversion(Hooks& h, FileService& f) : hooks(h), files(f) {}
+
+bool SetRunPaths(Conversion& run, const char* source, const char* target) {
+  if (std::strlen(source) > static_cast<std::size_t>(kMaxTextLength) ||
+      std::strlen(target) > static_cast<std::size_t>(kMaxTextLength))
+    return false;
+  CopyText(run.paths.SourcePath, source);
+  CopyText(run.paths.TargetPath, target);
+  return true;
+}
+
+bool SplitTargetPath(const char* target, char* tempDir, char* drawingName) {
+  const int length = static_cast<int>(std::strlen(target));
+  int nameEnd = length;
+  int separator = -1;
+  for (int i = length - 1; i >= 0; --i) {
+    if (target[i] == '.') nameEnd = i;
+    if (IsSeparator(target[i])) {
+      separator = i;
+      break;
+    }
+  }
+  if (separator < 0) return false;
+  std::memcpy(tempDir, target, static_cast<std::size_t>(separator + 1));
+  tempDir[separator + 1] = '\0';
+  int nameLength = nameEnd - (separator + 1);
+  if (nameLength > kMaxDrawingName) nameLength = kMaxDrawingName;
+  std::memcpy(drawingName, target + separator + 1, static_cast<std::size_t>(nameLength));
+  drawingName[nameLength] = '\0';
+  return true;
+}
+
+void OpenFiles(Conversion& run) {
+  RunPaths& p = run.paths;
+  p.DxfHandle = run.files.OpenRead(p.InputPath);
+  if (p.DxfHandle < 0) {
+    p.DxfHandle = kNoFile;
+    ReportError(run, 2, WhichFile::Input);
+  }
+  // Creating the target over the drawing itself would destroy the drawing.
+  if (run.files.SameFile(p.InputPath, p.OutputPath)) ReportError(run, 2, WhichFile::Output);
+  p.OutputHandle = run.files.Create(p.OutputPath);
+  if (p.OutputHandle < 0) {
+    p.OutputHandle = kNoFile;
+    ReportError(run, 2, WhichFile::Output);
+  }
+  p.OutputCreated = true;
+  InstallFreshReaderState(run);
+}
+
+void CloseFiles(Conversion& run) {
+  RunPaths& p = run.paths;
+  if (p.OutputHandle != kNoFile) {
+    FlushOutput(run);
+    FileHandle out = p.OutputHandle;
+    p.OutputHandle = kNoFile;
+    if (!run.files.Close(out)) ReportError(run, 3, WhichFile::Output);
+  }
+  if (p.DxfHandle != kNoFile) {
+    run.files.Close(p.DxfHandle);
+    p.DxfHandle = kNoFile;
+  }
+  run.reader.InputHandle = kNoFile;
+  InstallFreshReaderState(run);
+}
+
+void CloseFilesQuietly(Conversion& run) {
+  RunPaths& p = run.paths;
+  if (p.OutputHandle != kNoFile) run.files.Close(p.OutputHandle);
+  if (p.DxfHandle != kNoFile) run.files.Close(p.DxfHandle);
+  p.OutputHandle = kNoFile;
+  p.DxfHandle = kNoFile;
+  run.writer.OutputFill = 0;
+  run.reader.InputHandle = kNoFile;
+  run.reader.State.InputPos = 0;
+  run.reader.State.InputFill = -1;
+  run.reader.State.InputEnded = false;
+}
+
+void ReadSections(Conversion& run) {
+  run.reader.InputHandle = run.paths.DxfHandle;
+  ResetLayerTable(run);
+
+  ReadGroup(run);
+  LookupKeyword(run);
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, 10);
+  ReadGroup(run);
+  LookupKeyword(run);
+
+  if (IsSectionName(run, KwHEADER)) {
+    ReadHeaderSection(run);
+    NextSection(run);
+  }
+  if (IsSectionName(run, KwTABLES)) {
+    ReadTablesSection(run);
+    NextSection(run);
+  }
+  if (IsSectionName(run, KwBLOCKS)) {
+    ReadBlocksSection(run);
+    NextSection(run);
+  }
+  if (!IsSectionName(run, KwENTITIES)) ReportError(run, 10);
+  DispatchEntities(run);
+}
+
+bool ConvertFile(Conversion& run) {
+  bool success = false;
+  try {
+    // A run never starts inside the block of a run that failed before it.
+    run.reader.BlockDepth = 0;
+    run.reader.CurrentBlockName[0] = '\0';
+    run.reader.LineCount = 0;
+    run.reader.StartLine = 0;
+    run.paths.OutputCreated = false;
+    run.blocks.BlockHandle = kNoFile;
+    run.blocks.CreatedBlockFiles.clear();
+
+    CopyText(run.paths.OutputPath, run.paths.TargetPath);
+    if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
+      ReportError(run, 1);
+    CopyText(run.paths.InputPath, run.paths.SourcePath);
+    run.hooks.ShowWaitCursor();
+    OpenFiles(run);
+
+    run.reader.CurrentBlockName[0] = '\0';
+    run.reader.LineCount = 0;
+    run.reader.BlockDepth = 0;
+    run.byBlock.ByBlockColorActive = 0;
+    run.byBlock.ByBlockLineTypeActive = 0;
+
+    ReadSections(run);
+    CloseFiles(run);
+    success = true;
+  } catch (const RunAborted&) {
+    success = false;
+  }
+  run.hooks.ShowArrowCursor();
+  return success;
+}
+
+}  // namespace dz

@@ -1,0 +1,245 @@
+// DXF group reader: turns the input into code/value pairs, one per ReadGroup
+// call, counts lines for error messages and recognises keywords.
+//
+// The input is read as DOS text: CR LF is delivered as LF, a lone CR stays
+// part of its line, and a byte 0x1A ends the input.
+#include "core/group_reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/conversion.h"
+#include "core/report_error.h"
+
+namespace dz {
+
+const char* const KeywordTable[36] = {
+    "SECTION", "ENDSEC", "HEADER", "TABLES",   "TABLE",  "ENDTAB", "VPORT",     "LTYPE",  "LAYER",
+    "STYLE",   "VIEW",   "UCS",    "DWGMGR",   "BLOCKS", "BLOCK",  "ENDBLK",    "ATTDEF", "ENTITIES",
+    "LINE",    "CIRCLE", "ARC",    "SOLID",    "TEXT",   "SHAPE",  "INSERT",    "ATTRIB", "SEQEND",
+    "POLYLINE", "VERTEX", "TRACE", "DIMENSION", "3DFACE", "POINT", "EOB",       "EOF",    "3DLINE",
+};
+
+namespace {
+
+inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Fetches the next piece of input into the slot's buffer; false at the end of
+// the input or on a read error.
+bool Refill(Conversion& run) {
+  GroupReader& r = run.reader;
+  ReaderState& s = r.State;
+  if (s.InputEnded || r.InputHandle == kNoFile) return false;
+  long n = run.files.Read(r.InputHandle, s.InputBuffer, kInputBufferSize);
+  if (n <= 0) {
+    s.InputEnded = true;
+    s.InputPos = 0;
+    s.InputFill = 0;
+    return false;
+  }
+  s.InputPos = 0;
+  s.InputFill = static_cast<int32_t>(n);
+  // Ctrl-Z ends the input: nothing from it on is ever delivered.
+  if (const void* z = std::memchr(s.InputBuffer, 0x1A, static_cast<std::size_t>(n))) {
+    s.InputFill = static_cast<int32_t>(static_cast<const char*>(z) - s.InputBuffer);
+    s.InputEnded = true;
+  }
+  return true;
+}
+
+// Reads one line into dst without its line break and returns its length.
+// At most 255 characters fit; the 256 characters of a line plus its line feed
+// are one byte too many (Error 8). The end of the input inside a line is
+// Error 7.
+int ReadLine(Conversion& run, char* dst) {
+  ReaderState& s = run.reader.State;
+  int stored = 0;          // characters stored, line feed not counted
+  bool pendingCR = false;  // a CR ended the last piece; it may start a CR LF
+  for (;;) {
+    if (s.InputPos >= s.InputFill) {
+      if (!Refill(run)) {
+        // A CR just before the end is a character like any other.
+        if (pendingCR && stored > kMaxLineLength) ReportError(run, 8);
+        ReportError(run, 7);
+      }
+      if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
+    }
+    const char* start = s.InputBuffer + s.InputPos;
+    std::size_t avail = static_cast<std::size_t>(s.InputFill - s.InputPos);
+    if (pendingCR) {
+      pendingCR = false;
+      if (*start != '\n') {
+        if (stored > kMaxLineLength) ReportError(run, 8);
+        dst[stored++] = '\r';
+      }
+    }
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    std::size_t n = nl ? static_cast<std::size_t>(nl - start) : avail;
+    std::size_t take = n;
+    if (n > 0 && start[n - 1] == '\r') {
+      --take;                 // CR LF, or a CR that may be followed by LF
+      if (!nl) pendingCR = true;
+    }
+    if (stored + take > static_cast<std::size_t>(kMaxLineLength) + 1) ReportError(run, 8);
+    std::memcpy(dst + stored, start, take);
+    stored += static_cast<int>(take);
+    if (nl) {
+      if (stored > kMaxLineLength) ReportError(run, 8);  // no room left for the line feed
+      s.InputPos += static_cast<int32_t>(n + 1);
+      dst[stored] = '\0';
+      return stored;
+    }
+    s.InputPos = s.InputFill;
+  }
+}
+
+// The decimal integer at the start of text (blanks skipped, optional sign,
+// digits, the rest ignored). False when there is none or it does not fit in
+// 16 bits.
+bool ScanInt16(const char* p, int16_t* value) {
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!IsDigit(static_cast<unsigned char>(*p))) return false;
+  int32_t v = 0;
+  while (IsDigit(static_cast<unsigned char>(*p))) {
+    v = v * 10 + (*p++ - '0');
+    if (v > 32768) return false;
+  }
+  if (negative) v = -v;
+  if (v > 32767) return false;
+  *value = static_cast<int16_t>(v);
+  return true;
+}
+
+}  // namespace
+
+void InstallFreshReaderState(Conversion& run) {
+  GroupReader& r = run.reader;
+  int slot = r.BlockDepth;
+  if (slot < 0) slot = 0;
+  if (slot >= kInputSlots) slot = kInputSlots - 1;
+  if (!r.Buffers[slot]) r.Buffers[slot] = std::make_unique<char[]>(kInputBufferSize);
+  r.State.InputBuffer = r.Buffers[slot].get();
+  r.State.InputPos = 0;
+  r.State.InputFill = -1;
+  r.State.InputEnded = false;
+}
+
+void ReadGroup(Conversion& run) {
+  GroupReader& r = run.reader;
+  // The counter is kept alive only for the drawing's own lines, once per
+  // call, before any comment group is skipped.
+  if (r.LineCount % 32 == 0 && r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+  for (;;) {
+    r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine));
+    ++r.LineCount;
+    r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine));
+    ++r.LineCount;
+
+    if (!ScanInt16(r.CodeLine, &r.GroupCode)) {
+      r.GroupCode = 0;
+      ReportError(run, 9);
+    }
+
+    const char* p = r.ValueLine;
+    while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+    const char* q = p;
+    while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
+    const std::size_t len = static_cast<std::size_t>(q - p);
+    std::memcpy(r.GroupValue, p, len);
+    r.GroupValue[len] = '\0';
+    r.GroupValueLength = static_cast<int16_t>(len);
+
+    if (r.GroupCode != 999) return;
+  }
+}
+
+void LookupKeyword(Conversion& run) {
+  GroupReader& r = run.reader;
+  const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
+  for (int i = 0; i < kKeywordCount; ++i) {
+    const char* k = KeywordTable[i];
+    if (k[0] == r.GroupValue[0] && std::strlen(k) == len && std::memcmp(k, r.GroupValue, len) == 0) {
+      r.KeywordIndex = static_cast<int16_t>(i);
+      return;
+    }
+  }
+  r.KeywordIndex = -1;
+}
+
+bool ParseIntText(const char* text, int16_t* value) { return ScanInt16(text, value); }
+
+bool ParseDoubleText(const char* s, int len, double* value) {
+  int i = 0;
+  while (i < len && IsBlank(static_cast<unsigned char>(s[i]))) ++i;
+  bool negative = false;
+  if (i < len && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+  const int mantissa = i;
+  int digits = 0;
+  while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < len && s[i] == '.') {
+    ++i;
+    while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return false;  // inf, nan and words are no numbers
+  // Hexadecimal notation is no decimal number either; read as "0" it would
+  // silently give a wrong value.
+  if (i < len && (s[i] == 'x' || s[i] == 'X') && i == mantissa + 1 && s[mantissa] == '0') return false;
+  if (i < len && (s[i] == 'e' || s[i] == 'E')) {
+    int j = i + 1;
+    if (j < len && (s[j] == '+' || s[j] == '-')) ++j;
+    if (j < len && IsDigit(static_cast<unsigned char>(s[j]))) {
+      while (j < len && IsDigit(static_cast<unsigned char>(s[j]))) ++j;
+      i = j;
+    }
+  }
+  double v = 0.0;
+  auto [end, ec] = std::from_chars(s + mantissa, s + i, v, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Too large is no number; too small rounds to zero or a subnormal.
+    char copy[kLineBufferSize];
+    const int n = i - mantissa;
+    if (n >= static_cast<int>(sizeof copy)) return false;
+    std::memcpy(copy, s + mantissa, static_cast<std::size_t>(n));
+    copy[n] = '\0';
+    v = std::strtod(copy, nullptr);
+  } else if (ec != std::errc() || end != s + i) {
+    return false;
+  }
+  if (!std::isfinite(v)) return false;
+  *value = negative ? -v : v;
+  return true;
+}
+
+void ParseInt(Conversion& run) {
+  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue)) ReportError(run, 4);
+}
+
+void ParseDouble(Conversion& run) {
+  GroupReader& r = run.reader;
+  if (!ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue)) ReportError(run, 5);
+}
+
+void ClearSeenLines(int32_t* entries, int n) {
+  for (int i = 0; i < n; ++i) entries[i] = 0;
+}
+
+bool AllSeen(const int32_t* entries, int n) {
+  for (int i = 0; i < n; ++i)
+    if (entries[i] == 0) return false;
+  return true;
+}
+
+void MarkSeen(Conversion& run, int32_t& entry) {
+  if (entry != 0) {
+    run.reader.StartLine = entry;
+    ReportError(run, 13);
+  }
+  entry = run.reader.LineCount;
+}
+
+}  // namespace dz

@@ -1,0 +1,30 @@
+// Every fixed size of the converter, in one place.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace dz {
+
+inline constexpr int kMaxLineLength = 255;       // characters of one DXF line, line break excluded
+inline constexpr int kLineBufferSize = 260;      // room for a line, its terminator and one spare byte
+inline constexpr int kMaxTextLength = 255;       // paths, names and messages
+inline constexpr int kTextBufferSize = 256;      // a text of kMaxTextLength and its terminator
+inline constexpr int kMaxLayers = 256;           // entries of the layer table, layer "0" included
+inline constexpr int kMaxLayerName = 31;         // characters of a layer name
+inline constexpr int kMaxBlockDepth = 21;        // nested block expansions
+inline constexpr int kInputSlots = kMaxBlockDepth + 1;  // the DXF file and one block file per depth
+inline constexpr int kMaxRecordEntries = 2000;   // entries of the record buffer
+inline constexpr int kMaxDrawingName = 63;       // characters of the drawing name in the ZRG header
+inline constexpr int kKeywordCount = 36;         // entries of the keyword table
+inline constexpr int kMaxStringLength = 240;     // characters of a translated TEXT string
+
+inline constexpr std::size_t kInputBufferSize = 64 * 1024;   // bytes read from a file at once
+inline constexpr std::size_t kOutputBufferSize = 64 * 1024;  // bytes gathered before a write
+
+inline constexpr double kUnitFactor = 25.3995;   // DXF inches to ZRG millimetres
+inline constexpr double kPi = 3.141592653589793;
+inline constexpr double kOneOver180 = 0.005555555555555556;
+inline constexpr double kTwoPi = 6.283185307179586;
+
+}  // namespace dz

@@ -1,0 +1,9 @@
+// Not converted yet: the entity is skipped.
+#include "core/dispatch.h"
+#include "entities/handlers.h"
+
+namespace dz {
+
+void ConvertText(Conversion& run) { SkipEntity(run); }
+
+}  // namespace dz

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets up the machine, builds and runs every test: the release build and the
+# build with address and undefined-behaviour sanitizers (or only the presets
+# named on the command line).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+presets=("$@")
+[ ${#presets[@]} -eq 0 ] && presets=(release asan)
+for preset in "${presets[@]}"; do
+  echo "== $preset"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset"
+  ctest --preset "$preset"
+done
