@@ -93,6 +93,10 @@ struct RunPaths {
   char OutputPath[kTextBufferSize] = {};
   char TempDir[kTextBufferSize] = {};
   char DrawingName[kTextBufferSize] = {};
+  // Where the block files go: TempDir, unless the caller of ConvertFile set
+  // BlockDirOverride (a directory path ending with "/") for this run.
+  char BlockDir[kTextBufferSize] = {};
+  char BlockDirOverride[kTextBufferSize] = {};
   FileHandle DxfHandle = kNoFile;
   FileHandle OutputHandle = kNoFile;
   bool OutputCreated = false;  // this run created (or emptied) OutputPath

@@ -159,6 +159,7 @@ bool ConvertFile(Conversion& run) {
     CopyText(run.paths.OutputPath, run.paths.TargetPath);
     if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
       ReportError(run, 1);
+    CopyText(run.paths.BlockDir, run.paths.BlockDirOverride[0] ? run.paths.BlockDirOverride : run.paths.TempDir);
     CopyText(run.paths.InputPath, run.paths.SourcePath);
     run.hooks.ShowWaitCursor();
     OpenFiles(run);
