@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/convert_file.h"
 #include "support/blocks_support.h"
 
 namespace dz::test {
@@ -314,6 +315,60 @@ TEST(Insert, AttributesUpToSeqendAreSkipped) {
   // The BLOCKS section takes lines 1 to 30, the ENTITIES header 31 to 34,
   // the INSERT 35 to 46 and the ATTRIB 47 to 54.
   EXPECT_EQ(missing.messages[0], "Error 10:\nIncorrect group\nin lines 55-56");
+}
+
+// A block file that cannot be written whole or closed ends the run with
+// Error 16; nothing is left open or behind.
+TEST(Insert, BlockFileAccessErrors) {
+  const struct {
+    const char* what;
+    BlockFaults faults;
+    std::size_t messageCount;  // 2: the error is raised inside the block
+  } cases[] = {
+      {"short write", {true, false, false}, 1},
+      {"close after writing", {false, true, false}, 1},
+      {"close after reading", {false, false, true}, 2},
+  };
+  for (const auto& c : cases) {
+    const int fdsBefore = OpenDescriptorCount();
+    ScratchDir dir;
+    BlockRunResult r = ConvertInDir(dir,
+                                    BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
+                                                       Block("C", "0", "0", Insert("B", "0", "0"))},
+                                                      Insert("C", "0", "0")),
+                                    c.faults);
+    EXPECT_FALSE(r.ok) << c.what;
+    ASSERT_EQ(r.messages.size(), c.messageCount) << c.what;
+    EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+    EXPECT_TRUE(r.leftOver.empty()) << c.what;
+    EXPECT_EQ(r.openFilesAfter, fdsBefore) << c.what;
+  }
+}
+
+// A run that failed deep inside nested blocks leaves nothing that changes the
+// next run of the same conversion.
+TEST(Insert, NextRunAfterAFailureInsideBlocks) {
+  ScratchDir dir;
+  const std::string source = dir.File("IN.DXF");
+  const std::string target = dir.File("OUT.ZRG");
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, SystemFiles());
+  SetRunPaths(*run, source.c_str(), target.c_str());
+
+  WriteFile(source, BlocksAndEntities({Block("B", "0", "0", Insert("B", "1", "0"))},
+                                      Insert("B", "0", "0", {{62, "5"}})));
+  ASSERT_FALSE(ConvertFile(*run));
+
+  WriteFile(source, BlocksAndEntities({Block("B", "1", "0", PointAt("2", "0", {{62, "0"}}))},
+                                      Join({Insert("B", "0", "0"), PointAt("0", "3")})));
+  ASSERT_TRUE(ConvertFile(*run)) << hooks.messages.back();
+  auto lines = LineRecords(ReadFile(target));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(lines[0].x1, kMm);
+  EXPECT_EQ(lines[0].color, 0u);
+  EXPECT_EQ(lines[0].objectNumber, 1u);
+  EXPECT_DOUBLE_EQ(lines[1].y1, 3 * kMm);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
 }
 
 }  // namespace

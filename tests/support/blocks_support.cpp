@@ -12,18 +12,42 @@
 namespace dz::test {
 namespace {
 
+bool IsBlockFile(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
+}
+
 // The system's files, with a copy of each file taken just before it is
-// removed.
+// removed, and the failures of block files asked for.
 class CopyOnRemoveFiles : public FileService {
  public:
-  explicit CopyOnRemoveFiles(FileService& base) : base_(base) {}
-  FileHandle OpenRead(const char* p) override { return base_.OpenRead(p); }
+  CopyOnRemoveFiles(FileService& base, const BlockFaults& faults) : base_(base), faults_(faults) {}
+  FileHandle OpenRead(const char* p) override {
+    FileHandle h = base_.OpenRead(p);
+    if (h >= 0 && IsBlockFile(p)) read_.push_back(h);
+    return h;
+  }
   FileHandle Create(const char* p) override { return base_.Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override { return base_.CreateNew(p, h); }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override {
+    CreateStatus s = base_.CreateNew(p, h);
+    if (s == CreateStatus::Created && IsBlockFile(p)) written_.push_back(*h);
+    return s;
+  }
   FileHandle OpenReadWrite(const char* p) override { return base_.OpenReadWrite(p); }
   long Read(FileHandle f, void* b, std::size_t n) override { return base_.Read(f, b, n); }
-  long Write(FileHandle f, const void* b, std::size_t n) override { return base_.Write(f, b, n); }
-  bool Close(FileHandle f) override { return base_.Close(f); }
+  long Write(FileHandle f, const void* b, std::size_t n) override {
+    if (faults_.shortWrite && Holds(written_, f) && n > 0) return base_.Write(f, b, n - 1);
+    return base_.Write(f, b, n);
+  }
+  // A failed close still releases the descriptor, as on POSIX.
+  bool Close(FileHandle f) override {
+    const bool failWritten = faults_.failCloseWritten && Holds(written_, f);
+    const bool failRead = faults_.failCloseRead && Holds(read_, f);
+    Forget(written_, f);
+    Forget(read_, f);
+    const bool closed = base_.Close(f);
+    return closed && !failWritten && !failRead;
+  }
   bool Remove(const char* p) override {
     std::string path = p;
     std::string name = path.substr(path.find_last_of('/') + 1);
@@ -36,7 +60,17 @@ class CopyOnRemoveFiles : public FileService {
   std::map<std::string, std::string> removed;
 
  private:
+  static bool Holds(const std::vector<FileHandle>& v, FileHandle f) {
+    return std::find(v.begin(), v.end(), f) != v.end();
+  }
+  static void Forget(std::vector<FileHandle>& v, FileHandle f) {
+    v.erase(std::remove(v.begin(), v.end(), f), v.end());
+  }
+
   FileService& base_;
+  BlockFaults faults_;
+  std::vector<FileHandle> written_;  // open block files created by the run
+  std::vector<FileHandle> read_;     // open block files opened for reading
 };
 
 }  // namespace
@@ -100,13 +134,14 @@ int OpenDescriptorCount() {
   return n;
 }
 
-BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf) {
+BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
+                            const BlockFaults& faults) {
   const std::string source = dir.File("IN.DXF");
   const std::string target = dir.File("OUT.ZRG");
   WriteFile(source, dxf);
   const std::vector<std::string> before = dir.List();
   RecordingHooks hooks;
-  CopyOnRemoveFiles files(SystemFiles());
+  CopyOnRemoveFiles files(SystemFiles(), faults);
   auto run = std::make_unique<Conversion>(hooks, files);
   SetRunPaths(*run, source.c_str(), target.c_str());
   BlockRunResult result;

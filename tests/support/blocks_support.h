@@ -39,9 +39,16 @@ struct BlockRunResult {
   std::map<std::string, std::string> removed;
   int openFilesAfter = 0;  // descriptors this process holds after the run
 };
+// Failures of the block files to simulate.
+struct BlockFaults {
+  bool shortWrite = false;        // writing a block file writes one byte less
+  bool failCloseWritten = false;  // closing a written block file fails
+  bool failCloseRead = false;     // closing a block file after reading it fails
+};
 // Converts dxf as IN.DXF into OUT.ZRG in dir; files already in dir stay
 // there and are not counted as left over.
-BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf);
+BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
+                            const BlockFaults& faults = {});
 BlockRunResult ConvertBlocks(const std::string& dxf);
 
 // Number of entries of /proc/self/fd.
