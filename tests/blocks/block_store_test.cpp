@@ -133,7 +133,7 @@ TEST(BlocksSection, Errors) {
        "Error 10:\nIncorrect group\nin lines 17-18"},
       // Its "%.12f" text would be longer than a line of the block file may be.
       {"base point too large",
-       {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "-1e243"}},
+       {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "-1e241"}},
        "Error 21:\nIllegal value in line 14"},
       {"input ends inside a block",
        Join({door, {{0, "BLOCK"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "LINE"}}}),
@@ -155,15 +155,20 @@ TEST(BlocksSection, Errors) {
   }
 }
 
-TEST(BlocksSection, BaseCoordinateThatStillFitsIsStored) {
-  // 1e240 gives 241 digits, a point and 12 decimals: 254 characters.
-  BlockRunResult r = ConvertBlocks(BlocksAndEntities({Block("B", "1e240", "0", {})}, {}));
+TEST(BlocksSection, BaseCoordinateOfALineLengthIsStoredAndReadBack) {
+  // 1e241 gives 242 digits, a point and 12 decimals: 255 characters, the
+  // longest line there is (-1e241 is one too many, above).
+  BlockRunResult r = ConvertBlocks(
+      BlocksAndEntities({Block("B", "1e241", "0", PointAt("0", "0"))}, Insert("B", "0", "0")));
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   char name[16];
   std::snprintf(name, sizeof name, "%08x.BLK", BlockNameHash("B"));
   const std::string& file = r.removed[name];
   const std::size_t start = file.find("1\r\n", 6) + 3;
-  EXPECT_EQ(file.find("\r\n", start) - start, 254u);
+  EXPECT_EQ(file.find("\r\n", start) - start, 255u);
+  auto lines = LineRecords(r.zrg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(lines[0].x1, -1e241 * 25.3995);
 }
 
 // A block directory so long that no block file name fits in a path.
