@@ -14,7 +14,8 @@
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's allocator keeps its own count.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 namespace dz::test {
