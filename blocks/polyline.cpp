@@ -123,8 +123,10 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   const double my = (q.Y + p.Y) * 0.5;
   const double k = ((1.0 - bulge * bulge) / bulge) * 0.25;
   Point m{mx - k * dy, my + k * dx};
-  // hypot rounds the exact root once: the plain sum of squares loses the last
-  // bit of simple radii (and overflows for huge coordinates).
+  // hypot rounds the exact root once. The root of the rounded sum of squares
+  // can be one unit in the last place off (0.625 × 25.3995 would come out as
+  // 15.874687499999999, and the angles with it), and it overflows for huge
+  // coordinates.
   const double radius = std::hypot(p.X - m.x, p.Y - m.y);
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};

@@ -12,6 +12,7 @@
 #include "platform/files/files.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
+#include "zrg/transform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator keeps its own count.
@@ -245,6 +246,49 @@ TEST(ConvertPolyline, EntityAfterTheVerticesIsSkipped) {
                         {10, "2"},
                         {20, "3"}}));
   ExpectRecords(records, {Line(0, 0, U, 0), Line(2 * U, 3 * U, 2 * U, 3 * U, 25)});
+}
+
+// In a block placed with a mirror and unequal scales every point is mapped;
+// the arc keeps its start and end and the angles of the unmapped arc.
+TEST(ConvertPolyline, InsideTransformedBlock) {
+  Transform t;
+  Scale(t, 3.0, 0.5);
+  MirrorY(t);
+  Translate(t, 0.0, 10.0);
+  const std::vector<std::string> records = RecordsInBlock(
+      Polyline(
+          kOpen,
+          {{{10, "0"}, {20, "0"}, {42, "0.5"}}, {{10, "1"}, {20, "0"}}, {{10, "1"}, {20, "1"}}}),
+      t);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(U32At(records[0], 64), 1u);
+  EXPECT_EQ(U32At(records[1], 64), 2u);
+
+  const Point arc[5] = {{12.69975, 9.5248125},
+                        {12.69975, 25.3995},
+                        {28.574437500000002, 9.5248125},
+                        {0.0, 0.0},
+                        {25.3995, 0.0}};
+  ASSERT_EQ(U16At(records[0], 60), 21);
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Point mapped;
+    TransformPoint(mapped, arc[i], t);
+    const PairEntry e = EntryAt(records[0], i);
+    EXPECT_EQ(e.x, mapped.x);
+    EXPECT_EQ(e.y, mapped.y);
+  }
+  const PairEntry angles = EntryAt(records[0], 5);
+  EXPECT_NEAR(angles.x, 3.7850937623830774, 1e-12);
+  EXPECT_NEAR(angles.y, 5.639684198386302, 1e-12);
+
+  Point a{U, 0.0}, b{U, U};
+  TransformPoint(a, a, t);
+  TransformPoint(b, b, t);
+  EXPECT_EQ(
+      FirstDifference(records[1], RecordBytes({.kind = 1, .objectNumber = 2, .lineWidth = 0},
+                                              {{kPoint, 0, a.x, a.y}, {kPoint, kLast, b.x, b.y}})),
+      "");
 }
 
 struct ErrorCase {

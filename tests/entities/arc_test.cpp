@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "core/limits.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
+#include "zrg/transform.h"
 
 namespace dz::test {
 namespace {
@@ -13,6 +15,7 @@ namespace {
 constexpr uint8_t kPoint = 0x00;
 constexpr uint8_t kParams = 0x10;
 constexpr uint8_t kLast = 0x80;
+constexpr double U = kUnitFactor;
 
 // The ARC with the given groups, alone in the ENTITIES section: its code 0
 // stands at line 5 and its first group at line 7.
@@ -164,6 +167,40 @@ TEST(ConvertArc, FollowingEntityIsConverted) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(U16At(records[0], 60), 21);
   EXPECT_EQ(U16At(records[1], 60), 1);
+}
+
+// In a block placed with a mirror and unequal scales the entries carry the
+// mapped points, an elliptical arc, and keep the angles of the circular one.
+TEST(ConvertArc, InsideTransformedBlock) {
+  Transform t;
+  Scale(t, 2.0, 0.5);
+  MirrorX(t);
+  Translate(t, 100.0, 0.0);
+  const std::vector<Group> arc = {{0, "ARC"}, {8, "0"},   {10, "1"},  {20, "1"},
+                                  {40, "1"},  {50, "90"}, {51, "180"}};
+  std::vector<Group> twoArcs = arc;
+  twoArcs.insert(twoArcs.end(), arc.begin(), arc.end());
+  const std::vector<std::string> records = RecordsInBlock(twoArcs, t);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(U32At(records[0], 64), 1u);  // numbered inside blocks
+  EXPECT_EQ(U32At(records[1], 64), 2u);
+
+  const Point plain[5] = {{U, U},
+                          {U, 2 * U},
+                          {2 * U, U},
+                          {std::cos(kPi / 2) * U + U, 2 * U},
+                          {0.0, std::sin(kPi) * U + U}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Point mapped;
+    TransformPoint(mapped, plain[i], t);
+    const PairEntry e = EntryAt(records[0], i);
+    EXPECT_EQ(e.x, mapped.x);
+    EXPECT_EQ(e.y, mapped.y);
+  }
+  const PairEntry angles = EntryAt(records[0], 5);
+  EXPECT_NEAR(angles.x, kPi / 2, 1e-12);
+  EXPECT_NEAR(angles.y, kPi, 1e-12);
 }
 
 struct ErrorCase {

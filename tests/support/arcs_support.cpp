@@ -2,8 +2,12 @@
 
 #include <bit>
 #include <cstdio>
+#include <memory>
 
-#include "support/test_support.h"
+#include "core/conversion.h"
+#include "core/convert_file.h"
+#include "core/dispatch.h"
+#include "zrg/zrg_writer.h"
 
 namespace dz::test {
 namespace {
@@ -52,6 +56,30 @@ std::string RecordBytes(const RecordFields& f, const std::vector<PairEntry>& ent
     Put(out, at + 10, std::bit_cast<uint64_t>(entries[i].y), 8);
   }
   return out;
+}
+
+std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
+                                        const Transform& transform) {
+  ScratchDir dir;
+  std::vector<Group> list = entities;
+  list.push_back({0, "EOB"});
+  WriteFile(dir.File("BLOCK.TXT"), Dxf(list));
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, SystemFiles());
+  std::snprintf(run->paths.InputPath, sizeof run->paths.InputPath, "%s",
+                dir.File("BLOCK.TXT").c_str());
+  std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s",
+                dir.File("OUT.ZRG").c_str());
+  OpenFiles(*run);
+  run->reader.InputHandle = run->paths.DxfHandle;
+  ResetLayerTable(*run);
+  WriteHeader(*run);
+  run->reader.BlockDepth = 1;
+  run->transform.CurrentTransform = transform;
+  DispatchEntities(*run);
+  run->reader.BlockDepth = 0;
+  CloseFiles(*run);
+  return Records(ReadFile(dir.File("OUT.ZRG")));
 }
 
 std::string FirstDifference(const std::string& actual, const std::string& expected) {

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "support/test_support.h"
+#include "zrg/transform.h"
+
 namespace dz::test {
 
 struct PairEntry {
@@ -30,6 +33,12 @@ struct RecordFields {
 
 // The bytes of a record with the given header fields and entries.
 std::string RecordBytes(const RecordFields& fields, const std::vector<PairEntry>& entries);
+
+// The records that the given entities (the entity list of a block, without
+// its EOB) produce while a block is expanded at depth 1 with transform as the
+// current transformation.
+std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
+                                        const Transform& transform);
 
 // Empty when equal, otherwise the first differing offset with the bytes
 // around it in hex.
