@@ -135,6 +135,21 @@ TEST(ConvertPolyline, BulgeOfTheLastVertexBendsTheClosingSegment) {
                                        {kParams, kLast, kPi / 2, 4.71238898038469}})});
 }
 
+TEST(ConvertPolyline, BulgeOfAReusedSlotIsNotKept) {
+  // Vertex 4 takes the slot of vertex 2, whose bulge must not come back.
+  const std::vector<std::string> records =
+      Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}},
+                               {{10, "1"}, {20, "0"}, {42, "1"}},
+                               {{10, "2"}, {20, "0"}},
+                               {{10, "3"}, {20, "0"}},
+                               {{10, "4"}, {20, "0"}}}));
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(U16At(records[0], 60), 1);
+  EXPECT_EQ(U16At(records[1], 60), 21);
+  EXPECT_EQ(U16At(records[2], 60), 1);
+  EXPECT_EQ(U16At(records[3], 60), 1);
+}
+
 TEST(ConvertPolyline, SegmentWidths) {
   struct Case {
     const char* what;
@@ -158,6 +173,11 @@ TEST(ConvertPolyline, SegmentWidths) {
        {{8, "0"}, {66, "1"}, {41, "4"}},
        {{}, {{40, "3"}}, {}, {}},
        {5079, 7619, 7619}},
+      // Vertex 4 takes the slot of vertex 2: its width must not come back.
+      {"widths of a reused slot",
+       {{8, "0"}, {66, "1"}, {41, "4"}},
+       {{}, {{40, "3"}}, {{41, "1"}}, {}, {}},
+       {5079, 7619, 5079, 2539}},
       {"an end width alone starts from the carried width",
        {{8, "0"}, {66, "1"}, {40, "4"}, {41, "4"}},
        {{}, {{41, "5"}}, {{40, "1"}, {41, "2"}}, {}, {}},
