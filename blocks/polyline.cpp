@@ -90,9 +90,9 @@ bool ReadVertex(Conversion& run, VertexRecord& v) {
   return r.KeywordIndex == KwVERTEX;
 }
 
-// 100 × the width in hundredths of a millimetre, truncated toward zero. The
-// field holds 0 to 65535: a negative width gives 0 and a wider one the
-// widest, instead of a value that wraps around.
+// A width in millimetres as the record's hundredths of a millimetre,
+// truncated toward zero. The field holds 0 to 65535: a negative width gives
+// 0 and a wider one 65535, instead of a value that wraps around.
 uint16_t LineWidthOf(double segmentWidth) {
   const double hundredths = std::trunc(100.0 * segmentWidth);
   if (!(hundredths > 0.0)) return 0;  // NaN included
