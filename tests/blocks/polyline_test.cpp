@@ -294,11 +294,11 @@ TEST(ConvertPolyline, InsideTransformedBlock) {
     SCOPED_TRACE(i);
     Point mapped;
     TransformPoint(mapped, arc[i], t);
-    const PairEntry e = EntryAt(records[0], i);
+    const PairEntry e = PairEntryAt(records[0], i);
     EXPECT_EQ(e.x, mapped.x);
     EXPECT_EQ(e.y, mapped.y);
   }
-  const PairEntry angles = EntryAt(records[0], 5);
+  const PairEntry angles = PairEntryAt(records[0], 5);
   EXPECT_NEAR(angles.x, 3.7850937623830774, 1e-12);
   EXPECT_NEAR(angles.y, 5.639684198386302, 1e-12);
 

@@ -37,7 +37,7 @@ void ExpectEntries(const std::string& record, const std::vector<PairEntry>& expe
   ASSERT_EQ(record.size(), 90 + 18 * expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     SCOPED_TRACE("entry " + std::to_string(i));
-    const PairEntry e = EntryAt(record, static_cast<int>(i));
+    const PairEntry e = PairEntryAt(record, static_cast<int>(i));
     EXPECT_EQ(e.kind, expected[i].kind);
     EXPECT_EQ(e.flags, expected[i].flags);
     EXPECT_EQ(e.x, expected[i].x);
@@ -101,7 +101,7 @@ TEST(ConvertArc, ParameterAnglesOfTheDegrees) {
     const std::string record =
         OnlyRecord(Arc({{8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {50, c.start}, {51, c.end}}));
     ASSERT_EQ(record.size(), 198u);
-    const PairEntry angles = EntryAt(record, 5);
+    const PairEntry angles = PairEntryAt(record, 5);
     EXPECT_EQ(angles.x, c.startAngle);
     EXPECT_EQ(angles.y, c.endAngle);
   }
@@ -194,11 +194,11 @@ TEST(ConvertArc, InsideTransformedBlock) {
     SCOPED_TRACE(i);
     Point mapped;
     TransformPoint(mapped, plain[i], t);
-    const PairEntry e = EntryAt(records[0], i);
+    const PairEntry e = PairEntryAt(records[0], i);
     EXPECT_EQ(e.x, mapped.x);
     EXPECT_EQ(e.y, mapped.y);
   }
-  const PairEntry angles = EntryAt(records[0], 5);
+  const PairEntry angles = PairEntryAt(records[0], 5);
   EXPECT_NEAR(angles.x, kPi / 2, 1e-12);
   EXPECT_NEAR(angles.y, kPi, 1e-12);
 }

@@ -29,7 +29,7 @@ std::string Hex(const std::string& bytes, std::size_t from, std::size_t to) {
 
 }  // namespace
 
-PairEntry EntryAt(const std::string& record, int i) {
+PairEntry PairEntryAt(const std::string& record, int i) {
   const std::size_t at = 90 + 18 * static_cast<std::size_t>(i);
   return {static_cast<uint8_t>(record[at]), static_cast<uint8_t>(record[at + 1]),
           F64At(record, at + 2), F64At(record, at + 10)};

@@ -19,7 +19,7 @@ struct PairEntry {
 };
 
 // Entry i of a record of point and number-pair entries.
-PairEntry EntryAt(const std::string& record, int i);
+PairEntry PairEntryAt(const std::string& record, int i);
 
 // The header fields of a record that a handler sets; the rest are defaults.
 struct RecordFields {
