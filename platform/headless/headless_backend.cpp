@@ -54,6 +54,7 @@ HeadlessBackend& H() {
 
 void Push(std::function<void()> step) {
   H().steps_.push_back(std::move(step));
+  Sys().stopped = false;  // more script: loops may wait again
 }
 
 // The window scripted mouse input aims at: the newest visible dialog or
