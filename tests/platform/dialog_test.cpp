@@ -1,6 +1,7 @@
 // The demo dialog driven as a user would: typing, clicking, keys, focus,
 // default button, mnemonics, nested modal dialogs and the picture.
 #include <cairo.h>
+#include <unistd.h>
 
 #include "headless_fixture.h"
 
@@ -320,7 +321,7 @@ std::uint32_t PixelAt(const std::string& png, int x, int y) {
 
 TEST_F(Headless, SavedPictureShowsTheDefaultButtonsThickFrameWhereTheTemplatePutsIt) {
   DemoLog log;
-  std::string png = testing::TempDir() + "demo_dialog.png";
+  std::string png = testing::TempDir() + "demo_dialog_" + std::to_string(::getpid()) + ".png";
   log.pngPath = png;
   HeadlessKey(VK_RETURN);
   ASSERT_EQ(RunDemoDialog(kNoWindow, &log), IDOK);

@@ -1,6 +1,7 @@
 // Windows, the queue, timers, painting, menus and accelerators through the
 // headless backend.
 #include <cairo.h>
+#include <unistd.h>
 
 #include "headless_fixture.h"
 
@@ -221,7 +222,7 @@ TEST_F(Headless, OnlyOneInstanceRuns) {
 }
 
 std::uint32_t Pixel(WindowHandle w, int x, int y) {
-  std::string png = testing::TempDir() + "pixel.png";
+  std::string png = testing::TempDir() + "pixel_" + std::to_string(::getpid()) + ".png";
   EXPECT_TRUE(SaveWindowPng(w, png.c_str()));
   cairo_surface_t* s = cairo_image_surface_create_from_png(png.c_str());
   auto* data = cairo_image_surface_get_data(s);
