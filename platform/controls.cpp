@@ -296,10 +296,6 @@ void PaintControl(WindowObject& w) {
 // ---------------------------------------------------------------------------
 // Edit field
 
-int EditLimit(const WindowObject& w) {
-  return w.scrollX >= 0 ? kMaxWindowText : kMaxWindowText;
-}
-
 void EditKeepCaretVisible(WindowObject& w) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(s);
@@ -362,6 +358,10 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       EditKeepCaretVisible(w);
       return 1;
     }
+    case EM_LIMITTEXT:
+      w.editLimit =
+          wParam == 0 || wParam > kMaxWindowText ? kMaxWindowText : static_cast<int>(wParam);
+      return 0;
     case EM_GETSEL:
       return MakeLong(static_cast<std::uint16_t>(std::min(w.caret, w.selAnchor)),
                       static_cast<std::uint16_t>(std::max(w.caret, w.selAnchor)));
@@ -420,7 +420,7 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       if ((w.style & ES_LOWERCASE) && c >= 0xC0 && c <= 0xDE && c != 0xD7)
         c = static_cast<unsigned char>(c + 0x20);
       EditDeleteSelection(w);
-      if (static_cast<int>(w.editText.size()) >= EditLimit(w)) {
+      if (static_cast<int>(w.editText.size()) >= w.editLimit) {
         MessageBeep(0);
         return 0;
       }

@@ -324,10 +324,7 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
   s.modalStack.erase(std::remove(s.modalStack.begin(), s.modalStack.end(), dialog),
                      s.modalStack.end());
   --s.modalDepth;
-  if (WindowObject* o = Find(owner)) {
-    o->enabled = ownerWasEnabled || o->enabled;
-    if (ownerWasEnabled) o->enabled = true;
-  }
+  if (WindowObject* o = Find(owner)) o->enabled = ownerWasEnabled;
   bool focusInside = s.focus != kNoWindow && IsInside(s.focus, dialog);
   DestroyWindow(dialog);
   if (focusInside || s.focus == kNoWindow) {

@@ -98,6 +98,7 @@ struct WindowObject {
   int caret = 0;
   int selAnchor = 0;
   int scrollX = 0;
+  int editLimit = kMaxWindowText;
   std::vector<std::string> items;
   int selected = -1;
   int topIndex = 0;

@@ -158,7 +158,7 @@ inline constexpr std::uint16_t BN_CLICKED = 0;
 inline constexpr MessageId EM_GETSEL = WM_USER + 0x200;  // result = MakeLong(start, end)
 inline constexpr MessageId EM_SETSEL =
     WM_USER + 0x201;  // lParam = MakeLong(start, end); 0x7FFF = to the end
-inline constexpr MessageId EM_LIMITTEXT = WM_USER + 0x202;
+inline constexpr MessageId EM_LIMITTEXT = WM_USER + 0x202;  // wParam = characters, 0: 255
 inline constexpr std::uint16_t EN_CHANGE = 0x0300;
 
 // List box messages and notifications. Errors return LB_ERR.

@@ -595,7 +595,8 @@ LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LPa
       return 0;
     case WM_SYSKEYDOWN:
       if (wParam == VK_F4) {
-        if (WindowObject* top = TopLevelOf(window); top && top->kind != ClassKind::Dialog)
+        // Closing a dialog this way is its Cancel (see WM_CLOSE of dialogs).
+        if (WindowObject* top = TopLevelOf(window))
           PostMessage(top->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
       }
       return 0;

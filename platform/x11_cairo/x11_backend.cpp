@@ -319,9 +319,16 @@ class X11Backend final : public NativeBackend {
   std::chrono::steady_clock::time_point start_;
 };
 
+// An X error (a window gone before its request arrived) is no reason to end
+// the program, which is Xlib's default.
+int IgnoreXError(Display*, XErrorEvent*) {
+  return 0;
+}
+
 }  // namespace
 
 std::unique_ptr<NativeBackend> MakeX11Backend(const PlatformOptions& options) {
+  XSetErrorHandler(IgnoreXError);
   Display* display = XOpenDisplay(options.display.empty() ? nullptr : options.display.c_str());
   if (!display) return nullptr;
   return std::make_unique<X11Backend>(display);

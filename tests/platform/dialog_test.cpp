@@ -55,6 +55,12 @@ TEST_F(Headless, TypingIntoTheNameFieldEditsAndLowersLetters) {
          HeadlessType("new");
        },
        "new"},
+      {"a limited field takes no more characters",
+       [] {
+         HeadlessCall([] { SendDlgItemMessage(GetActiveWindow(), kDemoName, EM_LIMITTEXT, 3, 0); });
+         HeadlessType("abcd");
+       },
+       "abc"},
       {"left arrow moves the caret",
        [] {
          HeadlessType("pan");
@@ -217,6 +223,7 @@ TEST_F(Headless, EnterEscapeAndMnemonicsEndTheDialogAsTheirButtonsDo) {
        },
        IDCANCEL},
       {"a click on OK", [] { HeadlessClickItem(IDOK); }, IDOK},
+      {"Alt+F4 closes the dialog as Cancel", [] { HeadlessKey(VK_F4, kModAlt); }, IDCANCEL},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
