@@ -1,6 +1,8 @@
 // Windows and the message queue: creation and destruction, the window tree,
 // focus, invalidation and painting order, timers, input routing and the
 // GetMessage/PeekMessage/DispatchMessage loop shared by both backends.
+#include <fontconfig/fontconfig.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -268,12 +270,17 @@ void ShutdownPlatform() {
   if (!gSystem) return;
   std::vector<WindowHandle> tops = gSystem->topOrder;
   for (auto it = tops.rbegin(); it != tops.rend(); ++it) DestroyWindow(*it);
-  for (auto& [h, dc] : gSystem->dcs) (void)h, (void)dc;
+  for (auto& entry : gSystem->dcs)
+    if (entry.second.cr) cairo_destroy(entry.second.cr);  // contexts never released
   gSystem->native.reset();
   for (auto& [h, w] : gSystem->windows)
     if (w->surface) cairo_surface_destroy(w->surface);
   delete gSystem;
   gSystem = nullptr;
+  // Nothing of cairo or fontconfig is alive now: let them free their caches,
+  // so that a process that starts and stops the platform leaks nothing.
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 Backend CurrentBackend() {
