@@ -136,6 +136,7 @@ TEST(XvfbDemo, TypingClickingAndEnterInTheRealDemoDialog) {
 
   std::string window = RunCommand(display, "xdotool search --sync --name 'Demo dialog'");
   ASSERT_FALSE(window.empty());
+  // The caption is a Latin-1 text; the X window is named in UTF-8.
   EXPECT_EQ(RunCommand(display, "xdotool getwindowname " + window),
             "Demo dialog \xC2\xB7 \xC2\xAE");
   RunCommand(display, "xdotool windowfocus --sync " + window);

@@ -52,7 +52,7 @@ constexpr ControlTemplate kNestedControls[] = {
 };
 
 constexpr DialogTemplate kDialogs[] = {
-    {"DEMO", WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 184, 132, "Demo dialog · ®",
+    {"DEMO", WS_POPUP | WS_CAPTION | WS_SYSMENU, 20, 20, 184, 132, "Demo dialog \xB7 \xAE",
      kDemoControls},
     {"NESTED", WS_POPUP | WS_CAPTION, 40, 40, 130, 52, "Message", kNestedControls},
 };
