@@ -648,6 +648,13 @@ LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LPa
 bool GetMessage(Message* message, WindowHandle window, MessageId first, MessageId last) {
   System& s = Sys();
   for (;;) {
+    // A dialog ended from outside a message (a scripted step, say): let its
+    // loop see it.
+    if (!s.modalStack.empty())
+      if (WindowObject* d = Find(s.modalStack.back()); d && d->ended) {
+        *message = Message{kNoWindow, WM_NULL, 0, 0, s.native->Now()};
+        return true;
+      }
     if (s.stopped) {
       *message = Message{kNoWindow, WM_QUIT, 0, 0, s.native->Now()};
       return false;
@@ -666,7 +673,7 @@ bool GetMessage(Message* message, WindowHandle window, MessageId first, MessageI
       // Nothing can come any more: end every dialog and the loop.
       s.stopped = true;
       for (WindowHandle d : s.modalStack)
-        if (WindowObject* dw = Find(d)) {
+        if (WindowObject* dw = Find(d); dw && !dw->ended) {
           dw->ended = true;
           dw->result = -1;
         }

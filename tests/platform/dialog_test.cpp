@@ -137,6 +137,41 @@ TEST_F(Headless, ArrowKeysMoveTheSelectionAndNotifyAtEachStepScrollingAlong) {
   EXPECT_EQ(Commands(log), expected);
 }
 
+TEST_F(Headless, ListKeysJumpAndLettersFindEntries) {
+  // Sorted: Apple banana cherry date elderberry fig grape kiwi lemon mango
+  // nectarine orange pear plum quince raspberry.
+  struct Case {
+    const char* what;
+    std::function<void()> keys;
+    int selection;
+  };
+  const Case cases[] = {
+      {"End", [] { HeadlessKey(VK_END); }, 15},
+      {"End, Home",
+       [] {
+         HeadlessKey(VK_END);
+         HeadlessKey(VK_HOME);
+       },
+       0},
+      {"Up at the top stays", [] { HeadlessKey(VK_UP); }, 0},
+      {"p finds pear, p again plum", [] { HeadlessType("pp"); }, 13},
+      {"r finds raspberry", [] { HeadlessType("r"); }, 15},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    DemoLog log;
+    int selection = -2;
+    HeadlessClickListItem(kDemoList, 0);
+    c.keys();
+    HeadlessCall([&] { selection = ListBoxSelection(GetActiveWindow(), kDemoList); });
+    HeadlessKey(VK_ESCAPE);
+    RunDemoDialog(kNoWindow, &log);
+    EXPECT_EQ(selection, c.selection);
+    TearDown();
+  }
+}
+
 TEST_F(Headless, TopIndexCanBeSetReadAndIsKeptWithinTheList) {
   DemoLog log;
   std::vector<LResult> results;

@@ -169,6 +169,26 @@ TEST_F(MainWindowTest, PeekMessageInABusyLoopTakesOnlyTimerMessages) {
   EXPECT_EQ(seen.events, (std::vector<std::string>{"command 100 0", "command 100 1"}));
 }
 
+TEST_F(MainWindowTest, DialogsArePlacedInDialogUnitsFromTheOwnersClientArea) {
+  MoveWindow(main, 100, 50, 400, 300, true);
+  Rect dialog{};
+  HeadlessCall([&] {
+    GetWindowRect(GetActiveWindow(), &dialog);
+    EndDialog(GetActiveWindow(), 1);
+  });
+  DemoLog log;
+  EXPECT_EQ(RunDemoDialog(main, &log), 1);
+  Size base = GetDialogBaseUnits();
+  Rect client;
+  GetClientRect(main, &client);
+  int menuBar = 300 - client.bottom;
+  // DEMO is at (20, 20), 184 × 132 dialog units.
+  EXPECT_EQ(dialog.left, 100 + 20 * base.cx / 4);
+  EXPECT_EQ(dialog.top, 50 + menuBar + 20 * base.cy / 8);
+  EXPECT_EQ(dialog.right - dialog.left, 184 * base.cx / 4);
+  EXPECT_EQ(dialog.bottom - dialog.top, 132 * base.cy / 8);
+}
+
 TEST_F(MainWindowTest, QuitEndsTheLoopWithItsCode) {
   HeadlessCall([] { PostQuitMessage(7); });
   EXPECT_EQ(RunLoop(), 7);
