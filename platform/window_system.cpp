@@ -410,7 +410,8 @@ bool ShowWindow(WindowHandle window, int mode) {
   if (!w) return false;
   bool was = w->visible;
   bool show = mode != SW_HIDE;
-  if (!w->child && (mode == SW_SHOWMAXIMIZED)) {
+  if (!w->child && mode == SW_SHOWMAXIMIZED) {
+    w->style |= WS_MAXIMIZE;
     Size screen = Sys().native->ScreenSize();
     MoveWindow(window, 0, 0, screen.cx, screen.cy, false);
   }

@@ -163,6 +163,13 @@ class X11Backend final : public NativeBackend {
     auto it = windows_.find(handle);
     if (it == windows_.end()) return;
     if (show) {
+      WindowObject* shown = Find(handle);
+      if (shown && (shown->style & WS_MAXIMIZE)) {
+        Atom states[2] = {XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_VERT", False),
+                          XInternAtom(display_, "_NET_WM_STATE_MAXIMIZED_HORZ", False)};
+        XChangeProperty(display_, it->second.xwindow, XInternAtom(display_, "_NET_WM_STATE", False),
+                        XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(states), 2);
+      }
       XMapRaised(display_, it->second.xwindow);
       WindowObject* w = Find(handle);
       if (w) XMoveWindow(display_, it->second.xwindow, w->rect.left, w->rect.top);
@@ -260,6 +267,11 @@ class X11Backend final : public NativeBackend {
     switch (e.type) {
       case Expose:
         if (e.xexpose.count == 0) InputExpose(handle);
+        break;
+      case MapNotify:
+        // Without a window manager nobody else gives a new window the keyboard.
+        if (w->kind != ClassKind::MenuPopup)
+          XSetInputFocus(display_, e.xmap.window, RevertToParent, CurrentTime);
         break;
       case ConfigureNotify: {
         NativeWindow& n = windows_[handle];
