@@ -156,9 +156,9 @@ void CopyOut(char* out, const std::string& text) {
   out[n] = '\0';
 }
 
-// Splits a list specification into its directory and its pattern.
-bool SplitSpec(const std::string& spec, std::string* dir, std::string* pattern) {
-  std::string s = spec;
+// Splits what is to be listed into its directory and its pattern.
+bool SplitListRequest(const std::string& request, std::string* dir, std::string* pattern) {
+  std::string s = request;
   std::size_t cut = s.find_last_of("\\/");
   std::string last = cut == std::string::npos ? s : s.substr(cut + 1);
   if (s.size() == 2 && s[1] == ':') {
@@ -273,24 +273,23 @@ bool SetCurrentDosDirectory(const char* dosPath) {
   return true;
 }
 
-bool DlgDirList(WindowHandle dialog, char* pathSpec, int listId, int staticId,
-                unsigned attributes) {
-  if (!pathSpec) return false;
-  std::string dir, pattern;
-  SplitSpec(pathSpec, &dir, &pattern);
+bool DlgDirList(WindowHandle dialog, char* pattern, int listId, int staticId, unsigned attributes) {
+  if (!pattern) return false;
+  std::string dir, filePattern;
+  SplitListRequest(pattern, &dir, &filePattern);
   std::string native, canonical;
   if (!ResolveDirectory(dir.empty() ? Sys().currentDir : dir, &native, &canonical)) return false;
   std::vector<DosEntry> entries = ListNative(native);
   if (::access(native.c_str(), R_OK | X_OK) != 0) return false;
   Sys().currentDir = canonical;
-  CopyOut(pathSpec, pattern);
+  CopyOut(pattern, filePattern);
   if (listId) {
     WindowHandle list = GetDlgItem(dialog, listId);
     SendMessage(list, LB_RESETCONTENT, 0, 0);
     bool exclusive = (attributes & DDL_EXCLUSIVE) != 0;
     if (!exclusive) {
       for (const DosEntry& e : entries)
-        if (!e.directory && DosPatternMatches(pattern, e.dos))
+        if (!e.directory && DosPatternMatches(filePattern, e.dos))
           SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>(e.dos.c_str()));
     }
     if (attributes & DDL_DIRECTORY) {
@@ -365,10 +364,10 @@ bool GetFileStatus(DosFile file, long* size, std::time_t* lastWrite) {
 
 bool DosFindFirst(const char* dosPattern, DosFindData* found) {
   if (!dosPattern || !found) return false;
-  std::string spec = dosPattern;
-  std::size_t cut = spec.find_last_of('\\');
-  std::string dir = cut == std::string::npos ? Sys().currentDir : spec.substr(0, cut + 1);
-  std::string pattern = cut == std::string::npos ? spec : spec.substr(cut + 1);
+  std::string request = dosPattern;
+  std::size_t cut = request.find_last_of('\\');
+  std::string dir = cut == std::string::npos ? Sys().currentDir : request.substr(0, cut + 1);
+  std::string pattern = cut == std::string::npos ? request : request.substr(cut + 1);
   std::string native, canonical;
   found->pending.clear();
   if (!ResolveDirectory(dir, &native, &canonical)) return false;

@@ -112,7 +112,6 @@ bool ClaimSingleInstance(const char* moduleName);
 inline constexpr MessageId WM_NULL = 0x0000;
 inline constexpr MessageId WM_CREATE = 0x0001;
 inline constexpr MessageId WM_DESTROY = 0x0002;
-inline constexpr MessageId WM_MOVE = 0x0003;
 inline constexpr MessageId WM_SIZE = 0x0004;
 inline constexpr MessageId WM_SETFOCUS = 0x0007;
 inline constexpr MessageId WM_KILLFOCUS = 0x0008;
@@ -123,9 +122,7 @@ inline constexpr MessageId WM_PAINT = 0x000F;
 inline constexpr MessageId WM_CLOSE = 0x0010;
 inline constexpr MessageId WM_QUIT = 0x0012;        // wParam = exit code
 inline constexpr MessageId WM_ERASEBKGND = 0x0014;  // wParam = device context
-inline constexpr MessageId WM_SHOWWINDOW = 0x0018;
-inline constexpr MessageId WM_SETCURSOR = 0x0020;
-inline constexpr MessageId WM_KEYDOWN = 0x0100;  // wParam = virtual key
+inline constexpr MessageId WM_KEYDOWN = 0x0100;     // wParam = virtual key
 inline constexpr MessageId WM_KEYUP = 0x0101;
 inline constexpr MessageId WM_CHAR = 0x0102;        // wParam = character (8-bit)
 inline constexpr MessageId WM_SYSKEYDOWN = 0x0104;  // a key with Alt held
@@ -171,8 +168,6 @@ inline constexpr MessageId LB_GETTEXT = WM_USER + 0x305;    // wParam = index, l
 inline constexpr MessageId LB_GETTEXTLEN = WM_USER + 0x306;
 inline constexpr MessageId LB_GETTOPINDEX = WM_USER + 0x307;
 inline constexpr MessageId LB_SETTOPINDEX = WM_USER + 0x308;  // wParam = index
-inline constexpr MessageId LB_DIR =
-    WM_USER + 0x309;  // wParam = DDL_ bits, lParam = const char* pattern
 inline constexpr LResult LB_ERR = -1;
 inline constexpr std::uint16_t LBN_SELCHANGE = 1;
 inline constexpr std::uint16_t LBN_DBLCLK = 2;
@@ -639,13 +634,13 @@ inline constexpr unsigned DDL_READWRITE = 0x0000;  // ordinary files
 inline constexpr unsigned DDL_DIRECTORY = 0x0010;  // subdirectories, as "[name]" and "[..]"
 inline constexpr unsigned DDL_DRIVES = 0x4000;     // drives, as "[-c-]"
 inline constexpr unsigned DDL_EXCLUSIVE = 0x8000;  // only the kinds asked for
-// Fills list listId with the entries matching pathSpec ("c:\plans\*.dxf",
+// Fills list listId with the entries matching pattern ("c:\plans\*.dxf",
 // a directory, or a pattern alone), sorted, names in lower case. On
 // success makes the directory the current one, leaves the pattern alone in
-// pathSpec (which holds kMaxDosPath + 1 characters), and, when staticId is
+// pattern (which holds kMaxDosPath + 1 characters), and, when staticId is
 // not 0, shows the current directory in that static control. False when the
 // directory cannot be listed (nothing is changed).
-bool DlgDirList(WindowHandle dialog, char* pathSpec, int listId, int staticId, unsigned attributes);
+bool DlgDirList(WindowHandle dialog, char* pattern, int listId, int staticId, unsigned attributes);
 // Copies the selected entry of list listId into out (kMaxDosPath + 1
 // characters): a file's name; a directory as "name\" and the parent as
 // "..\"; a drive as "c:". Returns true when the entry is a directory or a

@@ -138,9 +138,9 @@ class DosFiles : public Headless {
 
 TEST_F(DosFiles, FileListShowsMatchingOrdinaryFilesInLowerCaseAndTheCurrentPath) {
   InDialog([](WindowHandle d) {
-    char spec[kMaxDosPath + 1] = "c:\\PLANS\\*.DXF";
-    ASSERT_TRUE(DlgDirList(d, spec, 10, 15, 0));
-    EXPECT_STREQ(spec, "*.DXF") << "only the pattern is left";
+    char request[kMaxDosPath + 1] = "c:\\PLANS\\*.DXF";
+    ASSERT_TRUE(DlgDirList(d, request, 10, 15, 0));
+    EXPECT_STREQ(request, "*.DXF") << "only the pattern is left";
     EXPECT_EQ(GetCurrentDosDirectory(), "c:\\plans\\");
     EXPECT_EQ(DlgItemText(d, 15), "c:\\plans");
     EXPECT_EQ(ListBoxItems(d, 10),
@@ -155,8 +155,8 @@ TEST_F(DosFiles, FileListShowsMatchingOrdinaryFilesInLowerCaseAndTheCurrentPath)
 
 TEST_F(DosFiles, DirectoryListShowsSubdirectoriesParentAndDrives) {
   InDialog([](WindowHandle d) {
-    char spec[kMaxDosPath + 1] = "c:\\plans\\*.DXF";
-    ASSERT_TRUE(DlgDirList(d, spec, 11, 0, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY));
+    char request[kMaxDosPath + 1] = "c:\\plans\\*.DXF";
+    ASSERT_TRUE(DlgDirList(d, request, 11, 0, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY));
     EXPECT_EQ(ListBoxItems(d, 11),
               (std::vector<std::string>{"[-c-]", "[-d-]", "[..]", "[subdir~1]"}));
     char root[kMaxDosPath + 1] = "c:\\*.*";
@@ -169,8 +169,8 @@ TEST_F(DosFiles, DirectoryListShowsSubdirectoriesParentAndDrives) {
 
 TEST_F(DosFiles, DlgDirSelectGivesFilesDirectoriesParentAndDrives) {
   InDialog([](WindowHandle d) {
-    char spec[kMaxDosPath + 1] = "c:\\plans\\*.dxf";
-    ASSERT_TRUE(DlgDirList(d, spec, 11, 0, 0xC010));
+    char request[kMaxDosPath + 1] = "c:\\plans\\*.dxf";
+    ASSERT_TRUE(DlgDirList(d, request, 11, 0, 0xC010));
     struct Case {
       const char* item;
       const char* selected;
@@ -201,8 +201,8 @@ TEST_F(DosFiles, DlgDirSelectGivesFilesDirectoriesParentAndDrives) {
 
 TEST_F(DosFiles, AMissingDirectoryOrDriveFailsAndChangesNothing) {
   InDialog([](WindowHandle d) {
-    char spec[kMaxDosPath + 1] = "c:\\plans\\*.dxf";
-    ASSERT_TRUE(DlgDirList(d, spec, 10, 15, 0));
+    char request[kMaxDosPath + 1] = "c:\\plans\\*.dxf";
+    ASSERT_TRUE(DlgDirList(d, request, 10, 15, 0));
     for (const char* bad : {"c:\\nothere\\*.dxf", "q:\\*.*", "c:\\plans\\plan.dxf\\*.*"}) {
       SCOPED_TRACE(bad);
       char b[kMaxDosPath + 1];
