@@ -26,6 +26,8 @@ TEST_F(Headless, TypingIntoTheNameFieldEditsAndLowersLetters) {
   };
   const Case cases[] = {
       {"typed letters become lower case", [] { HeadlessType("My Plan.DXF"); }, "my plan.dxf"},
+      {"a typed path keeps its backslashes and colon", [] { HeadlessType("D:\\Plans\\X.DXF"); },
+       "d:\\plans\\x.dxf"},
       {"backspace removes the last character",
        [] {
          HeadlessType("plans");
