@@ -250,9 +250,13 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
 }
 
 int ShellMain(const char* commandLine, int showMode) {
+  ShellState shell;
+  return RunShell(shell, commandLine, showMode);
+}
+
+int RunShell(ShellState& shell, const char* commandLine, int showMode) {
   if (!ClaimSingleInstance(kModuleName)) return 0;
   RegisterResources(ShellResources());
-  ShellState shell;
 
   WindowClass wc;
   wc.style = CS_HREDRAW | CS_VREDRAW;

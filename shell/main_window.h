@@ -63,6 +63,8 @@ inline constexpr unsigned kTimerPeriodMs = 200;
 // message loop and returns the exit code. The window system must have been
 // started; commandLine is the start directory in DOS form, or empty.
 int ShellMain(const char* commandLine, int showMode);
+// The same on a given state, which a test can look into from its steps.
+int RunShell(ShellState& shell, const char* commandLine, int showMode);
 
 // The start directory for a command line: "c:\" when empty, otherwise the
 // line with a closing backslash.
