@@ -104,7 +104,6 @@ TEST_F(MainWindowTest, DirectoryConversionGoesOnAfterYes) {
   Write("in/good.dxf", OneLineDxf());
   std::vector<std::string> boxes;
   HeadlessKey(VK_F3);
-  HeadlessType("in");  // the name field is taken as it is; the directory is what counts
   Check([&] {
     const auto dirs = ListBoxItems(Active(), kIdDirList);
     for (std::size_t i = 0; i < dirs.size(); ++i)

@@ -1,0 +1,101 @@
+// The real program under Xvfb, driven with xdotool: F2, the name, Enter,
+// Enter, and a ZRG file appears. Skipped where Xvfb or xdotool is missing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "ui/shell_fixture.h"
+
+namespace dz::test {
+namespace {
+
+bool OnPath(const char* program) {
+  const std::string command = std::string("command -v ") + program + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+pid_t Spawn(const std::vector<std::string>& args, const std::string& display = "") {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  if (pid <= 0) return;
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Polls until the condition holds or about ten seconds have passed.
+template <typename F>
+bool WaitFor(F condition) {
+  for (int i = 0; i < 100; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return condition();
+}
+
+int Run(const std::string& command) {
+  return std::system(command.c_str());
+}
+
+TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
+  if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
+  int number = 90;
+  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+  const std::string display = ":" + std::to_string(number);
+  const pid_t server = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
+  ASSERT_TRUE(WaitFor(
+      [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
+
+  char pattern[] = "/tmp/dz_e2e_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  std::ofstream(dir + "/plan.dxf") << OneLineDxf();
+
+  const pid_t program = Spawn({DZ_DXF_ZRG, dir}, display);
+  const std::string x = "DISPLAY=" + display + " xdotool ";
+  const bool shown =
+      WaitFor([&] { return Run(x + "search --name 'DXF-->ZRG' >/dev/null 2>&1") == 0; });
+  if (shown) {
+    Run(x + "search --name 'DXF-->ZRG' windowactivate --sync key F2");
+    WaitFor([&] { return Run(x + "search --name 'Select source file' >/dev/null 2>&1") == 0; });
+    Run(x + "type plan");
+    Run(x + "key Return");
+    WaitFor([&] { return Run(x + "search --name 'Select target file' >/dev/null 2>&1") == 0; });
+    Run(x + "key Return");
+  }
+  const bool converted = WaitFor([&] {
+    return std::filesystem::exists(dir + "/plan.ZRG") &&
+           std::filesystem::file_size(dir + "/plan.ZRG") == 922;
+  });
+  if (OnPath("xwd"))
+    Run("xwd -root -display " + display + " -out " + dir + "/screen.xwd >/dev/null 2>&1");
+  const bool screenshot = !OnPath("xwd") || std::filesystem::exists(dir + "/screen.xwd");
+
+  Stop(program);
+  Stop(server);
+  std::filesystem::remove_all(dir);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(converted);
+  EXPECT_TRUE(screenshot);
+}
+
+}  // namespace
+}  // namespace dz::test
