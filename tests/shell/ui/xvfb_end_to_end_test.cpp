@@ -51,7 +51,7 @@ bool WaitFor(F condition) {
   return condition();
 }
 
-int Run(const std::string& command) {
+int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
 
@@ -72,21 +72,21 @@ TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
   const pid_t program = Spawn({DZ_DXF_ZRG, dir}, display);
   const std::string x = "DISPLAY=" + display + " xdotool ";
   const bool shown =
-      WaitFor([&] { return Run(x + "search --name 'DXF-->ZRG' >/dev/null 2>&1") == 0; });
+      WaitFor([&] { return Shell(x + "search --name 'DXF-->ZRG' >/dev/null 2>&1") == 0; });
   if (shown) {
-    Run(x + "search --name 'DXF-->ZRG' windowactivate --sync key F2");
-    WaitFor([&] { return Run(x + "search --name 'Select source file' >/dev/null 2>&1") == 0; });
-    Run(x + "type plan");
-    Run(x + "key Return");
-    WaitFor([&] { return Run(x + "search --name 'Select target file' >/dev/null 2>&1") == 0; });
-    Run(x + "key Return");
+    Shell(x + "search --name 'DXF-->ZRG' windowactivate --sync key F2");
+    WaitFor([&] { return Shell(x + "search --name 'Select source file' >/dev/null 2>&1") == 0; });
+    Shell(x + "type plan");
+    Shell(x + "key Return");
+    WaitFor([&] { return Shell(x + "search --name 'Select target file' >/dev/null 2>&1") == 0; });
+    Shell(x + "key Return");
   }
   const bool converted = WaitFor([&] {
     return std::filesystem::exists(dir + "/plan.ZRG") &&
            std::filesystem::file_size(dir + "/plan.ZRG") == 922;
   });
   if (OnPath("xwd"))
-    Run("xwd -root -display " + display + " -out " + dir + "/screen.xwd >/dev/null 2>&1");
+    Shell("xwd -root -display " + display + " -out " + dir + "/screen.xwd >/dev/null 2>&1");
   const bool screenshot = !OnPath("xwd") || std::filesystem::exists(dir + "/screen.xwd");
 
   Stop(program);
