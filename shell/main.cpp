@@ -2,6 +2,7 @@
 // form ("d:\plans") or as a Linux path ("/home/me/plans").
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <string>
 
 #include "platform/window.h"
@@ -14,9 +15,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string start = argc > 1 ? argv[1] : "";
-    if (!start.empty() && start[0] == '/') {
+    const bool dosForm = start.size() >= 2 && start[1] == ':';
+    if (!start.empty() && !dosForm) {
       std::string dos;
-      if (!dz::DosPathFromNative(start.c_str(), &dos)) {
+      std::error_code error;
+      const std::string native = std::filesystem::absolute(start, error).string();
+      if (error || !dz::DosPathFromNative(native.c_str(), &dos)) {
         std::fprintf(stderr, "dxf_zrg: %s is not on a mapped drive\n", start.c_str());
         return 1;
       }
