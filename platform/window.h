@@ -672,9 +672,15 @@ struct DosFindData {
   long size = 0;
   // state of the search
   std::vector<std::string> pending;
+  std::string pendingDir;
 };
 bool DosFindFirst(const char* dosPattern, DosFindData* found);
 bool DosFindNext(DosFindData* found);
+
+// The conversion's file services for DOS paths: every path is mapped with
+// NativePath, then handed to SystemFiles().
+class FileService;
+FileService& DosFileService();
 
 // In place, for 8-bit Latin-1 texts.
 char* AnsiLower(char* text);
