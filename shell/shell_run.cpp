@@ -3,12 +3,18 @@
 
 #include "core/conversion.h"
 #include "core/convert_file.h"
-#include "shell/dos_files.h"
+
+namespace dz {
+// The layer's file services on DOS paths (declared with the window calls,
+// whose header this file cannot include next to the conversion's).
+FileService& DosFileService();
+}  // namespace dz
+#include "platform/files/files.h"
 
 namespace dz {
 
 ShellConversion::ShellConversion(Hooks& hooks)
-    : run_(std::make_unique<Conversion>(hooks, DosFiles())) {}
+    : run_(std::make_unique<Conversion>(hooks, DosFileService())) {}
 
 ShellConversion::~ShellConversion() = default;
 
