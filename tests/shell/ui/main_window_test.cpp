@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, CancellingADialogRestoresTheIdleText) {
 }
 
 TEST_F(MainWindowTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
-  Write("bad.dxf", "junk\n");
+  Write("bad.dxf", "junk\nvalue\n");
   std::vector<std::string> boxes;
   std::string after;
   HeadlessKey(VK_F2);
@@ -99,42 +99,45 @@ TEST_F(MainWindowTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
 TEST_F(MainWindowTest, DirectoryConversionGoesOnAfterYes) {
   MakeDir("in");
   MakeDir("out");
-  Write("in/a.dxf", "junk\n");
-  Write("in/b.dxf", "junk\n");
+  Write("in/a.dxf", "junk\nvalue\n");
+  Write("in/b.dxf", "junk\nvalue\n");
   Write("in/good.dxf", OneLineDxf());
   std::vector<std::string> boxes;
-  HeadlessKey(VK_F3);
-  Check([&] {
-    const auto dirs = ListBoxItems(Active(), kIdDirList);
-    for (std::size_t i = 0; i < dirs.size(); ++i)
-      if (dirs[i] == "[in]") HeadlessClickListItem(kIdDirList, static_cast<int>(i));
-    HeadlessKey(VK_RETURN);
-  });
-  Check([&] {
-    const auto dirs = ListBoxItems(Active(), kIdDirList);
-    for (std::size_t i = 0; i < dirs.size(); ++i)
-      if (dirs[i] == "[out]") HeadlessClickListItem(kIdDirList, static_cast<int>(i));
-    HeadlessKey(VK_RETURN);
-    for (int file = 0; file < 2; ++file) {
-      Answer(boxes, VK_RETURN);  // the error
-      Answer(boxes, VK_RETURN);  // "&Yes"
-    }
-  });
   std::string after;
-  Check([&] { after = shell.StatusText; });
+  // Steps queued from a step run after those already queued, so the rest of
+  // the session is queued from inside, once the list has been read.
+  auto chooseDirectory = [this](const char* entry, std::function<void()> next) {
+    Check([this, entry, next] {
+      const auto dirs = ListBoxItems(Active(), kIdDirList);
+      for (std::size_t i = 0; i < dirs.size(); ++i)
+        if (dirs[i] == entry) HeadlessClickListItem(kIdDirList, static_cast<int>(i));
+      HeadlessKey(VK_RETURN);
+      next();
+    });
+  };
+  HeadlessKey(VK_F3);
+  chooseDirectory("[in]", [&] {
+    chooseDirectory("[out]", [&] {
+      for (int file = 0; file < 2; ++file) {
+        Answer(boxes, VK_RETURN);  // the error
+        Answer(boxes, VK_RETURN);  // "&Yes"
+      }
+      Check([&] { after = shell.StatusText; });
+    });
+  });
   Run();
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[1], UiMessages[kMsgContinue]);
   EXPECT_EQ(boxes[3], UiMessages[kMsgContinue]);
-  EXPECT_TRUE(Exists("out/good.ZRG"));
-  EXPECT_FALSE(Exists("out/a.ZRG"));
+  // The directory search gives DOS names, in upper case.
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"GOOD.ZRG"});
   EXPECT_EQ(after, "Conversion complete.");
 }
 
 TEST_F(MainWindowTest, DirectoryConversionStopsAtNo) {
   MakeDir("in");
-  Write("in/a.dxf", "junk\n");
-  Write("in/b.dxf", "junk\n");
+  Write("in/a.dxf", "junk\nvalue\n");
+  Write("in/b.dxf", "junk\nvalue\n");
   std::vector<std::string> boxes;
   HeadlessKey(VK_F3);
   HeadlessKey(VK_RETURN);  // source: c:\ and then c:\in via the start directory
