@@ -73,12 +73,19 @@ TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
   const std::string x = "DISPLAY=" + display + " xdotool ";
   const bool shown =
       WaitFor([&] { return Shell(x + "search --name 'DXF-->ZRG' >/dev/null 2>&1") == 0; });
+  // Without a window manager the focus is set by hand, window by window.
+  auto focus = [&](const char* title) {
+    const std::string search = x + "search --name '" + title + "'";
+    WaitFor([&] { return Shell(search + " >/dev/null 2>&1") == 0; });
+    Shell(search + " windowfocus --sync >/dev/null 2>&1");
+  };
   if (shown) {
-    Shell(x + "search --name 'DXF-->ZRG' windowactivate --sync key F2");
-    WaitFor([&] { return Shell(x + "search --name 'Select source file' >/dev/null 2>&1") == 0; });
+    focus("DXF-->ZRG");
+    Shell(x + "key F2");
+    focus("Select source file");
     Shell(x + "type plan");
     Shell(x + "key Return");
-    WaitFor([&] { return Shell(x + "search --name 'Select target file' >/dev/null 2>&1") == 0; });
+    focus("Select target file");
     Shell(x + "key Return");
   }
   const bool converted = WaitFor([&] {
