@@ -92,9 +92,15 @@ TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
     return std::filesystem::exists(dir + "/plan.ZRG") &&
            std::filesystem::file_size(dir + "/plan.ZRG") == 922;
   });
-  if (OnPath("xwd"))
-    Shell("xwd -root -display " + display + " -out " + dir + "/screen.xwd >/dev/null 2>&1");
-  const bool screenshot = !OnPath("xwd") || std::filesystem::exists(dir + "/screen.xwd");
+  // The screen shows the main window: its light-grey face is in the picture.
+  bool screenshot = true;
+  if (OnPath("xwd")) {
+    const std::string picture = dir + "/screen.xwd";
+    Shell("xwd -root -silent -display " + display + " -out " + picture);
+    std::ifstream in(picture, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    screenshot = bytes.find(std::string("\xC0\xC0\xC0", 3)) != std::string::npos;
+  }
 
   Stop(program);
   Stop(server);
