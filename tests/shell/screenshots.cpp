@@ -1,8 +1,11 @@
 // Takes the pictures of the desktop program for the documentation: the main
 // window and each dialog, drawn by the headless window system.
 //   dz_shell_screenshots OUTPUT_DIR
+#include <utime.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -35,6 +38,12 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(root + "/plans/details");
   for (const char* name : {"plan.dxf", "site.dxf", "section.dxf", "notes.txt"})
     std::ofstream(root + "/plans/" + name) << "  0\nSECTION\n  2\nENTITIES\n  0\nEOF\n";
+
+  // A fixed date for the info dialog's picture.
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const utimbuf stamp{763049100, 763049100};  // Monday, March 7 1994, 14:05
+  utime((root + "/plans/plan.dxf").c_str(), &stamp);
 
   if (!dz::InitPlatform(dz::Backend::Headless)) return 1;
   dz::MapDrive('c', root.c_str());
