@@ -51,6 +51,12 @@ bool WaitFor(F condition) {
   return condition();
 }
 
+std::string SocketOf(int number) {
+  std::string path = "/tmp/.X11-unix/X";
+  path += std::to_string(number);
+  return path;
+}
+
 int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
@@ -58,11 +64,11 @@ int Shell(const std::string& command) {
 TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
   if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is missing";
   int number = 90;
-  while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
-  const std::string display = ":" + std::to_string(number);
+  while (std::filesystem::exists(SocketOf(number))) ++number;
+  std::string display = ":";
+  display += std::to_string(number);
   const pid_t server = Spawn({"Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-  ASSERT_TRUE(WaitFor(
-      [&] { return std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number)); }));
+  ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(SocketOf(number)); }));
 
   char pattern[] = "/tmp/dz_e2e_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -70,7 +76,9 @@ TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
   std::ofstream(dir + "/plan.dxf") << OneLineDxf();
 
   const pid_t program = Spawn({DZ_DXF_ZRG, dir}, display);
-  const std::string x = "DISPLAY=" + display + " xdotool ";
+  std::string x = "DISPLAY=";
+  x += display;
+  x += " xdotool ";
   const bool shown =
       WaitFor([&] { return Shell(x + "search --name 'DXF-->ZRG' >/dev/null 2>&1") == 0; });
   // Without a window manager the focus is set by hand, window by window.
@@ -96,7 +104,11 @@ TEST(XvfbEndToEnd, ConvertsADrawingThroughTheRealDialogs) {
   bool screenshot = true;
   if (OnPath("xwd")) {
     const std::string picture = dir + "/screen.xwd";
-    Shell("xwd -root -silent -display " + display + " -out " + picture);
+    std::string command = "xwd -root -silent -display ";
+    command += display;
+    command += " -out ";
+    command += picture;
+    Shell(command);
     std::ifstream in(picture, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     screenshot = bytes.find(std::string("\xC0\xC0\xC0", 3)) != std::string::npos;
