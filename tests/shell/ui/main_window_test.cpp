@@ -151,6 +151,29 @@ TEST_F(MainWindowTest, DirectoryConversionStopsAtNo) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
+TEST_F(MainWindowTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
+  int32_t counter = 0;
+  bool timerLeft = true, commandLeft = false, aboutOpened = true;
+  Check([&] {
+    const WindowHandle main = shell.MainWindow;
+    HeadlessAdvanceClock(250);  // a timer message is now due
+    PostMessage(main, WM_COMMAND, kCmdAbout, 0);
+    shell.hooks.KeepCounterAlive(64);
+    counter = shell.LineCount;
+    aboutOpened = Active() != main;
+    Message m;
+    timerLeft = PeekMessage(&m, main, WM_TIMER, WM_TIMER, PM_NOREMOVE);
+    commandLeft = PeekMessage(&m, main, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    shell.LineCount = -1;
+  });
+  HeadlessKey(VK_F4, kModAlt);
+  Run();
+  EXPECT_EQ(counter, 64);
+  EXPECT_FALSE(timerLeft);
+  EXPECT_TRUE(commandLeft);  // still waiting: nothing but the timer ran
+  EXPECT_FALSE(aboutOpened);
+}
+
 TEST_F(MainWindowTest, AboutShowsTheVersionTitle) {
   std::string title;
   HeadlessKey(static_cast<VirtualKey>('F'), kModAlt);
