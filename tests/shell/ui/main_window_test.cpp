@@ -87,9 +87,17 @@ TEST_F(MainWindowTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
   HeadlessType("bad");
   HeadlessKey(VK_RETURN);
   HeadlessKey(VK_RETURN);
+  std::string during;
+  int32_t counterDuring = -1;
+  Check([&] {
+    during = shell.StatusText;
+    counterDuring = shell.LineCount;
+  });
   Answer(boxes, VK_RETURN);
   Check([&] { after = shell.StatusText; });
   Run();
+  EXPECT_EQ(during, "Converting \"c:\\bad.DXF\" to \"c:\\bad.ZRG\"...");
+  EXPECT_GE(counterDuring, 0);
   EXPECT_EQ(boxes, std::vector<std::string>{"Error 9:\nSyntax error in line\n1 of input file"});
   EXPECT_EQ(after, "Conversion complete.");
   EXPECT_FALSE(Exists("bad.ZRG"));
