@@ -35,7 +35,9 @@ void Frame(cairo_t* cr, const Rect& r, ColorRef c, int width) {
   Fill(cr, Rect{r.right - width, r.top, r.right, r.bottom}, c);
 }
 
-bool HasFocus(const WindowObject& w) { return Sys().focus == w.handle; }
+bool HasFocus(const WindowObject& w) {
+  return Sys().focus == w.handle;
+}
 
 int Align(const WindowObject& w) {
   if ((w.style & 0x3) == SS_CENTER) return 1;
@@ -107,8 +109,9 @@ void PaintButton(WindowObject& w, cairo_t* cr, const Rect& r) {
     int width = static_cast<int>(TextWidth(cr, plain));
     int left = r.left + (r.right - r.left - width) / 2 - 2 + shift;
     SetCairoColor(cr, Rgb(0, 0, 0));
-    DrawFocusRect(cr, Rect{std::max(left, inner.left + 1), textTop - 1,
-                           std::min(left + width + 4, inner.right - 1), textTop + Sys().charHeight});
+    DrawFocusRect(cr,
+                  Rect{std::max(left, inner.left + 1), textTop - 1,
+                       std::min(left + width + 4, inner.right - 1), textTop + Sys().charHeight});
   }
 }
 
@@ -152,7 +155,9 @@ void PaintGroupBox(WindowObject& w, cairo_t* cr, const Rect& r) {
   }
 }
 
-int EditTextX(const WindowObject& w) { return ((w.style & WS_BORDER) ? 3 : 0) - w.scrollX; }
+int EditTextX(const WindowObject& w) {
+  return ((w.style & WS_BORDER) ? 3 : 0) - w.scrollX;
+}
 
 void PaintEdit(WindowObject& w, cairo_t* cr, const Rect& r) {
   Fill(cr, r, Rgb(255, 255, 255));
@@ -175,7 +180,8 @@ void PaintEdit(WindowObject& w, cairo_t* cr, const Rect& r) {
     Fill(cr, Rect{xa, textTop, xb, textTop + Sys().charHeight}, kHighlight);
     SetCairoColor(cr, Rgb(255, 255, 255));
     cairo_move_to(cr, xa, textTop + Sys().ascent);
-    std::string sel = Latin1ToUtf8(t.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
+    std::string sel =
+        Latin1ToUtf8(t.substr(static_cast<std::size_t>(a), static_cast<std::size_t>(b - a)));
     cairo_show_text(cr, sel.c_str());
   } else if (HasFocus(w)) {
     int xc = x0 + static_cast<int>(TextWidth(cr, t.substr(0, static_cast<std::size_t>(w.caret))));
@@ -184,7 +190,9 @@ void PaintEdit(WindowObject& w, cairo_t* cr, const Rect& r) {
   cairo_restore(cr);
 }
 
-int RowHeight() { return Sys().charHeight; }
+int RowHeight() {
+  return Sys().charHeight;
+}
 
 int VisibleRows(const WindowObject& w) {
   int h = w.rect.bottom - w.rect.top - 2;
@@ -224,8 +232,8 @@ void PaintListBox(WindowObject& w, cairo_t* cr, const Rect& r) {
     bool sel = index == w.selected;
     if (sel) Fill(cr, row, kHighlight);
     SetCairoColor(cr, sel ? Rgb(255, 255, 255) : Rgb(0, 0, 0));
-    DrawLabel(cr, Rect{row.left + 2, row.top, row.right, row.bottom}, w.items[static_cast<std::size_t>(index)], 0, true,
-              false);
+    DrawLabel(cr, Rect{row.left + 2, row.top, row.right, row.bottom},
+              w.items[static_cast<std::size_t>(index)], 0, true, false);
     if (sel && HasFocus(w)) {
       SetCairoColor(cr, Rgb(255, 255, 255));
       DrawFocusRect(cr, row);
@@ -288,13 +296,16 @@ void PaintControl(WindowObject& w) {
 // ---------------------------------------------------------------------------
 // Edit field
 
-int EditLimit(const WindowObject& w) { return w.scrollX >= 0 ? kMaxWindowText : kMaxWindowText; }
+int EditLimit(const WindowObject& w) {
+  return w.scrollX >= 0 ? kMaxWindowText : kMaxWindowText;
+}
 
 void EditKeepCaretVisible(WindowObject& w) {
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(s);
   SelectSystemFont(cr);
-  int x = static_cast<int>(TextWidth(cr, std::string_view(w.editText).substr(0, static_cast<std::size_t>(w.caret))));
+  int x = static_cast<int>(
+      TextWidth(cr, std::string_view(w.editText).substr(0, static_cast<std::size_t>(w.caret))));
   cairo_destroy(cr);
   cairo_surface_destroy(s);
   int width = (w.rect.right - w.rect.left) - 6;
@@ -316,7 +327,8 @@ int EditHit(WindowObject& w, int x) {
   int best = 0;
   int x0 = EditTextX(w);
   for (int i = 0; i <= static_cast<int>(w.editText.size()); ++i) {
-    int cx = x0 + static_cast<int>(TextWidth(cr, std::string_view(w.editText).substr(0, static_cast<std::size_t>(i))));
+    int cx = x0 + static_cast<int>(TextWidth(
+                      cr, std::string_view(w.editText).substr(0, static_cast<std::size_t>(i))));
     if (cx <= x + 2) best = i;
   }
   cairo_destroy(cr);
@@ -463,10 +475,9 @@ LResult ListMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       std::string item(reinterpret_cast<const char*>(lParam));
       auto at = w.items.end();
       if (w.style & LBS_SORT)
-        at = std::upper_bound(w.items.begin(), w.items.end(), item,
-                              [](const std::string& a, const std::string& b) {
-                                return CompareNoCase(a, b) < 0;
-                              });
+        at = std::upper_bound(
+            w.items.begin(), w.items.end(), item,
+            [](const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; });
       auto index = at - w.items.begin();
       w.items.insert(at, item);
       if (w.selected >= index) ++w.selected;
@@ -596,7 +607,9 @@ LResult ListMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
 
 }  // namespace
 
-bool IsUsableColor(const WindowObject& w) { return w.enabled; }
+bool IsUsableColor(const WindowObject& w) {
+  return w.enabled;
+}
 
 LResult ControlProc(WindowObject& w, MessageId message, WParam wParam, LParam lParam) {
   if (w.kind == ClassKind::Edit) {

@@ -30,8 +30,12 @@ const char* ClassFor(ControlKind kind) {
   return "STATIC";
 }
 
-int UnitsToX(int units) { return units * Sys().charWidth / 4; }
-int UnitsToY(int units) { return units * Sys().charHeight / 8; }
+int UnitsToX(int units) {
+  return units * Sys().charWidth / 4;
+}
+int UnitsToY(int units) {
+  return units * Sys().charHeight / 8;
+}
 
 bool IsInside(WindowHandle window, WindowHandle dialog) {
   WindowObject* w = Find(window);
@@ -45,8 +49,8 @@ bool IsInside(WindowHandle window, WindowHandle dialog) {
 
 bool TakesFocus(const WindowObject& c) {
   return c.visible && c.enabled &&
-         (c.kind == ClassKind::Button || c.kind == ClassKind::Radio ||
-          c.kind == ClassKind::Edit || c.kind == ClassKind::ListBox);
+         (c.kind == ClassKind::Button || c.kind == ClassKind::Radio || c.kind == ClassKind::Edit ||
+          c.kind == ClassKind::ListBox);
 }
 
 WindowObject* FocusedControl(WindowObject& dialog) {
@@ -73,7 +77,8 @@ WindowObject* NextTabStop(WindowObject& dialog, WindowObject* from, bool backwar
       // Prefer the checked button of the group when there is one.
       bool anyChecked = false;
       for (WindowHandle h : kids)
-        if (WindowObject* r = Find(h); r && r->kind == ClassKind::Radio && r->checked) anyChecked = true;
+        if (WindowObject* r = Find(h); r && r->kind == ClassKind::Radio && r->checked)
+          anyChecked = true;
       if (anyChecked) continue;
     }
     return c;
@@ -194,13 +199,21 @@ bool DialogKeyboard(WindowObject& dialog, const Message& m) {
           auto self = std::find(kids.begin(), kids.end(), focus->handle) - kids.begin();
           int n = static_cast<int>(kids.size());
           int groupStart = static_cast<int>(self), groupEnd = static_cast<int>(self);
-          while (groupStart > 0 && !(Find(kids[static_cast<std::size_t>(groupStart)])->style & WS_GROUP)) --groupStart;
-          while (groupEnd + 1 < n && !(Find(kids[static_cast<std::size_t>(groupEnd + 1)])->style & WS_GROUP)) ++groupEnd;
+          while (groupStart > 0 &&
+                 !(Find(kids[static_cast<std::size_t>(groupStart)])->style & WS_GROUP))
+            --groupStart;
+          while (groupEnd + 1 < n &&
+                 !(Find(kids[static_cast<std::size_t>(groupEnd + 1)])->style & WS_GROUP))
+            ++groupEnd;
           int span = groupEnd - groupStart + 1;
           for (int step = 1; step < span; ++step) {
-            int i = groupStart + ((static_cast<int>(self) - groupStart + (back ? -step : step)) % span + span) % span;
+            int i = groupStart +
+                    ((static_cast<int>(self) - groupStart + (back ? -step : step)) % span + span) %
+                        span;
             WindowObject* c = Find(kids[static_cast<std::size_t>(i)]);
-            if (!c || !TakesFocus(*c) || c->kind == ClassKind::Edit || c->kind == ClassKind::ListBox) continue;
+            if (!c || !TakesFocus(*c) || c->kind == ClassKind::Edit ||
+                c->kind == ClassKind::ListBox)
+              continue;
             SetFocus(c->handle);
             if (c->kind == ClassKind::Radio) SendMessage(c->handle, BM_CLICK, 0, 0);
             break;
@@ -217,11 +230,17 @@ bool DialogKeyboard(WindowObject& dialog, const Message& m) {
       if (std::isalnum(static_cast<unsigned char>(m.wParam)))
         return DoMnemonic(dialog, static_cast<char>(m.wParam));
       return false;
-    case WM_SYSCHAR:
-      if (!DoMnemonic(dialog, static_cast<char>(m.wParam))) MessageBeep(0);
-      return true;
-    case WM_SYSKEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Alt+letter presses the control with that mnemonic.
+      auto c = static_cast<char>(m.lParam & 0xFF);
+      if (c && std::isalnum(static_cast<unsigned char>(c))) {
+        if (!DoMnemonic(dialog, c)) MessageBeep(0);
+        return true;
+      }
       return m.wParam != VK_F4;
+    }
+    case WM_SYSCHAR:
+      return true;
     default:
       return false;
   }
@@ -242,9 +261,9 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
   Point origin{0, 0};
   if (Find(owner)) origin = ClientToScreen(owner, Point{0, 0});
   int width = UnitsToX(t.cx), height = UnitsToY(t.cy);
-  WindowHandle dialog = CreateWindow("#dialog", t.caption, t.style & ~WS_VISIBLE,
-                                     origin.x + UnitsToX(t.x), origin.y + UnitsToY(t.y), width,
-                                     height, Find(owner) ? owner : kNoWindow);
+  WindowHandle dialog =
+      CreateWindow("#dialog", t.caption, t.style & ~WS_VISIBLE, origin.x + UnitsToX(t.x),
+                   origin.y + UnitsToY(t.y), width, height, Find(owner) ? owner : kNoWindow);
   WindowObject* d = Find(dialog);
   if (!d) return -1;
   d->dialogProc = std::move(proc);
@@ -312,8 +331,10 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
   bool focusInside = s.focus != kNoWindow && IsInside(s.focus, dialog);
   DestroyWindow(dialog);
   if (focusInside || s.focus == kNoWindow) {
-    if (Find(previousFocus)) SetFocus(previousFocus);
-    else if (Find(owner)) SetFocus(owner);
+    if (Find(previousFocus))
+      SetFocus(previousFocus);
+    else if (Find(owner))
+      SetFocus(owner);
   }
   if (WindowObject* o = Find(owner)) s.active = TopLevelOf(o->handle)->handle;
   return result;

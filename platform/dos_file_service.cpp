@@ -1,9 +1,9 @@
 // The conversion's file services on DOS paths: each path is turned into its
 // Linux path, then the operating system's files do the work.
+#include <string>
+
 #include "platform/files/files.h"
 #include "platform/window.h"
-
-#include <string>
 
 namespace dz {
 namespace {

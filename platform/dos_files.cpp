@@ -88,7 +88,8 @@ std::string Absolute(const std::string& dos) {
   if (dos.size() >= 2 && dos[1] == ':') {
     if (dos.size() >= 3 && (dos[2] == '\\' || dos[2] == '/')) return dos;
     // "d:name" is relative to the current directory when that is on drive d.
-    if (std::tolower(static_cast<unsigned char>(dos[0])) == std::tolower(static_cast<unsigned char>(cur[0])))
+    if (std::tolower(static_cast<unsigned char>(dos[0])) ==
+        std::tolower(static_cast<unsigned char>(cur[0])))
       return cur + dos.substr(2);
     return dos.substr(0, 2) + "\\" + dos.substr(2);
   }
@@ -145,7 +146,9 @@ bool ResolveDirectory(const std::string& dosDir, std::string* native, std::strin
   return true;
 }
 
-bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+bool HasWildcard(const std::string& s) {
+  return s.find_first_of("*?") != std::string::npos;
+}
 
 void CopyOut(char* out, const std::string& text) {
   std::size_t n = std::min<std::size_t>(text.size(), kMaxDosPath);
@@ -224,7 +227,8 @@ bool DosPathFromNative(const char* nativePath, std::string* dosPath) {
     char rb[PATH_MAX];
     if (!::realpath(root.c_str(), rb)) continue;
     std::string r = rb;
-    bool prefix = r == "/" || real == r || (real.compare(0, r.size(), r) == 0 && real[r.size()] == '/');
+    bool prefix =
+        r == "/" || real == r || (real.compare(0, r.size(), r) == 0 && real[r.size()] == '/');
     if (prefix && (best == 0 || r.size() > bestLength)) {
       best = letter;
       bestLength = r == "/" ? 0 : r.size();
@@ -258,7 +262,9 @@ bool DosPathFromNative(const char* nativePath, std::string* dosPath) {
   return true;
 }
 
-std::string GetCurrentDosDirectory() { return Sys().currentDir; }
+std::string GetCurrentDosDirectory() {
+  return Sys().currentDir;
+}
 
 bool SetCurrentDosDirectory(const char* dosPath) {
   std::string native, canonical;
@@ -295,7 +301,8 @@ bool DlgDirList(WindowHandle dialog, char* pathSpec, int listId, int staticId,
           std::string item = "[" + e.dos + "]";
           SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>(item.c_str()));
         }
-      if (canonical.size() > 3) SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>("[..]"));
+      if (canonical.size() > 3)
+        SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>("[..]"));
     }
     if (attributes & DDL_DRIVES) {
       for (const auto& [letter, root] : Sys().drives) {
@@ -305,7 +312,8 @@ bool DlgDirList(WindowHandle dialog, char* pathSpec, int listId, int staticId,
     }
   }
   if (staticId) {
-    std::string shown = canonical.size() > 3 ? canonical.substr(0, canonical.size() - 1) : canonical;
+    std::string shown =
+        canonical.size() > 3 ? canonical.substr(0, canonical.size() - 1) : canonical;
     SetDlgItemText(dialog, staticId, shown.c_str());
   }
   return true;
@@ -343,7 +351,9 @@ DosFile OpenFile(const char* dosPath, OfStruct* info, unsigned mode) {
   return fd < 0 ? HFILE_ERROR : fd;
 }
 
-int _lclose(DosFile file) { return file >= 0 && ::close(file) == 0 ? 0 : HFILE_ERROR; }
+int _lclose(DosFile file) {
+  return file >= 0 && ::close(file) == 0 ? 0 : HFILE_ERROR;
+}
 
 bool GetFileStatus(DosFile file, long* size, std::time_t* lastWrite) {
   struct stat st;
@@ -390,8 +400,10 @@ bool DosFindNext(DosFindData* found) {
 char* AnsiLower(char* text) {
   for (char* p = text; p && *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) *p = static_cast<char>(std::tolower(c));
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7) *p = static_cast<char>(c + 0x20);
+    if (c < 0x80)
+      *p = static_cast<char>(std::tolower(c));
+    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+      *p = static_cast<char>(c + 0x20);
   }
   return text;
 }
@@ -399,8 +411,10 @@ char* AnsiLower(char* text) {
 char* AnsiUpper(char* text) {
   for (char* p = text; p && *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
-    if (c < 0x80) *p = static_cast<char>(std::toupper(c));
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) *p = static_cast<char>(c - 0x20);
+    if (c < 0x80)
+      *p = static_cast<char>(std::toupper(c));
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+      *p = static_cast<char>(c - 0x20);
   }
   return text;
 }

@@ -13,7 +13,9 @@ bool IsDosChar(char c) {
   return std::isalnum(u) || std::string_view("_-!#$%&'()@^{}~").find(c) != std::string_view::npos;
 }
 
-char Low(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char Low(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 std::string Lower(std::string_view s) {
   std::string out(s);

@@ -149,7 +149,28 @@ void SetCairoColor(cairo_t* cr, ColorRef c) {
                        ((c >> 16) & 0xFF) / 255.0);
 }
 
+namespace {
+
+bool IsUtf8(std::string_view text) {
+  bool multibyte = false;
+  for (std::size_t i = 0; i < text.size();) {
+    auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) >> 6) != 2) return false;
+    if (n > 1) multibyte = true;
+    i += n;
+  }
+  return multibyte;
+}
+
+}  // namespace
+
 std::string Latin1ToUtf8(std::string_view text) {
+  // Program texts are 8-bit Latin-1; a text that is already valid UTF-8
+  // (as in a UTF-8 source file) is taken as it is.
+  if (IsUtf8(text)) return std::string(text);
   std::string out;
   for (char ch : text) {
     auto c = static_cast<unsigned char>(ch);
@@ -164,8 +185,7 @@ std::string Latin1ToUtf8(std::string_view text) {
 }
 
 void SelectSystemFont(cairo_t* cr) {
-  cairo_select_font_face(cr, gFontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL,
-                         CAIRO_FONT_WEIGHT_BOLD);
+  cairo_select_font_face(cr, gFontFamily.c_str(), CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   cairo_set_font_size(cr, Sys().fontSize);
 }
 
@@ -246,7 +266,9 @@ void EndPaint(WindowHandle window, const PaintStruct* paint) {
     Sys().native->Present(top->handle);
 }
 
-DeviceContext GetDC(WindowHandle window) { return MakeWindowDc(window, nullptr); }
+DeviceContext GetDC(WindowHandle window) {
+  return MakeWindowDc(window, nullptr);
+}
 
 int ReleaseDC(WindowHandle window, DeviceContext dc) {
   if (!FindDc(dc)) return 0;
@@ -401,7 +423,8 @@ ColorRef SetTextColor(DeviceContext dc, ColorRef color) {
 bool TextOut(DeviceContext dc, int x, int y, const char* text, int length) {
   DcState* st = FindDc(dc);
   if (!st || !st->cr || !text) return false;
-  std::string_view t = length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length));
+  std::string_view t = length < 0 ? std::string_view(text)
+                                  : std::string_view(text, static_cast<std::size_t>(length));
   Size extent = GetTextExtent(dc, t.data(), static_cast<int>(t.size()));
   if (st->bkMode == OPAQUE) {
     SetCairoColor(st->cr, st->bkColor);
@@ -418,7 +441,8 @@ bool TextOut(DeviceContext dc, int x, int y, const char* text, int length) {
 Size GetTextExtent(DeviceContext dc, const char* text, int length) {
   (void)dc;
   if (!text) return {};
-  std::string_view t = length < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(length));
+  std::string_view t = length < 0 ? std::string_view(text)
+                                  : std::string_view(text, static_cast<std::size_t>(length));
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
   cairo_t* cr = cairo_create(surface);
   SelectSystemFont(cr);
@@ -434,7 +458,9 @@ bool GetTextMetrics(DeviceContext dc, TextMetrics* metrics) {
   return true;
 }
 
-Size GetDialogBaseUnits() { return Size{Sys().charWidth, Sys().charHeight}; }
+Size GetDialogBaseUnits() {
+  return Size{Sys().charWidth, Sys().charHeight};
+}
 
 // ---------------------------------------------------------------------------
 // Bitmaps
@@ -644,7 +670,8 @@ void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, boo
     std::size_t end = plain.find('\n', pos);
     if (end == std::string::npos) end = plain.size();
     std::size_t start = pos;
-    while (wrap && start < end && TextWidth(cr, std::string_view(plain).substr(start, end - start)) > maxWidth) {
+    while (wrap && start < end &&
+           TextWidth(cr, std::string_view(plain).substr(start, end - start)) > maxWidth) {
       std::size_t cut = end;
       while (cut > start &&
              (plain[cut - 1] != ' ' ||

@@ -16,12 +16,12 @@
 
 #include "platform/window.h"
 
-#define DZ_PLATFORM_ASSERT(cond)                                           \
-  do {                                                                     \
-    if (!(cond)) {                                                         \
+#define DZ_PLATFORM_ASSERT(cond)                                              \
+  do {                                                                        \
+    if (!(cond)) {                                                            \
       std::fprintf(stderr, "%s:%d: broken: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                        \
-    }                                                                      \
+      std::abort();                                                           \
+    }                                                                         \
   } while (0)
 
 namespace dz {
@@ -51,7 +51,18 @@ class NativeBackend {
   virtual std::uint32_t Now() = 0;
 };
 
-enum class ClassKind { Program, Dialog, Static, Icon, Button, Radio, GroupBox, Edit, ListBox, MenuPopup };
+enum class ClassKind {
+  Program,
+  Dialog,
+  Static,
+  Icon,
+  Button,
+  Radio,
+  GroupBox,
+  Edit,
+  ListBox,
+  MenuPopup
+};
 
 struct WindowObject {
   WindowHandle handle = kNoWindow;
@@ -98,9 +109,9 @@ struct WindowObject {
   int defaultId = 0;
 
   // Menu bar and popups.
-  int openPopup = -1;     // top level with a menu: the open popup's index
+  int openPopup = -1;  // top level with a menu: the open popup's index
   WindowHandle popup = kNoWindow;
-  int hotItem = -1;       // popup: the highlighted item
+  int hotItem = -1;  // popup: the highlighted item
   WindowHandle menuOwner = kNoWindow;
 };
 

@@ -16,8 +16,10 @@ constexpr int kSeparatorHeight = 8;
 int BarItemLeft(cairo_t* cr, const MenuTemplate& menu, int index, int* width) {
   int x = 0;
   for (int i = 0; i < static_cast<int>(menu.popups.size()); ++i) {
-    int w = static_cast<int>(TextWidth(cr, StripMnemonic(menu.popups[static_cast<std::size_t>(i)].text, nullptr, nullptr))) +
-            2 * kBarPadding;
+    int w =
+        static_cast<int>(TextWidth(
+            cr, StripMnemonic(menu.popups[static_cast<std::size_t>(i)].text, nullptr, nullptr))) +
+        2 * kBarPadding;
     if (i == index) {
       *width = w;
       return x;
@@ -35,7 +37,9 @@ cairo_t* Measurer(cairo_surface_t** surface) {
   return cr;
 }
 
-int RowHeight() { return Sys().charHeight + 2; }
+int RowHeight() {
+  return Sys().charHeight + 2;
+}
 
 int ItemTop(const MenuPopupTemplate& popup, int index) {
   int y = 2;
@@ -160,7 +164,9 @@ void OpenMenuPopup(WindowObject& top, int index) {
     if (!item.text) continue;
     std::string_view text = item.text;
     std::size_t tab = text.find('\t');
-    labelWidth = std::max(labelWidth, static_cast<int>(TextWidth(cr, StripMnemonic(text.substr(0, tab), nullptr, nullptr))));
+    labelWidth = std::max(
+        labelWidth,
+        static_cast<int>(TextWidth(cr, StripMnemonic(text.substr(0, tab), nullptr, nullptr))));
     if (tab != std::string_view::npos)
       accelWidth = std::max(accelWidth, static_cast<int>(TextWidth(cr, text.substr(tab + 1))));
   }
@@ -292,14 +298,16 @@ LResult MenuPopupProc(WindowObject& w, MessageId message, WParam wParam, LParam 
       int hit = -1;
       for (int i = 0; i < static_cast<int>(popup->items.size()); ++i) {
         int top = ItemTop(*popup, i);
-        int bottom = top + (popup->items[static_cast<std::size_t>(i)].text ? RowHeight() : kSeparatorHeight);
+        int bottom =
+            top + (popup->items[static_cast<std::size_t>(i)].text ? RowHeight() : kSeparatorHeight);
         if (y >= top && y < bottom && popup->items[static_cast<std::size_t>(i)].text) hit = i;
       }
       if (hit != w.hotItem) {
         w.hotItem = hit;
         InvalidateRect(w.handle, nullptr, true);
       }
-      if (message == WM_LBUTTONUP && hit >= 0) Choose(*owner, popup->items[static_cast<std::size_t>(hit)].id);
+      if (message == WM_LBUTTONUP && hit >= 0)
+        Choose(*owner, popup->items[static_cast<std::size_t>(hit)].id);
       return 0;
     }
     default:

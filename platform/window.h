@@ -540,7 +540,8 @@ int SetBkMode(DeviceContext dc, int mode);
 ColorRef SetBkColor(DeviceContext dc, ColorRef color);
 ColorRef SetTextColor(DeviceContext dc, ColorRef color);
 // The text's top-left corner at (x, y), in the selected font. length −1:
-// up to the terminating zero. Texts are 8-bit Latin-1.
+// up to the terminating zero. Texts are 8-bit Latin-1; a text that is valid
+// UTF-8 with characters beyond ASCII is taken as UTF-8.
 bool TextOut(DeviceContext dc, int x, int y, const char* text, int length);
 Size GetTextExtent(DeviceContext dc, const char* text, int length);
 struct TextMetrics {

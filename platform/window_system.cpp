@@ -189,7 +189,9 @@ System& Sys() {
   return *gSystem;
 }
 
-bool SystemRunning() { return gSystem != nullptr; }
+bool SystemRunning() {
+  return gSystem != nullptr;
+}
 
 WindowObject* Find(WindowHandle window) {
   if (!gSystem || window == kNoWindow) return nullptr;
@@ -204,7 +206,9 @@ WindowObject* TopLevelOf(WindowHandle window) {
   return w;
 }
 
-int NonClientTop(const WindowObject& w) { return (!w.child && w.menu) ? Sys().menuHeight : 0; }
+int NonClientTop(const WindowObject& w) {
+  return (!w.child && w.menu) ? Sys().menuHeight : 0;
+}
 
 Point ClientOrigin(WindowHandle window) {
   Point p;
@@ -272,9 +276,13 @@ void ShutdownPlatform() {
   gSystem = nullptr;
 }
 
-Backend CurrentBackend() { return Sys().backend; }
+Backend CurrentBackend() {
+  return Sys().backend;
+}
 
-void RegisterResources(const ResourceTable& table) { Sys().resources.push_back(table); }
+void RegisterResources(const ResourceTable& table) {
+  Sys().resources.push_back(table);
+}
 
 // ---------------------------------------------------------------------------
 // Windows
@@ -386,7 +394,9 @@ bool DestroyWindow(WindowHandle window) {
   return true;
 }
 
-bool IsWindow(WindowHandle window) { return Find(window) != nullptr; }
+bool IsWindow(WindowHandle window) {
+  return Find(window) != nullptr;
+}
 
 bool ShowWindow(WindowHandle window, int mode) {
   WindowObject* w = Find(window);
@@ -403,7 +413,8 @@ bool ShowWindow(WindowHandle window, int mode) {
       Sys().native->ShowNative(window, show);
       if (show) Sys().active = window;
     }
-    if (show) InvalidateRect(window, nullptr, true);
+    if (show)
+      InvalidateRect(window, nullptr, true);
     else if (w->child)
       if (WindowObject* p = Find(w->parent)) InvalidateTree(*p, &w->rect, true);
   }
@@ -452,8 +463,9 @@ bool MoveWindow(WindowHandle window, int x, int y, int width, int height, bool r
   }
   Rect client;
   GetClientRect(window, &client);
-  CallProc(*w, WM_SIZE, 0, MakeLong(static_cast<std::uint16_t>(client.right),
-                                    static_cast<std::uint16_t>(client.bottom)));
+  CallProc(*w, WM_SIZE, 0,
+           MakeLong(static_cast<std::uint16_t>(client.right),
+                    static_cast<std::uint16_t>(client.bottom)));
   if (Find(window)) InvalidateRect(window, nullptr, true);
   (void)repaint;  // the picture is always kept whole
   return true;
@@ -505,7 +517,9 @@ WindowHandle GetParent(WindowHandle window) {
   return w ? w->parent : kNoWindow;
 }
 
-WindowHandle GetFocus() { return Sys().focus; }
+WindowHandle GetFocus() {
+  return Sys().focus;
+}
 
 WindowHandle SetFocus(WindowHandle window) {
   System& s = Sys();
@@ -525,7 +539,9 @@ WindowHandle SetFocus(WindowHandle window) {
   return old;
 }
 
-WindowHandle GetActiveWindow() { return Sys().active; }
+WindowHandle GetActiveWindow() {
+  return Sys().active;
+}
 
 bool EnableWindow(WindowHandle window, bool enable) {
   WindowObject* w = Find(window);
@@ -629,8 +645,7 @@ bool GetMessage(Message* message, WindowHandle window, MessageId first, MessageI
       return false;
     }
     s.native->Poll();
-    if (FetchNoWait(message, window, first, last, true, false))
-      return message->message != WM_QUIT;
+    if (FetchNoWait(message, window, first, last, true, false)) return message->message != WM_QUIT;
     PresentDirty();
     int timeout = -1;
     std::uint32_t now = s.native->Now();
@@ -715,7 +730,9 @@ bool KillTimer(WindowHandle window, unsigned id) {
   return true;
 }
 
-std::uint32_t GetTickCount() { return Sys().native->Now(); }
+std::uint32_t GetTickCount() {
+  return Sys().native->Now();
+}
 
 bool IsKeyDown(VirtualKey key) {
   std::uint8_t m = Sys().modifiers;
@@ -812,8 +829,8 @@ void InputMouse(int x, int y, MessageId action) {
     s.capture = kNoWindow;
   }
   s.queue.push_back(Message{
-      target, action, 0,
-      MakeLong(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)), s.native->Now()});
+      target, action, 0, MakeLong(static_cast<std::uint16_t>(cx), static_cast<std::uint16_t>(cy)),
+      s.native->Now()});
 }
 
 void InputClose(WindowHandle topLevel) {

@@ -52,7 +52,10 @@ HeadlessBackend& H() {
   return *gHeadless;
 }
 
-void Push(std::function<void()> step) { H().steps_.push_back(std::move(step)); }
+void Push(std::function<void()> step) {
+  H().steps_.push_back(std::move(step));
+  Sys().stopped = false;  // more script: loops may wait again
+}
 
 // The window scripted mouse input aims at: the newest visible dialog or
 // window that takes input.
@@ -122,31 +125,48 @@ void HeadlessType(std::string_view text) {
     Push([c] {
       auto u = static_cast<unsigned char>(c);
       std::uint8_t mods = std::isupper(u) ? kModShift : 0;
-      auto key = static_cast<VirtualKey>(std::isalnum(u) ? std::toupper(u) : (c == ' ' ? VK_SPACE : 0));
+      auto key =
+          static_cast<VirtualKey>(std::isalnum(u) ? std::toupper(u) : (c == ' ' ? VK_SPACE : 0));
       InputKey(key, mods, true, c);
       InputKey(key, mods, false, 0);
     });
   }
 }
 
-void HeadlessClick(int x, int y) { Push([x, y] { ClickClient(x, y, 1); }); }
-void HeadlessDoubleClick(int x, int y) { Push([x, y] { ClickClient(x, y, 2); }); }
+void HeadlessClick(int x, int y) {
+  Push([x, y] { ClickClient(x, y, 1); });
+}
+void HeadlessDoubleClick(int x, int y) {
+  Push([x, y] { ClickClient(x, y, 2); });
+}
 void HeadlessClickUnits(int x, int y) {
   Push([x, y] {
     Size base = GetDialogBaseUnits();
     ClickClient(x * base.cx / 4, y * base.cy / 8, 1);
   });
 }
-void HeadlessClickItem(int id) { Push([id] { ClickControl(id, 1); }); }
-void HeadlessDoubleClickItem(int id) { Push([id] { ClickControl(id, 2); }); }
-void HeadlessClickListItem(int id, int index) { Push([id, index] { ClickRow(id, index, 1); }); }
+void HeadlessClickItem(int id) {
+  Push([id] { ClickControl(id, 1); });
+}
+void HeadlessDoubleClickItem(int id) {
+  Push([id] { ClickControl(id, 2); });
+}
+void HeadlessClickListItem(int id, int index) {
+  Push([id, index] { ClickRow(id, index, 1); });
+}
 void HeadlessDoubleClickListItem(int id, int index) {
   Push([id, index] { ClickRow(id, index, 2); });
 }
-void HeadlessTick(unsigned ms) { Push([ms] { H().now_ += ms; }); }
-void HeadlessCall(std::function<void()> step) { Push(std::move(step)); }
+void HeadlessTick(unsigned ms) {
+  Push([ms] { H().now_ += ms; });
+}
+void HeadlessCall(std::function<void()> step) {
+  Push(std::move(step));
+}
 
-void HeadlessAdvanceClock(unsigned ms) { H().now_ += ms; }
+void HeadlessAdvanceClock(unsigned ms) {
+  H().now_ += ms;
+}
 
 void HeadlessRunUntilIdle() {
   Message m;
@@ -164,9 +184,17 @@ void HeadlessRunUntilIdle() {
   }
 }
 
-std::size_t HeadlessPendingSteps() { return H().steps_.size(); }
-int HeadlessBeepCount() { return Sys().beeps; }
-CursorHandle HeadlessCurrentCursor() { return Sys().cursor; }
-void HeadlessSetOtherInstance(bool running) { Sys().otherInstance = running; }
+std::size_t HeadlessPendingSteps() {
+  return H().steps_.size();
+}
+int HeadlessBeepCount() {
+  return Sys().beeps;
+}
+CursorHandle HeadlessCurrentCursor() {
+  return Sys().cursor;
+}
+void HeadlessSetOtherInstance(bool running) {
+  Sys().otherInstance = running;
+}
 
 }  // namespace dz

@@ -30,24 +30,47 @@ VirtualKey MapKey(KeySym sym) {
   if (sym >= XK_0 && sym <= XK_9) return static_cast<VirtualKey>('0' + (sym - XK_0));
   if (sym >= XK_F1 && sym <= XK_F12) return static_cast<VirtualKey>(VK_F1 + (sym - XK_F1));
   switch (sym) {
-    case XK_BackSpace: return VK_BACK;
-    case XK_Tab: case XK_ISO_Left_Tab: return VK_TAB;
-    case XK_Return: case XK_KP_Enter: return VK_RETURN;
-    case XK_Escape: return VK_ESCAPE;
-    case XK_space: return VK_SPACE;
-    case XK_Prior: return VK_PRIOR;
-    case XK_Next: return VK_NEXT;
-    case XK_End: return VK_END;
-    case XK_Home: return VK_HOME;
-    case XK_Left: return VK_LEFT;
-    case XK_Up: return VK_UP;
-    case XK_Right: return VK_RIGHT;
-    case XK_Down: return VK_DOWN;
-    case XK_Delete: return VK_DELETE;
-    case XK_Shift_L: case XK_Shift_R: return VK_SHIFT;
-    case XK_Control_L: case XK_Control_R: return VK_CONTROL;
-    case XK_Alt_L: case XK_Alt_R: return VK_MENU;
-    default: return static_cast<VirtualKey>(0);
+    case XK_BackSpace:
+      return VK_BACK;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+      return VK_TAB;
+    case XK_Return:
+    case XK_KP_Enter:
+      return VK_RETURN;
+    case XK_Escape:
+      return VK_ESCAPE;
+    case XK_space:
+      return VK_SPACE;
+    case XK_Prior:
+      return VK_PRIOR;
+    case XK_Next:
+      return VK_NEXT;
+    case XK_End:
+      return VK_END;
+    case XK_Home:
+      return VK_HOME;
+    case XK_Left:
+      return VK_LEFT;
+    case XK_Up:
+      return VK_UP;
+    case XK_Right:
+      return VK_RIGHT;
+    case XK_Down:
+      return VK_DOWN;
+    case XK_Delete:
+      return VK_DELETE;
+    case XK_Shift_L:
+    case XK_Shift_R:
+      return VK_SHIFT;
+    case XK_Control_L:
+    case XK_Control_R:
+      return VK_CONTROL;
+    case XK_Alt_L:
+    case XK_Alt_R:
+      return VK_MENU;
+    default:
+      return static_cast<VirtualKey>(0);
   }
 }
 
@@ -119,8 +142,8 @@ class X11Backend final : public NativeBackend {
     n.xwindow = xw;
     n.width = width;
     n.height = height;
-    n.xsurface = cairo_xlib_surface_create(display_, xw, DefaultVisual(display_, screen_), width,
-                                           height);
+    n.xsurface =
+        cairo_xlib_surface_create(display_, xw, DefaultVisual(display_, screen_), width, height);
     windows_[handle] = n;
     byX_[xw] = handle;
     SetTitle(handle);
