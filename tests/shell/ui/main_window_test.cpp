@@ -9,7 +9,7 @@
 namespace dz::test {
 namespace {
 
-class MainWindowTest : public HeadlessShellTest {
+class DesktopProgramTest : public HeadlessShellTest {
  protected:
   int Run(const char* commandLine = "c:\\") { return RunShell(shell, commandLine, SW_SHOWNORMAL); }
   // Records the text of the alert box now open and presses a key in it.
@@ -26,7 +26,7 @@ TEST(StartDirectoryFor, AppendsABackslashOrTakesTheRootOfC) {
   EXPECT_EQ(StartDirectoryFor("d:\\dxf\\"), "d:\\dxf\\");
 }
 
-TEST_F(MainWindowTest, ConvertsOneFileThroughBothDialogs) {
+TEST_F(DesktopProgramTest, ConvertsOneFileThroughBothDialogs) {
   Write("plan.dxf", OneLineDxf());
   std::string sourceTitle, targetTitle, proposed, whileSource, whileTarget;
   HeadlessKey(VK_F2);
@@ -62,7 +62,7 @@ TEST_F(MainWindowTest, ConvertsOneFileThroughBothDialogs) {
   EXPECT_EQ(zrg.size(), 922u);  // the header and one line record
 }
 
-TEST_F(MainWindowTest, CancellingADialogRestoresTheIdleText) {
+TEST_F(DesktopProgramTest, CancellingADialogRestoresTheIdleText) {
   std::string afterSource, afterTarget;
   Write("plan.dxf", OneLineDxf());
   HeadlessKey(VK_F2);
@@ -79,7 +79,7 @@ TEST_F(MainWindowTest, CancellingADialogRestoresTheIdleText) {
   EXPECT_FALSE(Exists("plan.ZRG"));
 }
 
-TEST_F(MainWindowTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
+TEST_F(DesktopProgramTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
   Write("bad.dxf", "junk\nvalue\n");
   std::vector<std::string> boxes;
   std::string after;
@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
   EXPECT_GE(HeadlessBeepCount(), 2);  // the error's beep and the command's
 }
 
-TEST_F(MainWindowTest, DirectoryConversionGoesOnAfterYes) {
+TEST_F(DesktopProgramTest, DirectoryConversionGoesOnAfterYes) {
   MakeDir("in");
   MakeDir("out");
   Write("in/a.dxf", "junk\nvalue\n");
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, DirectoryConversionGoesOnAfterYes) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
-TEST_F(MainWindowTest, DirectoryConversionStopsAtNo) {
+TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
   MakeDir("in");
   Write("in/a.dxf", "junk\nvalue\n");
   Write("in/b.dxf", "junk\nvalue\n");
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, DirectoryConversionStopsAtNo) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
-TEST_F(MainWindowTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
+TEST_F(DesktopProgramTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
   int32_t counter = 0;
   bool timerLeft = true, commandLeft = false, aboutOpened = true;
   Check([&] {
@@ -182,7 +182,7 @@ TEST_F(MainWindowTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
   EXPECT_FALSE(aboutOpened);
 }
 
-TEST_F(MainWindowTest, AboutShowsTheVersionTitle) {
+TEST_F(DesktopProgramTest, AboutShowsTheVersionTitle) {
   std::string title;
   HeadlessKey(static_cast<VirtualKey>('F'), kModAlt);
   HeadlessKey(static_cast<VirtualKey>('A'));
@@ -192,13 +192,13 @@ TEST_F(MainWindowTest, AboutShowsTheVersionTitle) {
   EXPECT_EQ(title, "Marbelundique\xAE DXF-->ZRG \xB7 Version 1.30");
 }
 
-TEST_F(MainWindowTest, ASecondInstanceEndsAtOnce) {
+TEST_F(DesktopProgramTest, ASecondInstanceEndsAtOnce) {
   HeadlessSetOtherInstance(true);
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(TopLevelWindows().empty());
 }
 
-TEST_F(MainWindowTest, StartsMaximisedWithItsTitle) {
+TEST_F(DesktopProgramTest, StartsMaximisedWithItsTitle) {
   std::string title;
   Rect r{};
   Check([&] {
