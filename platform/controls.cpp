@@ -655,7 +655,7 @@ LResult ControlProc(WindowObject& w, MessageId message, WParam wParam, LParam lP
       if ((w.kind == ClassKind::Button || w.kind == ClassKind::Radio) && w.pressed) {
         w.pressed = false;
         InvalidateRect(w.handle, nullptr, true);
-        Point p{static_cast<std::int16_t>(LowWord(lParam)),
+        ScreenPoint p{static_cast<std::int16_t>(LowWord(lParam)),
                 static_cast<std::int16_t>(HighWord(lParam))};
         Rect r;
         GetClientRect(w.handle, &r);

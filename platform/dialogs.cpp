@@ -258,8 +258,8 @@ int DialogBox(const char* templateName, WindowHandle owner, DialogProc proc) {
 int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc proc) {
   System& s = Sys();
   if (s.modalDepth >= kMaxModalDepth || s.stopped) return -1;
-  Point origin{0, 0};
-  if (Find(owner)) origin = ClientToScreen(owner, Point{0, 0});
+  ScreenPoint origin{0, 0};
+  if (Find(owner)) origin = ClientToScreen(owner, ScreenPoint{0, 0});
   int width = UnitsToX(t.cx), height = UnitsToY(t.cy);
   WindowHandle dialog =
       CreateWindow("#dialog", t.caption, t.style & ~WS_VISIBLE, origin.x + UnitsToX(t.x),

@@ -78,7 +78,7 @@ void EnsureStock() {
 Rect VisibleClient(WindowHandle window) {
   Rect client;
   GetClientRect(window, &client);
-  Point o = ClientOrigin(window);
+  ScreenPoint o = ClientOrigin(window);
   Rect r{o.x, o.y, o.x + client.right, o.y + client.bottom};
   WindowObject* w = Find(window);
   while (w && w->child) {
@@ -86,7 +86,7 @@ Rect VisibleClient(WindowHandle window) {
     if (!p) break;
     Rect pc;
     GetClientRect(p->handle, &pc);
-    Point po = ClientOrigin(p->handle);
+    ScreenPoint po = ClientOrigin(p->handle);
     Rect pr{po.x, po.y, po.x + pc.right, po.y + pc.bottom};
     IntersectRect(&r, r, pr);
     w = p;
@@ -101,7 +101,7 @@ DeviceContext MakeWindowDc(WindowHandle window, const Rect* paintClip) {
   if (!top || !top->surface) return 0;
   DcState st;
   st.window = window;
-  Point o = ClientOrigin(window);
+  ScreenPoint o = ClientOrigin(window);
   st.originX = o.x;
   st.originY = o.y;
   st.clip = VisibleClient(window);
@@ -360,11 +360,11 @@ bool Rectangle(DeviceContext dc, int left, int top, int right, int bottom) {
   return true;
 }
 
-Point MoveTo(DeviceContext dc, int x, int y) {
+ScreenPoint MoveTo(DeviceContext dc, int x, int y) {
   DcState* st = FindDc(dc);
   if (!st) return {};
-  Point old = st->position;
-  st->position = Point{x, y};
+  ScreenPoint old = st->position;
+  st->position = ScreenPoint{x, y};
   return old;
 }
 
@@ -372,8 +372,8 @@ bool LineTo(DeviceContext dc, int x, int y) {
   DcState* st = FindDc(dc);
   if (!st || !st->cr) return false;
   GdiItem* pen = FindGdi(st->pen);
-  Point from = st->position;
-  st->position = Point{x, y};
+  ScreenPoint from = st->position;
+  st->position = ScreenPoint{x, y};
   if (!pen || pen->null) return true;
   SetCairoColor(st->cr, pen->color);
   int w = pen->width;
@@ -621,7 +621,7 @@ bool SaveWindowPng(WindowHandle window, const char* path) {
   if (!w->child) return cairo_surface_write_to_png(top->surface, path) == CAIRO_STATUS_SUCCESS;
   Rect r;
   GetClientRect(window, &r);
-  Point o = ClientOrigin(window);
+  ScreenPoint o = ClientOrigin(window);
   cairo_surface_t* part = cairo_image_surface_create(CAIRO_FORMAT_RGB24, r.right, r.bottom);
   cairo_t* cr = cairo_create(part);
   cairo_set_source_surface(cr, top->surface, -o.x, -o.y);

@@ -140,7 +140,7 @@ struct DcState {
   GdiObject brush = 0;
   GdiObject font = 0;
   GdiObject bitmap = 0;
-  Point position;
+  ScreenPoint position;
   cairo_t* cr = nullptr;  // window contexts
 };
 
@@ -199,9 +199,9 @@ System& Sys();
 WindowObject* Find(WindowHandle window);
 WindowObject* TopLevelOf(WindowHandle window);
 // The client area's origin in its top-level surface.
-Point ClientOrigin(WindowHandle window);
+ScreenPoint ClientOrigin(WindowHandle window);
 // The client area's position on the screen.
-Point ClientToScreen(WindowHandle window, Point p);
+ScreenPoint ClientToScreen(WindowHandle window, ScreenPoint p);
 int NonClientTop(const WindowObject& w);
 
 // Input from a backend (or the headless script), in the order it happened.

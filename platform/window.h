@@ -51,7 +51,7 @@ constexpr ColorRef Rgb(int r, int g, int b) {
   return static_cast<ColorRef>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
 
-struct Point {
+struct ScreenPoint {
   int x = 0;
   int y = 0;
 };
@@ -67,7 +67,7 @@ struct Rect {
   int bottom = 0;
 };
 bool IntersectRect(Rect* out, const Rect& a, const Rect& b);  // false when empty
-bool PtInRect(const Rect& r, Point p);
+bool PtInRect(const Rect& r, ScreenPoint p);
 
 constexpr std::uint16_t LowWord(LParam v) {
   return static_cast<std::uint16_t>(v & 0xFFFF);
@@ -525,7 +525,7 @@ bool DeleteObject(GdiObject object);
 int FillRect(DeviceContext dc, const Rect& rect, BrushHandle brush);
 // Draws the outline with the selected pen and fills it with the selected brush.
 bool Rectangle(DeviceContext dc, int left, int top, int right, int bottom);
-Point MoveTo(DeviceContext dc, int x, int y);  // returns the previous position
+ScreenPoint MoveTo(DeviceContext dc, int x, int y);  // returns the previous position
 // Draws from the current position to (x, y), the end point excluded.
 bool LineTo(DeviceContext dc, int x, int y);
 

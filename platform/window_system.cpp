@@ -104,12 +104,12 @@ LResult CallProc(WindowObject& w, MessageId message, WParam wParam, LParam lPara
   }
 }
 
-WindowObject* DeepestChildAt(WindowObject& w, Point p) {
+WindowObject* DeepestChildAt(WindowObject& w, ScreenPoint p) {
   for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
     WindowObject* c = Find(*it);
     if (!c || !c->visible || c->destroyed) continue;
     if (PtInRect(c->rect, p)) {
-      Point inner{p.x - c->rect.left, p.y - c->rect.top};
+      ScreenPoint inner{p.x - c->rect.left, p.y - c->rect.top};
       if (c->kind == ClassKind::GroupBox) continue;  // frames let clicks through
       if (WindowObject* d = DeepestChildAt(*c, inner)) return d;
       return c;
@@ -212,8 +212,8 @@ int NonClientTop(const WindowObject& w) {
   return (!w.child && w.menu) ? Sys().menuHeight : 0;
 }
 
-Point ClientOrigin(WindowHandle window) {
-  Point p;
+ScreenPoint ClientOrigin(WindowHandle window) {
+  ScreenPoint p;
   WindowObject* w = Find(window);
   while (w && w->child) {
     p.x += w->rect.left;
@@ -224,8 +224,8 @@ Point ClientOrigin(WindowHandle window) {
   return p;
 }
 
-Point ClientToScreen(WindowHandle window, Point p) {
-  Point o = ClientOrigin(window);
+ScreenPoint ClientToScreen(WindowHandle window, ScreenPoint p) {
+  ScreenPoint o = ClientOrigin(window);
   WindowObject* top = TopLevelOf(window);
   if (!top) return p;
   return {p.x + o.x + top->rect.left, p.y + o.y + top->rect.top};
@@ -242,7 +242,7 @@ bool IntersectRect(Rect* out, const Rect& a, const Rect& b) {
   return true;
 }
 
-bool PtInRect(const Rect& r, Point p) {
+bool PtInRect(const Rect& r, ScreenPoint p) {
   return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
@@ -485,7 +485,7 @@ bool GetWindowRect(WindowHandle window, Rect* rect) {
   if (!w->child) {
     *rect = w->rect;
   } else {
-    Point p = ClientToScreen(w->parent, Point{w->rect.left, w->rect.top});
+    ScreenPoint p = ClientToScreen(w->parent, ScreenPoint{w->rect.left, w->rect.top});
     *rect = Rect{p.x, p.y, p.x + w->rect.right - w->rect.left, p.y + w->rect.bottom - w->rect.top};
   }
   return true;
@@ -787,7 +787,7 @@ void InputMouse(int x, int y, MessageId action) {
   WindowObject* top = nullptr;
   for (auto it = s.topOrder.rbegin(); it != s.topOrder.rend(); ++it) {
     WindowObject* w = Find(*it);
-    if (w && w->visible && PtInRect(w->rect, Point{x, y})) {
+    if (w && w->visible && PtInRect(w->rect, ScreenPoint{x, y})) {
       top = w;
       break;
     }
@@ -815,7 +815,7 @@ void InputMouse(int x, int y, MessageId action) {
         if (top->enabled) MenuBarMouse(*top, localX, localY, action);
         return;
       }
-      Point client{localX, localY - NonClientTop(*top)};
+      ScreenPoint client{localX, localY - NonClientTop(*top)};
       WindowObject* c = DeepestChildAt(*top, client);
       target = c ? c->handle : top->handle;
     }
@@ -826,7 +826,7 @@ void InputMouse(int x, int y, MessageId action) {
     if (action == WM_LBUTTONDOWN) MessageBeep(0);
     return;
   }
-  Point o = ClientToScreen(target, Point{0, 0});
+  ScreenPoint o = ClientToScreen(target, ScreenPoint{0, 0});
   int cx = x - o.x;
   int cy = y - o.y;
   if (action == WM_LBUTTONDOWN) {

@@ -45,8 +45,8 @@ struct ShellState {
   std::string TargetPath;
   Rect StatusRect;
   Rect CounterRect;
-  Point StatusPosition;
-  Point CounterPosition;
+  ScreenPoint StatusPosition;
+  ScreenPoint CounterPosition;
   int32_t LineCount = -1;  // -1 outside a conversion: no counter is shown
 
   ShellHooks hooks;

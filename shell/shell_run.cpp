@@ -3,13 +3,7 @@
 
 #include "core/conversion.h"
 #include "core/convert_file.h"
-
-namespace dz {
-// The layer's file services on DOS paths (declared with the window calls,
-// whose header this file cannot include next to the conversion's).
-FileService& DosFileService();
-}  // namespace dz
-#include "platform/files/files.h"
+#include "platform/window.h"
 
 namespace dz {
 

@@ -78,7 +78,7 @@ void ClickScreen(int x, int y, int times) {
 void ClickClient(int x, int y, int times) {
   WindowHandle t = Target();
   if (!t) return;
-  Point p = ClientToScreen(t, Point{x, y});
+  ScreenPoint p = ClientToScreen(t, ScreenPoint{x, y});
   ClickScreen(p.x, p.y, times);
 }
 
