@@ -192,7 +192,8 @@ std::string DescribeLayout(const KindLayout& l) {
     while (j < l.fixed.size() && l.fixed[j] == l.fixed[i]) ++j;
     if (!text.empty()) text += ", ";
     const std::size_t n = j - i;
-    text += std::to_string(n) + " " + EntryKindName(l.fixed[i]) + (n == 1 ? "" : "s");
+    const std::string kind = EntryKindName(l.fixed[i]);
+    text += std::to_string(n) + " " + kind + (n == 1 || kind.back() == 's' ? "" : "s");
     i = j;
   }
   if (l.maxTexts > 0) text += Printf(", then %d to %d texts", l.minTexts, l.maxTexts);
@@ -206,23 +207,26 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
         Printf("ObjectKind %u is not a known kind (1, 6, 20, 21, 60)", r.ObjectKind));
     return;
   }
-  const std::string name = ObjectKindName(r.ObjectKind);
+  const std::string name =
+      Printf("kind %u (%s)", r.ObjectKind, ObjectKindName(r.ObjectKind).c_str());
   const std::size_t count = r.Entries.size();
   const std::size_t fixed = layout->fixed.size();
   const std::size_t minCount = fixed + static_cast<std::size_t>(layout->minTexts);
   const std::size_t maxCount = fixed + static_cast<std::size_t>(layout->maxTexts);
   if (count < minCount || count > maxCount) {
     Add(out, index, r.Offset + record_offset::RecordLength,
-        Printf("a %s record holds %s; this one has %zu entries", name.c_str(),
+        Printf("%s holds %s; this record has %zu entries", name.c_str(),
                DescribeLayout(*layout).c_str(), count));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
     const uint8_t want = i < fixed ? layout->fixed[i] : EntryText;
     const ZrgEntry& e = r.Entries[i];
-    if (e.EntryKind != want) {
+    const bool known =
+        e.EntryKind == EntryPoint || e.EntryKind == EntryParams || e.EntryKind == EntryText;
+    if (known && e.EntryKind != want) {  // an unknown kind is reported with the entry
       Add(out, index, e.Offset,
-          Printf("entry %zu of a %s record is a %s entry, it must be a %s entry", i, name.c_str(),
+          Printf("%s: entry %zu is %s, must be %s", name.c_str(), i,
                  EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
       return;
     }
@@ -294,8 +298,8 @@ void CheckRecordHeader(std::span<const uint8_t> bytes, const ZrgRecord& r, int i
   const uint16_t fill = filled ? 2 : 0;
   if (r.OutlineMode != outline || r.FillMode != fill)
     Add(out, index, r.Offset + OutlineMode,
-        Printf("OutlineMode %u and FillMode %u; a %s record has %u and %u", r.OutlineMode,
-               r.FillMode, ObjectKindName(r.ObjectKind).c_str(), outline, fill));
+        Printf("OutlineMode %u and FillMode %u, must be %u and %u for kind %u", r.OutlineMode,
+               r.FillMode, outline, fill, r.ObjectKind));
   if (r.RecordReserved3 != 0)
     Add(out, index, r.Offset + RecordReserved3,
         Printf("RecordReserved3 is %u, not 0", r.RecordReserved3));
