@@ -12,91 +12,11 @@
 #include <vector>
 
 #include "support/test_support.h"
+#include "support/zrg_support.h"
 #include "zrg/bytes.h"
 
 namespace dz::test {
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-struct EntrySpec {
-  uint8_t kind;
-  double x = 0.0, y = 0.0;
-  std::string text = {};
-};
-
-EntrySpec P(double x, double y) {
-  return {0x00, x, y};
-}
-EntrySpec Q(double a, double b) {
-  return {0x10, a, b};
-}
-EntrySpec T(std::string text) {
-  return {0x40, 0.0, 0.0, std::move(text)};
-}
-
-// A ZRG file written field by field at the offsets of the format, without
-// the converter's writer.
-class ZrgBuilder {
- public:
-  ZrgBuilder() : bytes_(796, 0) {
-    PutText(0, "Marbelundique ZRG 1.00");
-    PutU16(&bytes_[28], 796);
-    PutText(30, "PLAN");
-    PutText(158, "Marbelundique\xAE DXF-Converter");
-    PutText(542, "Sunday, 2. January 1994, 9.05 Uhr");
-    PutText(606, "Sunday, 2. January 1994, 9.05 Uhr");
-    PutText(670, "Marbelundique\xAE DXF-Converter");
-    PutF64(&bytes_[736], 1.0);
-  }
-
-  // Appends a record; returns its offset.
-  std::size_t Add(uint16_t kind, uint32_t number, const std::vector<EntrySpec>& entries,
-                  uint32_t color = 0x0000FF) {
-    const std::size_t at = bytes_.size();
-    bytes_.resize(at + 90 + 18 * entries.size(), 0);
-    uint8_t* r = &bytes_[at];
-    PutU32(r + 12, static_cast<uint32_t>(90 + 18 * entries.size()));
-    PutU16(r + 16, 90);
-    PutU16(r + 60, kind);
-    PutU16(r + 62, 1);
-    PutU32(r + 64, number);
-    PutU32(r + 68, color);
-    PutU32(r + 72, color);
-    PutU32(r + 76, color);
-    PutU16(r + 80, kind == 6 ? 0 : 1);
-    PutU16(r + 82, kind == 6 ? 2 : 0);
-    PutU16(r + 86, 2);
-    PutU16(r + 88, 25);
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      uint8_t* e = r + 90 + 18 * i;
-      e[0] = entries[i].kind;
-      e[1] = i + 1 == entries.size() ? 0x80 : 0x00;
-      if (entries[i].kind == 0x40) {
-        std::memcpy(e + 2, entries[i].text.data(), entries[i].text.size());
-      } else {
-        PutF64(e + 2, entries[i].x);
-        PutF64(e + 10, entries[i].y);
-      }
-    }
-    if (number > objectCount_) objectCount_ = number;
-    return at;
-  }
-
-  Bytes Finish() {
-    PutU32(&bytes_[24], static_cast<uint32_t>(bytes_.size()));
-    PutU32(&bytes_[760], objectCount_);
-    return bytes_;
-  }
-
- private:
-  void PutText(std::size_t at, const char* text) {
-    std::memcpy(&bytes_[at], text, std::strlen(text));
-  }
-
-  Bytes bytes_;
-  uint32_t objectCount_ = 0;
-};
 
 // One record of each kind, two of them numbered as inside a block, one text
 // of two pieces. Record offsets: 796, 922, 1084, 1228, 1426; 1606 bytes.
@@ -420,10 +340,6 @@ TEST(ZrgReader, EveryTruncationIsReported) {
     const bool shortFile = got[0].Record == -1 && got[0].Offset == 24;
     EXPECT_TRUE(shortHeader || shortFile) << size << "\n" << Describe(got);
   }
-}
-
-Bytes AsBytes(const std::string& s) {
-  return Bytes(s.begin(), s.end());
 }
 
 TEST(ZrgReader, ConvertedFilesAreValid) {
