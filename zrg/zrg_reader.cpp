@@ -325,7 +325,7 @@ std::string ObjectKindName(uint16_t kind) {
     case KindText:
       return "text";
     default:
-      return "kind " + std::to_string(kind);
+      return "unknown";
   }
 }
 

@@ -108,8 +108,8 @@ ZrgFile ParseZrg(std::span<const uint8_t> bytes);
 // file as the converter writes it.
 std::vector<ZrgViolation> CheckZrg(std::span<const uint8_t> bytes);
 
-// Names used in messages and dumps: "line", "point", ... ("kind 7" for an
-// unknown kind).
+// Names used in messages and dumps: "line", "ellipse", ... ("unknown" for
+// an unknown kind); "point", "params", "text" ("kind 0x20" for another).
 std::string ObjectKindName(uint16_t kind);
 std::string EntryKindName(uint8_t kind);
 
