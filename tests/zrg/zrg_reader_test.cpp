@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,28 @@ TEST(ZrgReader, EveryTruncationIsReported) {
     const bool shortHeader = got[0].Text.rfind("truncated header", 0) == 0;
     const bool shortFile = got[0].Record == -1 && got[0].Offset == 24;
     EXPECT_TRUE(shortHeader || shortFile) << size << "\n" << Describe(got);
+  }
+}
+
+// Random damage to the length fields and to random bytes: whatever the
+// reader makes of it lies inside the file, and the walk ends.
+TEST(ZrgReader, DamagedFilesStayInsideTheirBytes) {
+  std::mt19937 random(12345);
+  const Bytes valid = ValidFile();
+  const std::size_t lengthFields[] = {796 + 12, 922 + 12, 1084 + 12, 1228 + 12, 1426 + 12};
+  for (int round = 0; round < 2000; ++round) {
+    Bytes bytes = valid;
+    const std::size_t at = lengthFields[random() % 5];
+    PutU32(&bytes[at], round % 2 ? static_cast<uint32_t>(random()) : 90 + random() % 400);
+    for (int flips = static_cast<int>(random() % 4); flips > 0; --flips)
+      bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
+    bytes.resize(bytes.size() - 1 - random() % 200);  // FileLength no longer fits
+    const ZrgFile file = ParseZrg(bytes);
+    for (const ZrgRecord& r : file.Records) {
+      ASSERT_LE(r.Offset + 90, bytes.size());
+      for (const ZrgEntry& e : r.Entries) ASSERT_LE(e.Offset + 18, bytes.size());
+    }
+    EXPECT_FALSE(CheckZrg(bytes).empty()) << round;
   }
 }
 
