@@ -18,7 +18,7 @@ ZrgBuilder::ZrgBuilder() : bytes_(796, 0) {
   PutF64(&bytes_[736], 1.0);
 }
 
-std::size_t ZrgBuilder::Add(uint16_t kind, uint32_t number, const std::vector<EntrySpec>& entries,
+std::size_t ZrgBuilder::Add(uint16_t kind, uint32_t number, const std::vector<EntryValues>& entries,
                             uint32_t color) {
   const std::size_t at = bytes_.size();
   bytes_.resize(at + 90 + 18 * entries.size(), 0);

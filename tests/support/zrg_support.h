@@ -11,19 +11,19 @@ namespace dz::test {
 
 using Bytes = std::vector<uint8_t>;
 
-struct EntrySpec {
+struct EntryValues {
   uint8_t kind;
   double x = 0.0, y = 0.0;
   std::string text = {};  // at most 15 characters
 };
 
-inline EntrySpec P(double x, double y) {
+inline EntryValues P(double x, double y) {
   return {0x00, x, y};
 }
-inline EntrySpec Q(double a, double b) {
+inline EntryValues Q(double a, double b) {
   return {0x10, a, b};
 }
-inline EntrySpec T(std::string text) {
+inline EntryValues T(std::string text) {
   return {0x40, 0.0, 0.0, std::move(text)};
 }
 
@@ -35,7 +35,7 @@ class ZrgBuilder {
   ZrgBuilder();
 
   // Appends a record, the last entry flagged; returns its offset.
-  std::size_t Add(uint16_t kind, uint32_t number, const std::vector<EntrySpec>& entries,
+  std::size_t Add(uint16_t kind, uint32_t number, const std::vector<EntryValues>& entries,
                   uint32_t color = 0x0000FF);
 
   // The file with FileLength and ObjectCount (the highest number given) set.

@@ -298,7 +298,7 @@ TEST(ZrgReader, TextRecordHoldsOneToSixteenPieces) {
   for (const PieceCase c : {PieceCase{0, false}, {1, true}, {16, true}, {17, false}}) {
     SCOPED_TRACE(c.pieces);
     ZrgBuilder b;
-    std::vector<EntrySpec> entries = {P(0, 0), Q(1, 0), Q(0, 1)};
+    std::vector<EntryValues> entries = {P(0, 0), Q(1, 0), Q(0, 1)};
     for (int i = 0; i < c.pieces; ++i)
       entries.push_back(T(i + 1 < c.pieces ? "0123456789ABCDE" : "Z"));
     b.Add(60, 0, entries);
