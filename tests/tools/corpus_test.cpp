@@ -69,13 +69,14 @@ void ConvertFolder(const std::string& folder) {
     std::string text;
     if (r.ok) {
       EXPECT_TRUE(r.messages.empty()) << r.messages[0];
-      ASSERT_TRUE(r.targetExists);
+      EXPECT_TRUE(r.targetExists);
       const Bytes bytes = AsBytes(r.zrg);
       const std::vector<ZrgViolation> violations = CheckZrg(bytes);
       for (const ZrgViolation& v : violations) ADD_FAILURE() << FormatViolation(v);
       const std::size_t records = ParseZrg(bytes).Records.size();
       text = "ok, " + std::to_string(records) + (records == 1 ? " record" : " records");
-      ++totals[violations.empty() ? "ok" : "ok but not valid"];
+      if (!violations.empty()) text = "FAULT: not valid, " + FormatViolation(violations[0]);
+      ++totals[violations.empty() ? "ok" : "fault"];
     } else {
       EXPECT_FALSE(r.targetExists) << "a failed run left its target";
       std::vector<std::string> messages = r.messages;
@@ -87,12 +88,18 @@ void ConvertFolder(const std::string& folder) {
       }
       std::string all;
       for (const std::string& m : r.messages) all.append("[").append(OneLine(m)).append("] ");
-      ASSERT_EQ(messages.size(), 1u) << all;
-      const int number = ErrorNumber(messages[0]);
-      EXPECT_NE(number, 0) << "not a numbered message: " << all;
-      text = OneLine(messages[0]);
-      if (!block.empty()) text += " (in block '" + block + "')";
-      ++totals["Error " + std::to_string(number)];
+      // Every outcome goes into the table, the wrong ones too.
+      if (messages.size() != 1) {
+        ADD_FAILURE() << messages.size() << " messages: " << all;
+        text = "FAULT: " + std::to_string(r.messages.size()) + " messages " + all;
+        ++totals["fault"];
+      } else {
+        const int number = ErrorNumber(messages[0]);
+        EXPECT_NE(number, 0) << "not a numbered message: " << all;
+        text = OneLine(messages[0]);
+        if (!block.empty()) text += " (in block '" + block + "')";
+        ++totals[number ? "Error " + std::to_string(number) : "fault"];
+      }
     }
     outcomes.push_back({folder + "/" + name, text});
   }
