@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -87,6 +88,9 @@ struct BlockStore {
   std::vector<std::string> CreatedBlockFiles;
   // The hash values of CreatedBlockFiles: only these files are ever read back.
   std::unordered_set<uint32_t> CreatedBlockHashes;
+  // The hash value of the file of the first block stored under each name, the
+  // one an INSERT of that name reads.
+  std::unordered_map<std::string, uint32_t> BlockFileOfName;
   // Every block file that is open, by the depth that opened it (0: the one
   // being written), so that the error path closes the outer levels too.
   FileHandle OpenBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
