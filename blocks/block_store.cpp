@@ -30,6 +30,22 @@ void FlushBlockLines(Conversion& run) {
   b.WriteFill = 0;
 }
 
+// The first hash value from hash on that is not known to be taken. The
+// values passed over are pointed straight at it.
+uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
+  uint32_t untaken = hash;
+  for (auto it = b.TakenBlockHashes.find(untaken); it != b.TakenBlockHashes.end();
+       it = b.TakenBlockHashes.find(untaken))
+    untaken = it->second;
+  for (auto it = b.TakenBlockHashes.find(hash);
+       it != b.TakenBlockHashes.end() && it->second != untaken;
+       it = b.TakenBlockHashes.find(hash)) {
+    hash = it->second;
+    it->second = untaken;
+  }
+  return untaken;
+}
+
 }  // namespace
 
 uint32_t BlockNameHash(const char* name) {
@@ -56,16 +72,17 @@ void CreateBlockFile(Conversion& run) {
   // stepped over and never opened.
   FileHandle handle = kNoFile;
   for (;;) {
+    hash = FirstUntakenHash(b, hash);
     BuildBlockPath(run, hash);
     const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
     if (status == CreateStatus::Created) break;
     if (status == CreateStatus::Failed) ReportError(run, 15);
-    ++hash;
+    b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath);
-  b.CreatedBlockHashes.insert(hash);
+  b.TakenBlockHashes[hash] = hash + 1;
   b.BlockFileOfName.emplace(run.reader.CurrentBlockName, hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
@@ -152,7 +169,7 @@ void CloseReadBlockFile(Conversion& run) {
 void DeleteBlockFiles(Conversion& run) {
   for (const std::string& path : run.blocks.CreatedBlockFiles) run.files.Remove(path.c_str());
   run.blocks.CreatedBlockFiles.clear();
-  run.blocks.CreatedBlockHashes.clear();
+  run.blocks.TakenBlockHashes.clear();
   run.blocks.BlockFileOfName.clear();
 }
 

@@ -128,7 +128,8 @@ TEST(BlockFileReview, ForeignFileGoneBeforeTheInsert) {
 
 // Many block names that hash alike (only their first and last four
 // characters count), each inserted once. Every INSERT reads its own block
-// file and no other.
+// file and no other, and storing a block does not try again every name the
+// blocks before it took.
 TEST(BlockFileReview, ManyNamesThatHashAlike) {
   constexpr int kBlocks = 300;
   std::vector<std::vector<Group>> blocks;
@@ -152,6 +153,7 @@ TEST(BlockFileReview, ManyNamesThatHashAlike) {
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBlocks));
   for (int i = 0; i < kBlocks; ++i) EXPECT_DOUBLE_EQ(lines[i].x1, i * 25.3995) << i;
   EXPECT_EQ(files.blockOpens, kBlocks);
+  EXPECT_EQ(files.blockCreates, kBlocks + 1);  // the foreign file's name is tried once
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));
 }
 
