@@ -104,6 +104,26 @@ TEST_F(DesktopProgramTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
   EXPECT_GE(HeadlessBeepCount(), 2);  // the error's beep and the command's
 }
 
+TEST_F(DesktopProgramTest, AnErrorInsideABlockNamesTheBlockFirst) {
+  // Line 3 of the block's entity list holds a coordinate that is no number.
+  Write("blk.dxf",
+        "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nDOOR\n 70\n0\n 10\n0\n 20\n0\n"
+        "  0\nLINE\n  8\n0\n 10\nx\n  0\nENDBLK\n  0\nENDSEC\n"
+        "  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\n0\n  2\nDOOR\n 10\n0\n 20\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n");
+  std::vector<std::string> boxes;
+  HeadlessKey(VK_F2);
+  HeadlessType("blk");
+  HeadlessKey(VK_RETURN);
+  HeadlessKey(VK_RETURN);
+  Answer(boxes, VK_RETURN);
+  Answer(boxes, VK_RETURN);
+  Run();
+  EXPECT_EQ(boxes, (std::vector<std::string>{"Error in entities of block\n'DOOR'",
+                                             "Error 5:\nNot a double value\nin line 6"}));
+  EXPECT_FALSE(Exists("blk.ZRG"));
+}
+
 TEST_F(DesktopProgramTest, DirectoryConversionGoesOnAfterYes) {
   MakeDir("in");
   MakeDir("out");
