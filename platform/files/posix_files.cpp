@@ -11,8 +11,16 @@ namespace {
 
 class PosixFiles final : public FileService {
  public:
+  // A directory opens for reading here but is no file that can be read.
   FileHandle OpenRead(const char* path) override {
-    return Retry([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+    int fd = Retry([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+    struct stat st;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      errno = EISDIR;
+      return kNoFile;
+    }
+    return fd;
   }
 
   FileHandle Create(const char* path) override {
