@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,10 +143,21 @@ int ConvertDirectory(Conversion& run, CliHooks& hooks, const std::string& source
   std::sort(names.begin(), names.end());
 
   int failed = 0, converted = 0;
+  // Target names by the drawing that produced them: plan.DXF and plan.dxf
+  // both give plan.ZRG, and the second must not replace the first.
+  std::map<std::string, std::string> written;
   for (const std::string& name : names) {
     const std::string source = JoinPath(sourceDir, name);
     const std::string target = JoinPath(targetDir, name.substr(0, name.size() - 3) + "ZRG");
+    if (auto earlier = written.find(target); earlier != written.end()) {
+      std::fprintf(stderr, "%s\ndxf2zrg: '%s' is already converted from '%s'\n", source.c_str(),
+                   target.c_str(), earlier->second.c_str());
+      ++failed;
+      if (stopOnError) break;
+      continue;
+    }
     if (ConvertOne(run, hooks, source, target, true)) {
+      written.emplace(target, source);
       ++converted;
       if (!quiet) std::printf("%s -> %s\n", source.c_str(), target.c_str());
     } else {
