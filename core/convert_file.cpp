@@ -175,6 +175,16 @@ bool ConvertFile(Conversion& run) {
     success = true;
   } catch (const RunAborted&) {
     success = false;
+  } catch (...) {
+    // Not a fault of the drawing (memory ran out, say): the run is abandoned
+    // all the same, and nothing of it stays behind.
+    CloseFilesQuietly(run);
+    CloseBlockFileQuietly(run);
+    if (run.paths.OutputCreated) run.files.Remove(run.paths.OutputPath);
+    run.paths.OutputCreated = false;
+    DeleteBlockFiles(run);
+    run.hooks.ShowArrowCursor();
+    throw;
   }
   run.hooks.ShowArrowCursor();
   return success;

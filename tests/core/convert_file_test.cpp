@@ -199,3 +199,36 @@ TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {
 
 }  // namespace
 }  // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The system's files, except that reading throws as an allocation would.
+class ThrowingReads final : public FileService {
+ public:
+  FileHandle OpenRead(const char* p) override { return SystemFiles().OpenRead(p); }
+  FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override { return SystemFiles().CreateNew(p, h); }
+  FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
+  long Read(FileHandle, void*, std::size_t) override { throw std::bad_alloc(); }
+  long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
+  bool Close(FileHandle f) override { return SystemFiles().Close(f); }
+  bool Remove(const char* p) override { return SystemFiles().Remove(p); }
+  bool Exists(const char* p) override { return SystemFiles().Exists(p); }
+  bool SameFile(const char* a, const char* b) override { return SystemFiles().SameFile(a, b); }
+};
+
+TEST(ConvertFile, AnUnexpectedFailureStillLeavesNothingBehind) {
+  ScratchDir dir;
+  WriteFile(dir.File("IN.DXF"), EntitiesOnly({}));
+  ThrowingReads files;
+  RecordingHooks hooks;
+  Conversion run(hooks, files);
+  SetRunPaths(run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
+  EXPECT_THROW(ConvertFile(run), std::bad_alloc);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"});
+  EXPECT_EQ(hooks.cursor, "arrow");
+}
+
+}  // namespace
+}  // namespace dz::test
