@@ -5,6 +5,7 @@
 // part of its line, and a byte 0x1A ends the input.
 #include "core/group_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -53,8 +54,8 @@ bool Refill(Conversion& run) {
 // Reads one line into dst without its line break and returns its length.
 // At most 255 characters fit; the 256 characters of a line plus its line feed
 // are one byte too many (Error 8). The end of the input inside a line is
-// Error 7.
-int ReadLine(Conversion& run, char* dst) {
+// Error 7. This is the general case; ReadLine takes the usual short line.
+int ReadLineSlow(Conversion& run, char* dst) {
   ReaderState& s = run.reader.State;
   int stored = 0;          // characters stored, line feed not counted
   bool pendingCR = false;  // a CR ended the last piece; it may start a CR LF
@@ -94,6 +95,39 @@ int ReadLine(Conversion& run, char* dst) {
     }
     s.InputPos = s.InputFill;
   }
+}
+
+// Bytes of a line that the quick path of ReadLine looks at: DXF lines are
+// nearly all shorter.
+constexpr std::size_t kQuickLine = 32;
+static_assert(kQuickLine <= static_cast<std::size_t>(kLineBufferSize));
+
+// Reads one line like ReadLineSlow. A line of fewer than kQuickLine bytes that
+// lies whole in the buffer, line feed included, is found eight bytes at a
+// time and copied in one piece; the bytes copied after its end are
+// overwritten by later lines and never read.
+inline int ReadLine(Conversion& run, char* dst) {
+  ReaderState& s = run.reader.State;
+  if (std::endian::native == std::endian::little &&
+      s.InputFill - s.InputPos >= static_cast<int32_t>(kQuickLine)) {
+    const char* start = s.InputBuffer + s.InputPos;
+    for (std::size_t i = 0; i < kQuickLine; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, start + i, 8);
+      const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // line feeds become zero bytes
+      const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      if (zero) {
+        // The lowest marked byte is the first line feed (little-endian).
+        const std::size_t n = i + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
+        const std::size_t take = n > 0 && start[n - 1] == '\r' ? n - 1 : n;
+        std::memcpy(dst, start, kQuickLine);
+        dst[take] = '\0';
+        s.InputPos += static_cast<int32_t>(n + 1);
+        return static_cast<int>(take);
+      }
+    }
+  }
+  return ReadLineSlow(run, dst);
 }
 
 // The decimal integer at the start of text (blanks skipped, optional sign,
