@@ -16,7 +16,7 @@
 
 namespace dz {
 
-const char* const KeywordTable[36] = {
+constexpr const char* const KeywordTable[36] = {
     "SECTION", "ENDSEC", "HEADER", "TABLES",   "TABLE",  "ENDTAB", "VPORT",     "LTYPE",  "LAYER",
     "STYLE",   "VIEW",   "UCS",    "DWGMGR",   "BLOCKS", "BLOCK",  "ENDBLK",    "ATTDEF", "ENTITIES",
     "LINE",    "CIRCLE", "ARC",    "SOLID",    "TEXT",   "SHAPE",  "INSERT",    "ATTRIB", "SEQEND",
@@ -24,6 +24,53 @@ const char* const KeywordTable[36] = {
 };
 
 namespace {
+
+// The keyword lookup: a perfect hash of a word's first three characters, its
+// last one and its length names the only entry of KeywordTable that the word
+// can equal. The table is checked for collisions when it is compiled.
+constexpr std::size_t KeywordLength(const char* k) {
+  std::size_t n = 0;
+  while (k[n]) ++n;
+  return n;
+}
+
+constexpr uint32_t KeywordKey(const char* w, std::size_t length) {
+  auto c = [](char ch) { return static_cast<uint32_t>(static_cast<unsigned char>(ch)); };
+  return (c(w[0]) | c(w[1]) << 8 | c(w[2]) << 16 | c(w[length - 1]) << 24) ^
+         static_cast<uint32_t>(length);
+}
+
+constexpr int kKeywordSlotBits = 6;
+constexpr int KeywordSlot(uint32_t key) {
+  return static_cast<int>((key * 0xB65BCEAFu) >> (32 - kKeywordSlotBits));
+}
+
+struct KeywordIndexTable {
+  int8_t Slot[1 << kKeywordSlotBits];  // the keyword of each slot, -1 if none
+  uint8_t Length[kKeywordCount];
+  std::size_t MinLength, MaxLength;
+  int Collisions;
+};
+
+constexpr KeywordIndexTable BuildKeywordIndex() {
+  KeywordIndexTable t{};
+  for (int8_t& slot : t.Slot) slot = -1;
+  t.MinLength = 255;
+  for (int i = 0; i < kKeywordCount; ++i) {
+    const std::size_t n = KeywordLength(KeywordTable[i]);
+    t.Length[i] = static_cast<uint8_t>(n);
+    if (n < t.MinLength) t.MinLength = n;
+    if (n > t.MaxLength) t.MaxLength = n;
+    int8_t& slot = t.Slot[KeywordSlot(KeywordKey(KeywordTable[i], n))];
+    if (slot >= 0) ++t.Collisions;
+    slot = static_cast<int8_t>(i);
+  }
+  return t;
+}
+
+constexpr KeywordIndexTable kKeywordIndex = BuildKeywordIndex();
+static_assert(kKeywordIndex.Collisions == 0 && kKeywordIndex.MinLength >= 3,
+              "the keyword hash must give every keyword a slot of its own");
 
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -195,14 +242,12 @@ void ReadGroup(Conversion& run) {
 void LookupKeyword(Conversion& run) {
   GroupReader& r = run.reader;
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
-  for (int i = 0; i < kKeywordCount; ++i) {
-    const char* k = KeywordTable[i];
-    if (k[0] == r.GroupValue[0] && std::strlen(k) == len && std::memcmp(k, r.GroupValue, len) == 0) {
-      r.KeywordIndex = static_cast<int16_t>(i);
-      return;
-    }
-  }
   r.KeywordIndex = -1;
+  if (len < kKeywordIndex.MinLength || len > kKeywordIndex.MaxLength) return;
+  const int i = kKeywordIndex.Slot[KeywordSlot(KeywordKey(r.GroupValue, len))];
+  if (i >= 0 && kKeywordIndex.Length[i] == len &&
+      std::memcmp(KeywordTable[i], r.GroupValue, len) == 0)
+    r.KeywordIndex = static_cast<int16_t>(i);
 }
 
 bool ParseIntText(const char* text, int16_t* value) { return ScanInt16(text, value); }
