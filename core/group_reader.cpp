@@ -196,6 +196,25 @@ bool ScanInt16(const char* p, int16_t* value) {
   return true;
 }
 
+// GroupValue of the usual value line: a short line without blanks or control
+// characters (no byte below '!') is its own first word. False for every other
+// line, which ReadGroup takes apart byte by byte.
+inline bool QuickFirstWord(GroupReader& r) {
+  const std::size_t len = static_cast<std::size_t>(r.ValueLineLength);
+  if (std::endian::native != std::endian::little || len == 0 || len >= kQuickLine) return false;
+  for (std::size_t i = 0; i < len; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, r.ValueLine + i, 8);
+    uint64_t low = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+    if (len - i < 8) low &= (uint64_t{1} << (8 * (len - i))) - 1;  // bytes after the line
+    if (low) return false;
+  }
+  std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
+  r.GroupValue[len] = '\0';
+  r.GroupValueLength = static_cast<int16_t>(len);
+  return true;
+}
+
 }  // namespace
 
 void InstallFreshReaderState(Conversion& run) {
@@ -226,14 +245,16 @@ void ReadGroup(Conversion& run) {
       ReportError(run, 9);
     }
 
-    const char* p = r.ValueLine;
-    while (IsBlank(static_cast<unsigned char>(*p))) ++p;
-    const char* q = p;
-    while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
-    const std::size_t len = static_cast<std::size_t>(q - p);
-    std::memcpy(r.GroupValue, p, len);
-    r.GroupValue[len] = '\0';
-    r.GroupValueLength = static_cast<int16_t>(len);
+    if (!QuickFirstWord(r)) {
+      const char* p = r.ValueLine;
+      while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+      const char* q = p;
+      while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
+      const std::size_t len = static_cast<std::size_t>(q - p);
+      std::memcpy(r.GroupValue, p, len);
+      r.GroupValue[len] = '\0';
+      r.GroupValueLength = static_cast<int16_t>(len);
+    }
 
     if (r.GroupCode != 999) return;
   }
