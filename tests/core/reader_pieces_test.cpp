@@ -119,6 +119,42 @@ TEST(ReaderPieces, SameGroupsWhateverTheSizeOfTheReads) {
   }
 }
 
+// The first word of value lines of every length up to past the quick path,
+// with a blank, a control character or a high byte at every position.
+TEST(ReaderPieces, FirstWordOfEveryShapeOfLine) {
+  auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::string text;
+  std::vector<std::string> lines;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    lines.push_back(std::string(length, 'W'));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {' ', '\t', '\v', '\f', '\x01', '\x1F', '!', '\x7F', '\x80', '\xA0', '\xFF'}) {
+        std::string line(length, 'W');
+        line[at] = c;
+        lines.push_back(line);
+      }
+    }
+  }
+  for (const std::string& line : lines) text += "  1\n" + line + "\n";
+
+  PieceFiles files(text, 1 << 16);
+  RecordingHooks hooks;
+  Conversion run(hooks, files);
+  run.reader.InputHandle = files.OpenRead("IN.DXF");
+  InstallFreshReaderState(run);
+  for (const std::string& line : lines) {
+    ReadGroup(run);
+    std::size_t b = 0;
+    while (b < line.size() && isBlank(static_cast<unsigned char>(line[b]))) ++b;
+    std::size_t e = b;
+    while (e < line.size() && !isBlank(static_cast<unsigned char>(line[e]))) ++e;
+    const std::string word = line.substr(b, e - b);
+    ASSERT_EQ(std::string(run.reader.GroupValue), word) << "'" << line << "'";
+    ASSERT_EQ(run.reader.GroupValueLength, static_cast<int>(word.size())) << "'" << line << "'";
+    ASSERT_EQ(std::string(run.reader.ValueLine), line);
+  }
+}
+
 // Every keyword, and every word one change away from one, against a plain
 // search of the table.
 TEST(ReaderPieces, KeywordLookupAgreesWithTheTable) {
