@@ -196,6 +196,20 @@ bool ScanInt16(const char* p, int16_t* value) {
   return true;
 }
 
+// The group code of the usual code line: spaces, then one to four digits and
+// no fifth; such a number always fits. False for every other line, which
+// ScanInt16 reads.
+inline bool QuickCode(const char* line, int16_t* code) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+  while (*p == ' ') ++p;
+  int v = 0;
+  int k = 0;
+  while (k < 4 && IsDigit(p[k])) v = v * 10 + (p[k++] - '0');
+  if (k == 0 || IsDigit(p[k])) return false;
+  *code = static_cast<int16_t>(v);
+  return true;
+}
+
 // GroupValue of the usual value line: a short line without blanks or control
 // characters (no byte below '!') is its own first word. False for every other
 // line, which ReadGroup takes apart byte by byte.
@@ -240,7 +254,7 @@ void ReadGroup(Conversion& run) {
     r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine));
     ++r.LineCount;
 
-    if (!ScanInt16(r.CodeLine, &r.GroupCode)) {
+    if (!QuickCode(r.CodeLine, &r.GroupCode) && !ScanInt16(r.CodeLine, &r.GroupCode)) {
       r.GroupCode = 0;
       ReportError(run, 9);
     }
