@@ -72,6 +72,11 @@ constexpr KeywordIndexTable kKeywordIndex = BuildKeywordIndex();
 static_assert(kKeywordIndex.Collisions == 0 && kKeywordIndex.MinLength >= 3,
               "the keyword hash must give every keyword a slot of its own");
 
+// 1e0 to 1e22, the powers of ten that are exact doubles.
+constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -294,12 +299,29 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   if (i < len && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   const int mantissa = i;
   int digits = 0;
-  while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  int fractionDigits = 0;
+  uint64_t m = 0;  // the digits as an integer; wraps beyond 19 digits
+  while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) {
+    m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
+    ++digits;
+  }
   if (i < len && s[i] == '.') {
     ++i;
-    while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) {
+      m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
+      ++digits;
+      ++fractionDigits;
+    }
   }
   if (digits == 0) return false;  // inf, nan and words are no numbers
+  // The usual value, such as 12.500000: when the digits and the power of ten
+  // are both exact doubles, one division rounds correctly, to the same double
+  // that the full conversion gives.
+  if (i == len && digits <= 19 && m <= (uint64_t{1} << 53) && fractionDigits <= 22) {
+    const double v = static_cast<double>(m) / kPowersOfTen[fractionDigits];
+    *value = negative ? -v : v;
+    return true;
+  }
   // Hexadecimal notation is no decimal number either; read as "0" it would
   // silently give a wrong value.
   if (i < len && (s[i] == 'x' || s[i] == 'X') && i == mantissa + 1 && s[mantissa] == '0') return false;
