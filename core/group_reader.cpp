@@ -234,6 +234,57 @@ inline bool QuickFirstWord(GroupReader& r) {
   return true;
 }
 
+// The number of leading decimal digits in the eight bytes at p (first byte
+// lowest), and their value. A byte is a digit when its value less '0' is
+// below 10; the additions cannot carry from one byte into the next.
+inline int LeadingDigits(const char* p, uint64_t* value) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  const uint64_t digits = word ^ 0x3030303030303030ull;
+  const uint64_t other =
+      (((digits & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | digits) & 0x8080808080808080ull;
+  const int n = other ? std::countr_zero(other) >> 3 : 8;
+  if (n == 0) {
+    *value = 0;
+    return 0;
+  }
+  // The digits move to the top; the bytes below become leading zeros.
+  uint64_t v = (digits << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  *value = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return n;
+}
+
+// GroupValue as the usual fixed-point number: a sign, up to seven digits, a
+// point and up to seven decimals, and nothing after them. The digits are
+// read eight bytes at a time, which the 260 bytes of GroupValue leave room
+// for. The result is ParseDoubleText's: the digits and the power of ten are
+// exact doubles, so one division rounds the same. False for everything else.
+inline bool QuickDouble(const char* s, std::size_t len, double* value) {
+  if (std::endian::native != std::endian::little || len == 0 || len > 16) return false;
+  static_assert(kLineBufferSize >= 17, "the reads reach 17 bytes into GroupValue");
+  const bool negative = s[0] == '-';
+  std::size_t i = negative || s[0] == '+' ? 1 : 0;
+  uint64_t m;
+  const int whole = LeadingDigits(s + i, &m);
+  if (whole == 8) return false;
+  i += static_cast<std::size_t>(whole);
+  int decimals = 0;
+  if (s[i] == '.') {
+    ++i;
+    uint64_t fraction;
+    decimals = LeadingDigits(s + i, &fraction);
+    if (decimals == 8) return false;
+    i += static_cast<std::size_t>(decimals);
+    m = m * static_cast<uint64_t>(kPowersOfTen[decimals]) + fraction;
+  }
+  if (whole + decimals == 0 || i != len) return false;
+  const double v = static_cast<double>(m) / kPowersOfTen[decimals];
+  *value = negative ? -v : v;
+  return true;
+}
+
 }  // namespace
 
 void InstallFreshReaderState(Conversion& run) {
@@ -298,20 +349,17 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   bool negative = false;
   if (i < len && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   const int mantissa = i;
-  int digits = 0;
-  int fractionDigits = 0;
   uint64_t m = 0;  // the digits as an integer; wraps beyond 19 digits
-  while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) {
-    m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
-    ++digits;
-  }
+  for (unsigned d; i < len && (d = static_cast<unsigned char>(s[i]) - 48u) < 10; ++i)
+    m = m * 10 + d;
+  int digits = i - mantissa;
+  int fractionDigits = 0;
   if (i < len && s[i] == '.') {
-    ++i;
-    while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) {
-      m = m * 10 + static_cast<uint64_t>(s[i++] - '0');
-      ++digits;
-      ++fractionDigits;
-    }
+    const int fraction = ++i;
+    for (unsigned d; i < len && (d = static_cast<unsigned char>(s[i]) - 48u) < 10; ++i)
+    m = m * 10 + d;
+    fractionDigits = i - fraction;
+    digits += fractionDigits;
   }
   if (digits == 0) return false;  // inf, nan and words are no numbers
   // The usual value, such as 12.500000: when the digits and the power of ten
@@ -357,7 +405,10 @@ void ParseInt(Conversion& run) {
 
 void ParseDouble(Conversion& run) {
   GroupReader& r = run.reader;
-  if (!ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue)) ReportError(run, 5);
+  const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
+  if (!QuickDouble(r.GroupValue, len, &r.DoubleValue) &&
+      !ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue))
+    ReportError(run, 5);
 }
 
 void ClearSeenLines(int32_t* entries, int n) {
