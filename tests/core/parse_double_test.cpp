@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/conversion.h"
 #include "core/group_reader.h"
+#include "support/test_support.h"
 
 namespace dz::test {
 namespace {
@@ -77,10 +79,24 @@ TEST(ParseDouble, SameDoubleAsAFullConversion) {
     }
     texts.push_back(t.substr(0, start) + body);
   }
+  for (const char* t :
+       {"-0", "+0.5", "1234567.1234567", "12345678.5", "1.12345678", "-.5", "5.", "+.000001",
+        "12:5", "1.5/", "9.9:", "3.25e2", "-7.0x", "1.5,2", "45.0@", "0.9\x7F", "1\xB9"})
+    texts.push_back(t);
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
   for (const std::string& t : texts) {
     double v = -1.0;
     ASSERT_TRUE(ParseDoubleText(t.c_str(), static_cast<int>(t.size()), &v)) << t;
     EXPECT_EQ(Bits(v), Bits(Reference(t))) << t;
+    // The same through the group value, whatever follows it in the buffer.
+    for (char after : {'\0', '7', '.'}) {
+      std::memset(run.reader.GroupValue, after, sizeof run.reader.GroupValue);
+      std::memcpy(run.reader.GroupValue, t.c_str(), t.size() + 1);
+      run.reader.GroupValueLength = static_cast<int16_t>(t.size());
+      ParseDouble(run);
+      EXPECT_EQ(Bits(run.reader.DoubleValue), Bits(Reference(t))) << t;
+    }
   }
 }
 
