@@ -91,6 +91,15 @@ std::string AwkwardText() {
     s += "  3\n";
     s += std::string(static_cast<std::size_t>(round), 'V') + "\r";
     s += "\n";
+    // Code lines of every shape that reads as a number.
+    const char* const codes[] = {"1071",  "01071",  "+8",  "-5",   "\t10",  "  8 x",
+                                 "32767", "   999", "7\r", "0010", "62abc", "  40 "};
+    s += std::string(codes[round % 12]) + "\nVALUE\n";
+    // Value lines around the first word: spaces, '!', a tab, eight spaces.
+    const char* const values[] = {"  !x",      "! A",      " !",    "A!",     "\tB",
+                                  "        C", "       D", "E F",   "     1", "1.500000\r",
+                                  "-0.25",     "  \tB",    " \x01Z"};
+    s += "  1\n" + std::string(values[round % 13]) + "\n";
   }
   return s;
 }
@@ -107,7 +116,13 @@ TEST(ReaderPieces, SameGroupsWhateverTheSizeOfTheReads) {
       base.substr(0, base.size() / 2) + "\x1A" + base,  // inside a line
       base + " x0\nEOF\n",                              // Error 9
   };
-  for (const std::string& text : texts) {
+  // The same errors with more input after them, where the reader can look
+  // further ahead.
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  for (const char* bad : {" x0\n", "32768\n", "12345\n", "-\n", "   \n", "\n", "+\n", "x1\n"})
+    all.push_back(base + bad + "EOF\n" + base);
+  all.push_back(base + "  1\n" + std::string(256, 'L') + "\n" + base);
+  for (const std::string& text : all) {
     const std::vector<std::string> expected = ReadAll(text, 1);
     ASSERT_GT(expected.size(), 100u);
     for (std::size_t piece : {2u, 3u, 7u, 31u, 32u, 33u, 4096u, 1u << 20}) {
