@@ -5,6 +5,11 @@
 // the seed, the size and the line ending.
 //
 //   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf]
+//   gen_dxf OUTPUT --lines N       N LINEs and nothing else
+//   gen_dxf OUTPUT --inserts N     N INSERTs of one block of ten LINEs
+//
+// The last two give drawings of the same number of records, to compare what
+// a record costs when it comes from an expanded block.
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -331,8 +336,50 @@ struct Drawing {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf]\n");
+  std::fprintf(stderr,
+               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf]\n"
+               "       gen_dxf OUTPUT --lines N | --inserts N\n");
   return 2;
+}
+
+// A LINE of the record-cost drawings: all on layer 0, no optional groups.
+void PlainLine(Writer& out, Random& rnd) {
+  out.Group(0, "LINE");
+  out.Group(8, "0");
+  for (int code : {10, 20, 30, 11, 21, 31})
+    out.Real(code, code % 10 == 0 ? 0.0 : rnd.Range(0, 1000));
+}
+
+void RecordCostDrawing(Writer& out, Random& rnd, bool inserts, long count) {
+  if (inserts) {
+    out.Group(0, "SECTION");
+    out.Group(2, "BLOCKS");
+    out.Group(0, "BLOCK");
+    out.Group(8, "0");
+    out.Group(2, "TEN");
+    out.Group(70, 0);
+    for (int code : {10, 20, 30}) out.Real(code, 0.0);
+    for (int i = 0; i < 10; ++i) PlainLine(out, rnd);
+    out.Group(0, "ENDBLK");
+    out.Group(8, "0");
+    out.Group(0, "ENDSEC");
+  }
+  out.Group(0, "SECTION");
+  out.Group(2, "ENTITIES");
+  for (long i = 0; i < count; ++i) {
+    if (!inserts) {
+      PlainLine(out, rnd);
+      continue;
+    }
+    out.Group(0, "INSERT");
+    out.Group(8, "0");
+    out.Group(2, "TEN");
+    out.Real(10, rnd.Range(0, 1000));
+    out.Real(20, rnd.Range(0, 1000));
+    out.Real(30, 0.0);
+  }
+  out.Group(0, "ENDSEC");
+  out.Group(0, "EOF");
 }
 
 }  // namespace
@@ -340,6 +387,22 @@ int Usage() {
 int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const char* path = argv[1];
+  if (argc == 4 &&
+      (std::strcmp(argv[2], "--lines") == 0 || std::strcmp(argv[2], "--inserts") == 0)) {
+    const long count = std::atol(argv[3]);
+    if (count <= 0) return Usage();
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) {
+      std::perror(path);
+      return 1;
+    }
+    Random rnd{1};
+    {
+      Writer out(f, false);
+      RecordCostDrawing(out, rnd, std::strcmp(argv[2], "--inserts") == 0, count);
+    }
+    return std::fclose(f) == 0 ? 0 : 1;
+  }
   const double megabytes = std::atof(argv[2]);
   uint64_t seed = 1;
   bool crlf = false;
