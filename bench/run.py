@@ -35,6 +35,7 @@ def parse_args():
     p.add_argument("--core", type=int, default=None, help="the core to pin to (default: the last one)")
     p.add_argument("--tools", default="dxf2zrg,dime,dxflib,parse,lines", help="tools to time")
     p.add_argument("--no-callgrind", action="store_true")
+    p.add_argument("--no-inserts", action="store_true", help="skip the cost of expanded records")
     p.add_argument("--markdown", default=None, help="also write the table to this file")
     return p.parse_args()
 
@@ -165,6 +166,29 @@ def main():
     lines.append("|---|---|---:|---:|---:|---:|")
     for size, mb, label, secs, rate, rss, ratio in rows:
         lines.append("| %d MB (%.1f MB) | %s | %.3f | %.0f | %.1f | %s |" % (size, mb, label, secs, rate, rss, ratio))
+
+    if "dxf2zrg" in wanted and not args.no_inserts:
+        # What a record costs when it comes from an expanded block: 1 000 000
+        # LINEs against 100 000 INSERTs of a block of ten LINEs.
+        costs = {}
+        for kind, count in (("lines", 1000000), ("inserts", 100000)):
+            path = os.path.join(data, "%s-%d.dxf" % (kind, count))
+            if not os.path.exists(path):
+                subprocess.run([exe("bench", "gen_dxf"), path + ".tmp", "--" + kind, str(count)], check=True)
+                os.replace(path + ".tmp", path)
+            run_once(tools["dxf2zrg"](path), core, env)
+            times = [run_once(tools["dxf2zrg"](path), core, env) for _ in range(args.reps)]
+            records = (os.path.getsize(os.path.join(out_dir, "BENCH.ZRG")) - 796) // 126
+            costs[kind] = (statistics.median(t for t, _ in times), max(r for _, r in times), records)
+        lines.append("")
+        lines.append("| drawing | records | seconds | µs per record | peak RSS (MiB) |")
+        lines.append("|---|---:|---:|---:|---:|")
+        for kind, label in (("lines", "1 000 000 LINEs"), ("inserts", "100 000 INSERTs of a 10-LINE block")):
+            secs, rss, records = costs[kind]
+            lines.append("| %s | %d | %.3f | %.3f | %.1f |" % (label, records, secs, 1e6 * secs / records, rss / 1024))
+        per = {k: v[0] / v[2] for k, v in costs.items()}
+        lines.append("")
+        lines.append("An expanded record costs %.2f times a plain LINE record." % (per["inserts"] / per["lines"]))
 
     if not args.no_callgrind and shutil.which("valgrind") and files:
         size, path = min(files)
