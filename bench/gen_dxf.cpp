@@ -4,11 +4,13 @@
 // usual mix until the file has the requested size. The output depends only on
 // the seed, the size and the line ending.
 //
-//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf]
+//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat]
 //   gen_dxf OUTPUT --lines N       N LINEs and nothing else
 //   gen_dxf OUTPUT --inserts N     N INSERTs of one block of ten LINEs
 //
-// The last two give drawings of the same number of records, to compare what
+// --flat puts POINTs where the ENTITIES section would have INSERTs: the
+// drawing then has as many records as entities, like what the peer readers
+// deliver. The last two give drawings of the same number of records, to compare what
 // a record costs when it comes from an expanded block.
 #include <charconv>
 #include <cstdint>
@@ -325,11 +327,11 @@ struct Drawing {
     out.Group(0, "ENDSEC");
   }
 
-  void Entities(uint64_t target) {
+  void Entities(uint64_t target, bool flat) {
     out.Group(0, "SECTION");
     out.Group(2, "ENTITIES");
     // Leave room for the end of the file.
-    while (out.Written() + 40 < target) Entity(AnyLayer(), 0, 0, 1000, 0, true);
+    while (out.Written() + 40 < target) Entity(AnyLayer(), 0, 0, 1000, flat ? -1 : 0, true);
     out.Group(0, "ENDSEC");
     out.Group(0, "EOF");
   }
@@ -337,7 +339,7 @@ struct Drawing {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf]\n"
+               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat]\n"
                "       gen_dxf OUTPUT --lines N | --inserts N\n");
   return 2;
 }
@@ -406,9 +408,12 @@ int main(int argc, char** argv) {
   const double megabytes = std::atof(argv[2]);
   uint64_t seed = 1;
   bool crlf = false;
+  bool flat = false;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crlf") == 0) {
       crlf = true;
+    } else if (std::strcmp(argv[i], "--flat") == 0) {
+      flat = true;
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -435,7 +440,7 @@ int main(int argc, char** argv) {
     d.Header();
     d.Tables();
     d.Blocks();
-    d.Entities(static_cast<uint64_t>(megabytes * 1024 * 1024));
+    d.Entities(static_cast<uint64_t>(megabytes * 1024 * 1024), flat);
   }
   if (std::fclose(f) != 0) {
     std::perror(path);

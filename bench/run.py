@@ -31,6 +31,7 @@ def parse_args():
     p.add_argument("--sizes", default="10,100,400", help="drawing sizes in MB")
     p.add_argument("--reps", type=int, default=5, help="repetitions per tool and file")
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--flat", default="", help="also time drawings of these sizes without INSERTs in ENTITIES")
     p.add_argument("--crlf", action="store_true", help="generate CR LF line ends")
     p.add_argument("--core", type=int, default=None, help="the core to pin to (default: the last one)")
     p.add_argument("--tools", default="dxf2zrg,dime,dxflib,parse,lines", help="tools to time")
@@ -40,13 +41,13 @@ def parse_args():
     return p.parse_args()
 
 
-def generate(gen, data, size, seed, crlf):
-    name = "gen-%dMB-s%d%s.dxf" % (size, seed, "-crlf" if crlf else "")
+def generate(gen, data, size, seed, crlf, flat=False):
+    name = "gen-%dMB-s%d%s%s.dxf" % (size, seed, "-crlf" if crlf else "", "-flat" if flat else "")
     path = os.path.join(data, name)
     if not os.path.exists(path):
         print("generating %s" % path, file=sys.stderr)
         tmp = path + ".tmp"
-        cmd = [gen, tmp, str(size), "--seed", str(seed)] + (["--crlf"] if crlf else [])
+        cmd = [gen, tmp, str(size), "--seed", str(seed)] + (["--crlf"] if crlf else []) + (["--flat"] if flat else [])
         subprocess.run(cmd, check=True)
         os.replace(tmp, path)
     return path
@@ -136,9 +137,11 @@ def main():
 
     sizes = [int(s) for s in args.sizes.split(",") if s]
     files = [(s, generate(exe("bench", "gen_dxf"), data, s, args.seed, args.crlf)) for s in sizes]
+    flat_sizes = [int(s) for s in args.flat.split(",") if s]
+    flat_files = [(s, generate(exe("bench", "gen_dxf"), data, s, args.seed, args.crlf, True)) for s in flat_sizes]
 
     rows = []
-    for size, path in files:
+    for size, path in files + flat_files:
         mb = os.path.getsize(path) / 1e6
         results = {}
         # Interleave the tools so that a slow phase of the machine hits all.
@@ -156,7 +159,8 @@ def main():
         for t in wanted:
             secs, rss = results[t]
             ratio = "%.2f" % (secs / base) if base else "-"
-            rows.append((size, mb, labels[t], secs, mb / secs, rss / 1024, ratio))
+            name = "%d MB%s" % (size, " flat" if "-flat" in path else "")
+            rows.append((name, mb, labels[t], secs, mb / secs, rss / 1024, ratio))
         print("done %s" % os.path.basename(path), file=sys.stderr)
 
     lines = []
@@ -165,7 +169,7 @@ def main():
     lines.append("| file | tool | seconds | MB/s | peak RSS (MiB) | time / dxf2zrg |")
     lines.append("|---|---|---:|---:|---:|---:|")
     for size, mb, label, secs, rate, rss, ratio in rows:
-        lines.append("| %d MB (%.1f MB) | %s | %.3f | %.0f | %.1f | %s |" % (size, mb, label, secs, rate, rss, ratio))
+        lines.append("| %s (%.1f MB) | %s | %.3f | %.0f | %.1f | %s |" % (size, mb, label, secs, rate, rss, ratio))
 
     if "dxf2zrg" in wanted and not args.no_inserts:
         # What a record costs when it comes from an expanded block: 1 000 000
