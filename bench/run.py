@@ -53,8 +53,12 @@ def generate(gen, data, size, seed, crlf, flat=False):
     return path
 
 
-def run_once(cmd, core, env):
-    """Wall time in seconds and peak RSS in KiB of one run."""
+def run_once(cmd, core, env, fresh=None):
+    """Wall time in seconds and peak RSS in KiB of one run. fresh: a file that
+    is removed first, untimed, so that the run writes a new file instead of
+    waiting for the old one's pages to be truncated."""
+    if fresh and os.path.exists(fresh):
+        os.remove(fresh)
     with tempfile.NamedTemporaryFile("r", suffix=".rss") as rss:
         full = ["taskset", "-c", str(core), "/usr/bin/time", "-f", "%M", "-o", rss.name] + cmd
         start = time.perf_counter()
@@ -114,8 +118,9 @@ def main():
 
     exe = lambda *p: os.path.join(build, *p)
     dxf2zrg = exe("tools", "dxf2zrg")
+    target = os.path.join(out_dir, "BENCH.ZRG")
     tools = {
-        "dxf2zrg": lambda f: [dxf2zrg, f, os.path.join(out_dir, "BENCH.ZRG")],
+        "dxf2zrg": lambda f: [dxf2zrg, f, target],
         "dime": lambda f: [exe("bench", "dime_read"), f],
         "dxflib": lambda f: [exe("bench", "dxflib_read"), f],
         "parse": lambda f: [exe("bench", "lower_bounds"), "parse", f],
@@ -147,10 +152,10 @@ def main():
         # Interleave the tools so that a slow phase of the machine hits all.
         samples = {t: [] for t in wanted}
         for t in wanted:
-            run_once(tools[t](path), core, env)  # warm the page cache
+            run_once(tools[t](path), core, env, target)  # warm the page cache
         for _ in range(args.reps):
             for t in wanted:
-                samples[t].append(run_once(tools[t](path), core, env))
+                samples[t].append(run_once(tools[t](path), core, env, target))
         for t in wanted:
             secs = statistics.median(s for s, _ in samples[t])
             rss = max(r for _, r in samples[t])
@@ -164,7 +169,8 @@ def main():
         print("done %s" % os.path.basename(path), file=sys.stderr)
 
     lines = []
-    lines.append("Machine: %s. Pinned to core %d, median of %d runs, page cache warm." % (machine(), core, args.reps))
+    lines.append("Machine: %s. Pinned to core %d, median of %d runs, page cache warm; the ZRG file of the"
+                 " previous run is removed before each conversion." % (machine(), core, args.reps))
     lines.append("")
     lines.append("| file | tool | seconds | MB/s | peak RSS (MiB) | time / dxf2zrg |")
     lines.append("|---|---|---:|---:|---:|---:|")
@@ -180,9 +186,9 @@ def main():
             if not os.path.exists(path):
                 subprocess.run([exe("bench", "gen_dxf"), path + ".tmp", "--" + kind, str(count)], check=True)
                 os.replace(path + ".tmp", path)
-            run_once(tools["dxf2zrg"](path), core, env)
-            times = [run_once(tools["dxf2zrg"](path), core, env) for _ in range(args.reps)]
-            records = (os.path.getsize(os.path.join(out_dir, "BENCH.ZRG")) - 796) // 126
+            run_once(tools["dxf2zrg"](path), core, env, target)
+            times = [run_once(tools["dxf2zrg"](path), core, env, target) for _ in range(args.reps)]
+            records = (os.path.getsize(target) - 796) // 126
             costs[kind] = (statistics.median(t for t, _ in times), max(r for _, r in times), records)
         lines.append("")
         lines.append("| drawing | records | seconds | µs per record | peak RSS (MiB) |")
