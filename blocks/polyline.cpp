@@ -123,11 +123,15 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   const double my = (q.Y + p.Y) * 0.5;
   const double k = ((1.0 - bulge * bulge) / bulge) * 0.25;
   Point m{mx - k * dy, my + k * dx};
-  // hypot rounds the exact root once. The root of the rounded sum of squares
-  // can be one unit in the last place off (0.625 × 25.3995 would come out as
-  // 15.874687499999999, and the angles with it), and it overflows for huge
-  // coordinates.
-  const double radius = std::hypot(p.X - m.x, p.Y - m.y);
+  // The squares, their sum and the root are taken in extended precision and
+  // rounded to a double once at the end. The root of the sum rounded in plain
+  // doubles can be one unit in the last place off (0.625 × 25.3995 would come
+  // out as 15.874687499999999, and the angles with it), a library's hypot
+  // differs between library versions, and extended precision cannot
+  // overflow for any double coordinate.
+  const long double rx = p.X - m.x;
+  const long double ry = p.Y - m.y;
+  const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};
   Point from{p.X, p.Y};

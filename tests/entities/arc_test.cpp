@@ -107,6 +107,18 @@ TEST(ConvertArc, ParameterAnglesOfTheDegrees) {
   }
 }
 
+TEST(ConvertArc, ProductIsRoundedBeforeTheSum) {
+  // The start point is sin(30°) × r + cy with the product rounded first:
+  // 50.79899999999999. A fused multiply-add, which compilers may generate
+  // where the processor has one, rounds once and gives 50.799.
+  const std::string record =
+      OnlyRecord(Arc({{8, "0"}, {10, "1"}, {20, "1"}, {40, "2"}, {50, "30"}, {51, "90"}}));
+  ASSERT_EQ(record.size(), 198u);
+  const PairEntry start = PairEntryAt(record, 3);
+  EXPECT_EQ(start.x, 69.39272448684571);
+  EXPECT_EQ(start.y, 50.79899999999999);
+}
+
 TEST(ConvertArc, RadiusZeroAndNegative) {
   const Point centre{kUnitFactor, 2 * kUnitFactor};
   const std::string zero =
