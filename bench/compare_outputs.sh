@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts the r12 corpus and a set of generated drawings with one dxf2zrg
+# Converts the r12 corpus and a set of generated drawings (one with CR LF,
+# one without INSERTs in ENTITIES) with one dxf2zrg
 # and keeps every ZRG file, exit status and message under OUT, so that two
 # builds can be compared byte for byte:
 #   bench/compare_outputs.sh build/ref/dxf2zrg build/cmp/before
@@ -21,9 +22,9 @@ export SOURCE_DATE_EPOCH=0
 
 inputs=()
 for f in "$corpus"/*; do inputs+=("$f"); done
-for spec in "10 1" "1 2" "1 3 --crlf" "2 4"; do
+for spec in "10 1" "1 2" "1 3 --crlf" "2 4" "2 5 --flat"; do
   set -- $spec
-  name="$data/gen-$1MB-s$2${3:+-crlf}.dxf"
+  name="$data/gen-$1MB-s$2${3:+-${3#--}}.dxf"
   [ -f "$name" ] || "$gen" "$name" "$1" --seed "$2" ${3:-}
   inputs+=("$name")
 done
