@@ -22,8 +22,8 @@ export SOURCE_DATE_EPOCH=0
 
 inputs=()
 for f in "$corpus"/*; do inputs+=("$f"); done
-for spec in "10 1" "1 2" "1 3 --crlf" "2 4" "2 5 --flat"; do
-  set -- $spec
+for drawing in "10 1" "1 2" "1 3 --crlf" "2 4" "2 5 --flat"; do
+  set -- $drawing
   name="$data/gen-$1MB-s$2${3:+-${3#--}}.dxf"
   [ -f "$name" ] || "$gen" "$name" "$1" --seed "$2" ${3:-}
   inputs+=("$name")
