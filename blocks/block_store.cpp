@@ -16,10 +16,16 @@ namespace {
 
 // BlockPath := the block directory, the hash as eight hex digits and ".BLK".
 // A path that does not fit cannot be created or opened (Error 15).
+// "%s%08lx.BLK" of the block directory and the hash, written out by hand:
+// every INSERT builds it once per copy.
 void BuildBlockPath(Conversion& run, uint32_t hash) {
-  const int n = std::snprintf(run.blocks.BlockPath, sizeof run.blocks.BlockPath, "%s%08lx.BLK",
-                              run.paths.BlockDir, static_cast<unsigned long>(hash));
-  if (n < 0 || n >= static_cast<int>(sizeof run.blocks.BlockPath)) ReportError(run, 15);
+  char* path = run.blocks.BlockPath;
+  const std::size_t dir = std::strlen(run.paths.BlockDir);
+  if (dir + 12 >= sizeof run.blocks.BlockPath) ReportError(run, 15);
+  std::memcpy(path, run.paths.BlockDir, dir);
+  for (int i = 7; i >= 0; --i, hash >>= 4)
+    path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
+  std::memcpy(path + dir + 8, ".BLK", 5);
 }
 
 void FlushBlockLines(Conversion& run) {

@@ -86,9 +86,19 @@ int16_t FindLayer(Conversion& run) {
   const char* name = run.reader.GroupValue;
   const std::size_t len = static_cast<std::size_t>(run.reader.GroupValueLength);
   if (len > static_cast<std::size_t>(kMaxLayerName)) return 0;
+  if (len == 0) {
+    for (int16_t i = 0; i < t.LayerCount; ++i)
+      if (t.Entries[i].Name[0] == '\0') return i;
+    return 0;
+  }
+  // Names such as LAYER-1 ... LAYER-19 share their start: the last character
+  // and the terminator tell most of them apart before the comparison.
+  const char first = name[0];
+  const char last = name[len - 1];
   for (int16_t i = 0; i < t.LayerCount; ++i) {
-    const char* n = t.Entries[i].Name;
-    if (n[0] == name[0] && std::memcmp(n, name, len + 1) == 0) return i;
+    const char* n = t.Entries[i].Name;  // len < sizeof Name, so n[len] is inside
+    if (n[0] == first && n[len] == '\0' && n[len - 1] == last && std::memcmp(n, name, len) == 0)
+      return i;
   }
   return 0;
 }

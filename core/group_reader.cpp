@@ -5,6 +5,7 @@
 // part of its line, and a byte 0x1A ends the input.
 #include "core/group_reader.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace dz {
 
-const char* const KeywordTable[36] = {
+constexpr const char* const KeywordTable[36] = {
     "SECTION", "ENDSEC", "HEADER", "TABLES",   "TABLE",  "ENDTAB", "VPORT",     "LTYPE",  "LAYER",
     "STYLE",   "VIEW",   "UCS",    "DWGMGR",   "BLOCKS", "BLOCK",  "ENDBLK",    "ATTDEF", "ENTITIES",
     "LINE",    "CIRCLE", "ARC",    "SOLID",    "TEXT",   "SHAPE",  "INSERT",    "ATTRIB", "SEQEND",
@@ -23,6 +24,58 @@ const char* const KeywordTable[36] = {
 };
 
 namespace {
+
+// The keyword lookup: a perfect hash of a word's first three characters, its
+// last one and its length names the only entry of KeywordTable that the word
+// can equal. The table is checked for collisions when it is compiled.
+constexpr std::size_t KeywordLength(const char* k) {
+  std::size_t n = 0;
+  while (k[n]) ++n;
+  return n;
+}
+
+constexpr uint32_t KeywordKey(const char* w, std::size_t length) {
+  auto c = [](char ch) { return static_cast<uint32_t>(static_cast<unsigned char>(ch)); };
+  return (c(w[0]) | c(w[1]) << 8 | c(w[2]) << 16 | c(w[length - 1]) << 24) ^
+         static_cast<uint32_t>(length);
+}
+
+constexpr int kKeywordSlotBits = 6;
+constexpr int KeywordSlot(uint32_t key) {
+  return static_cast<int>((key * 0xB65BCEAFu) >> (32 - kKeywordSlotBits));
+}
+
+struct KeywordIndexTable {
+  int8_t Slot[1 << kKeywordSlotBits];  // the keyword of each slot, -1 if none
+  uint8_t Length[kKeywordCount];
+  std::size_t MinLength, MaxLength;
+  int Collisions;
+};
+
+constexpr KeywordIndexTable BuildKeywordIndex() {
+  KeywordIndexTable t{};
+  for (int8_t& slot : t.Slot) slot = -1;
+  t.MinLength = 255;
+  for (int i = 0; i < kKeywordCount; ++i) {
+    const std::size_t n = KeywordLength(KeywordTable[i]);
+    t.Length[i] = static_cast<uint8_t>(n);
+    if (n < t.MinLength) t.MinLength = n;
+    if (n > t.MaxLength) t.MaxLength = n;
+    int8_t& slot = t.Slot[KeywordSlot(KeywordKey(KeywordTable[i], n))];
+    if (slot >= 0) ++t.Collisions;
+    slot = static_cast<int8_t>(i);
+  }
+  return t;
+}
+
+constexpr KeywordIndexTable kKeywordIndex = BuildKeywordIndex();
+static_assert(kKeywordIndex.Collisions == 0 && kKeywordIndex.MinLength >= 3,
+              "the keyword hash must give every keyword a slot of its own");
+
+// 1e0 to 1e22, the powers of ten that are exact doubles.
+constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
@@ -53,8 +106,8 @@ bool Refill(Conversion& run) {
 // Reads one line into dst without its line break and returns its length.
 // At most 255 characters fit; the 256 characters of a line plus its line feed
 // are one byte too many (Error 8). The end of the input inside a line is
-// Error 7.
-int ReadLine(Conversion& run, char* dst) {
+// Error 7. This is the general case; ReadLine takes the usual short line.
+int ReadLineSlow(Conversion& run, char* dst) {
   ReaderState& s = run.reader.State;
   int stored = 0;          // characters stored, line feed not counted
   bool pendingCR = false;  // a CR ended the last piece; it may start a CR LF
@@ -96,6 +149,39 @@ int ReadLine(Conversion& run, char* dst) {
   }
 }
 
+// Bytes of a line that the quick path of ReadLine looks at: DXF lines are
+// nearly all shorter.
+constexpr std::size_t kQuickLine = 32;
+static_assert(kQuickLine <= static_cast<std::size_t>(kLineBufferSize));
+
+// Reads one line like ReadLineSlow. A line of fewer than kQuickLine bytes that
+// lies whole in the buffer, line feed included, is found eight bytes at a
+// time and copied in one piece; the bytes copied after its end are
+// overwritten by later lines and never read.
+inline int ReadLine(Conversion& run, char* dst) {
+  ReaderState& s = run.reader.State;
+  if (std::endian::native == std::endian::little &&
+      s.InputFill - s.InputPos >= static_cast<int32_t>(kQuickLine)) {
+    const char* start = s.InputBuffer + s.InputPos;
+    for (std::size_t i = 0; i < kQuickLine; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, start + i, 8);
+      const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;  // line feeds become zero bytes
+      const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+      if (zero) {
+        // The lowest marked byte is the first line feed (little-endian).
+        const std::size_t n = i + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
+        const std::size_t take = n > 0 && start[n - 1] == '\r' ? n - 1 : n;
+        std::memcpy(dst, start, kQuickLine);
+        dst[take] = '\0';
+        s.InputPos += static_cast<int32_t>(n + 1);
+        return static_cast<int>(take);
+      }
+    }
+  }
+  return ReadLineSlow(run, dst);
+}
+
 // The decimal integer at the start of text (blanks skipped, optional sign,
 // digits, the rest ignored). False when there is none or it does not fit in
 // 16 bits.
@@ -112,6 +198,90 @@ bool ScanInt16(const char* p, int16_t* value) {
   if (negative) v = -v;
   if (v > 32767) return false;
   *value = static_cast<int16_t>(v);
+  return true;
+}
+
+// The group code of the usual code line: spaces, then one to four digits and
+// no fifth; such a number always fits. False for every other line, which
+// ScanInt16 reads.
+inline bool QuickCode(const char* line, int16_t* code) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+  while (*p == ' ') ++p;
+  int v = 0;
+  int k = 0;
+  while (k < 4 && IsDigit(p[k])) v = v * 10 + (p[k++] - '0');
+  if (k == 0 || IsDigit(p[k])) return false;
+  *code = static_cast<int16_t>(v);
+  return true;
+}
+
+// GroupValue of the usual value line: a short line without blanks or control
+// characters (no byte below '!') is its own first word. False for every other
+// line, which ReadGroup takes apart byte by byte.
+inline bool QuickFirstWord(GroupReader& r) {
+  const std::size_t len = static_cast<std::size_t>(r.ValueLineLength);
+  if (std::endian::native != std::endian::little || len == 0 || len >= kQuickLine) return false;
+  for (std::size_t i = 0; i < len; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, r.ValueLine + i, 8);
+    uint64_t low = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+    if (len - i < 8) low &= (uint64_t{1} << (8 * (len - i))) - 1;  // bytes after the line
+    if (low) return false;
+  }
+  std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
+  r.GroupValue[len] = '\0';
+  r.GroupValueLength = static_cast<int16_t>(len);
+  return true;
+}
+
+// The number of leading decimal digits in the eight bytes at p (first byte
+// lowest), and their value. A byte is a digit when its value less '0' is
+// below 10; the additions cannot carry from one byte into the next.
+inline int LeadingDigits(const char* p, uint64_t* value) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  const uint64_t digits = word ^ 0x3030303030303030ull;
+  const uint64_t other =
+      (((digits & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | digits) & 0x8080808080808080ull;
+  const int n = other ? std::countr_zero(other) >> 3 : 8;
+  if (n == 0) {
+    *value = 0;
+    return 0;
+  }
+  // The digits move to the top; the bytes below become leading zeros.
+  uint64_t v = (digits << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+  v = (v * 2561) >> 8;
+  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  *value = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+  return n;
+}
+
+// GroupValue as the usual fixed-point number: a sign, up to seven digits, a
+// point and up to seven decimals, and nothing after them. The digits are
+// read eight bytes at a time, which the 260 bytes of GroupValue leave room
+// for. The result is ParseDoubleText's: the digits and the power of ten are
+// exact doubles, so one division rounds the same. False for everything else.
+inline bool QuickDouble(const char* s, std::size_t len, double* value) {
+  if (std::endian::native != std::endian::little || len == 0 || len > 16) return false;
+  static_assert(kLineBufferSize >= 17, "the reads reach 17 bytes into GroupValue");
+  const bool negative = s[0] == '-';
+  std::size_t i = negative || s[0] == '+' ? 1 : 0;
+  uint64_t m;
+  const int whole = LeadingDigits(s + i, &m);
+  if (whole == 8) return false;
+  i += static_cast<std::size_t>(whole);
+  int decimals = 0;
+  if (s[i] == '.') {
+    ++i;
+    uint64_t fraction;
+    decimals = LeadingDigits(s + i, &fraction);
+    if (decimals == 8) return false;
+    i += static_cast<std::size_t>(decimals);
+    m = m * static_cast<uint64_t>(kPowersOfTen[decimals]) + fraction;
+  }
+  if (whole + decimals == 0 || i != len) return false;
+  const double v = static_cast<double>(m) / kPowersOfTen[decimals];
+  *value = negative ? -v : v;
   return true;
 }
 
@@ -140,19 +310,21 @@ void ReadGroup(Conversion& run) {
     r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine));
     ++r.LineCount;
 
-    if (!ScanInt16(r.CodeLine, &r.GroupCode)) {
+    if (!QuickCode(r.CodeLine, &r.GroupCode) && !ScanInt16(r.CodeLine, &r.GroupCode)) {
       r.GroupCode = 0;
       ReportError(run, 9);
     }
 
-    const char* p = r.ValueLine;
-    while (IsBlank(static_cast<unsigned char>(*p))) ++p;
-    const char* q = p;
-    while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
-    const std::size_t len = static_cast<std::size_t>(q - p);
-    std::memcpy(r.GroupValue, p, len);
-    r.GroupValue[len] = '\0';
-    r.GroupValueLength = static_cast<int16_t>(len);
+    if (!QuickFirstWord(r)) {
+      const char* p = r.ValueLine;
+      while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+      const char* q = p;
+      while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
+      const std::size_t len = static_cast<std::size_t>(q - p);
+      std::memcpy(r.GroupValue, p, len);
+      r.GroupValue[len] = '\0';
+      r.GroupValueLength = static_cast<int16_t>(len);
+    }
 
     if (r.GroupCode != 999) return;
   }
@@ -161,14 +333,12 @@ void ReadGroup(Conversion& run) {
 void LookupKeyword(Conversion& run) {
   GroupReader& r = run.reader;
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
-  for (int i = 0; i < kKeywordCount; ++i) {
-    const char* k = KeywordTable[i];
-    if (k[0] == r.GroupValue[0] && std::strlen(k) == len && std::memcmp(k, r.GroupValue, len) == 0) {
-      r.KeywordIndex = static_cast<int16_t>(i);
-      return;
-    }
-  }
   r.KeywordIndex = -1;
+  if (len < kKeywordIndex.MinLength || len > kKeywordIndex.MaxLength) return;
+  const int i = kKeywordIndex.Slot[KeywordSlot(KeywordKey(r.GroupValue, len))];
+  if (i >= 0 && kKeywordIndex.Length[i] == len &&
+      std::memcmp(KeywordTable[i], r.GroupValue, len) == 0)
+    r.KeywordIndex = static_cast<int16_t>(i);
 }
 
 bool ParseIntText(const char* text, int16_t* value) { return ScanInt16(text, value); }
@@ -179,13 +349,27 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   bool negative = false;
   if (i < len && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   const int mantissa = i;
-  int digits = 0;
-  while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  uint64_t m = 0;  // the digits as an integer; wraps beyond 19 digits
+  for (unsigned d; i < len && (d = static_cast<unsigned char>(s[i]) - 48u) < 10; ++i)
+    m = m * 10 + d;
+  int digits = i - mantissa;
+  int fractionDigits = 0;
   if (i < len && s[i] == '.') {
-    ++i;
-    while (i < len && IsDigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    const int fraction = ++i;
+    for (unsigned d; i < len && (d = static_cast<unsigned char>(s[i]) - 48u) < 10; ++i)
+    m = m * 10 + d;
+    fractionDigits = i - fraction;
+    digits += fractionDigits;
   }
   if (digits == 0) return false;  // inf, nan and words are no numbers
+  // The usual value, such as 12.500000: when the digits and the power of ten
+  // are both exact doubles, one division rounds correctly, to the same double
+  // that the full conversion gives.
+  if (i == len && digits <= 19 && m <= (uint64_t{1} << 53) && fractionDigits <= 22) {
+    const double v = static_cast<double>(m) / kPowersOfTen[fractionDigits];
+    *value = negative ? -v : v;
+    return true;
+  }
   // Hexadecimal notation is no decimal number either; read as "0" it would
   // silently give a wrong value.
   if (i < len && (s[i] == 'x' || s[i] == 'X') && i == mantissa + 1 && s[mantissa] == '0') return false;
@@ -221,7 +405,10 @@ void ParseInt(Conversion& run) {
 
 void ParseDouble(Conversion& run) {
   GroupReader& r = run.reader;
-  if (!ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue)) ReportError(run, 5);
+  const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
+  if (!QuickDouble(r.GroupValue, len, &r.DoubleValue) &&
+      !ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue))
+    ReportError(run, 5);
 }
 
 void ClearSeenLines(int32_t* entries, int n) {

@@ -1,6 +1,7 @@
 // Little-endian stores and loads of the ZRG format's numbers.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -16,7 +17,11 @@ inline void PutU32(uint8_t* p, uint32_t v) {
 }
 
 inline void PutU64(uint8_t* p, uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(p, &v, sizeof v);  // one store; the byte loop is not merged into one
+  } else {
+    for (int i = 0; i < 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+  }
 }
 
 inline void PutF64(uint8_t* p, double v) {

@@ -1,0 +1,214 @@
+// The group reader gives the same groups, line numbers and errors however
+// its input arrives: byte by byte, in odd pieces, or in large ones, where the
+// quick path for short lines takes over. And the keyword lookup agrees with a
+// plain search of the keyword table for every word near a keyword.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/group_reader.h"
+#include "core/report_error.h"
+#include "support/test_support.h"
+
+namespace dz::test {
+namespace {
+
+// One file in memory, delivered in reads of at most `piece` bytes.
+class PieceFiles final : public FileService {
+ public:
+  PieceFiles(std::string data, std::size_t piece) : data_(std::move(data)), piece_(piece) {}
+
+  FileHandle OpenRead(const char*) override { return 3; }
+  FileHandle Create(const char*) override { return kNoFile; }
+  CreateStatus CreateNew(const char*, FileHandle* handle) override {
+    *handle = kNoFile;
+    return CreateStatus::Failed;
+  }
+  FileHandle OpenReadWrite(const char*) override { return kNoFile; }
+  long Read(FileHandle, void* buffer, std::size_t size) override {
+    std::size_t n = std::min({size, piece_, data_.size() - pos_});
+    std::memcpy(buffer, data_.data() + pos_, n);
+    pos_ += n;
+    return static_cast<long>(n);
+  }
+  long Write(FileHandle, const void*, std::size_t) override { return -1; }
+  bool Close(FileHandle) override { return true; }
+  bool Remove(const char*) override { return false; }
+  bool Exists(const char*) override { return false; }
+  bool SameFile(const char*, const char*) override { return false; }
+
+ private:
+  std::string data_;
+  std::size_t piece_;
+  std::size_t pos_ = 0;
+};
+
+// Everything the reader tells about each group, and how reading ended.
+std::vector<std::string> ReadAll(const std::string& text, std::size_t piece) {
+  PieceFiles files(text, piece);
+  RecordingHooks hooks;
+  Conversion run(hooks, files);
+  run.reader.InputHandle = files.OpenRead("IN.DXF");
+  InstallFreshReaderState(run);
+  std::vector<std::string> groups;
+  try {
+    for (;;) {
+      ReadGroup(run);
+      LookupKeyword(run);
+      const GroupReader& r = run.reader;
+      groups.push_back(
+          std::to_string(r.GroupCode) + "|" + std::string(r.CodeLine, r.CodeLineLength) + "|" +
+          std::string(r.ValueLine, r.ValueLineLength) + "|" + r.GroupValue + "|" +
+          std::to_string(r.KeywordIndex) + "|" + std::to_string(r.LineCount) + "|" +
+          std::to_string(std::strlen(r.CodeLine)) + "|" + std::to_string(std::strlen(r.ValueLine)));
+    }
+  } catch (const RunAborted& e) {
+    groups.push_back("error " + std::to_string(e.number) + " " +
+                     (hooks.messages.empty() ? std::string() : hooks.messages.back()));
+  }
+  return groups;
+}
+
+// A drawing with every kind of line the reader distinguishes, at every
+// distance from the ends of the reads.
+std::string AwkwardText() {
+  std::string s;
+  const std::string lengths[] = {std::string(30, 'A'), std::string(31, 'B'), std::string(32, 'C'),
+                                 std::string(33, 'D'), std::string(39, 'E'), std::string(255, 'F')};
+  for (int round = 0; round < 40; ++round) {
+    s += "  0\nLINE\n";
+    s += "  8\r\n" + lengths[round % 6] + "\r\n";
+    s += " 10\r\n   12.500000  \n";
+    s += "999\na comment\n";
+    s += " 20\r1\n\t-3.25e2\tmore\r\r\n";  // a lone CR is part of the line
+    s += "  1\n\n";                        // an empty value
+    s += "  1\n        \n";                // blanks only
+    s += "  0\n" + std::string(static_cast<std::size_t>(round % 9), ' ') + "SEQEND\n";
+    s += "  2\n" + lengths[(round + 3) % 6] + "\n";
+    s += "  3\n";
+    s += std::string(static_cast<std::size_t>(round), 'V') + "\r";
+    s += "\n";
+    // Code lines of every shape that reads as a number.
+    const char* const codes[] = {"1071",  "01071",  "+8",  "-5",   "\t10",  "  8 x",
+                                 "32767", "   999", "7\r", "0010", "62abc", "  40 "};
+    s += std::string(codes[round % 12]) + "\nVALUE\n";
+    // Value lines around the first word: spaces, '!', a tab, eight spaces.
+    const char* const values[] = {"  !x",      "! A",      " !",    "A!",     "\tB",
+                                  "        C", "       D", "E F",   "     1", "1.500000\r",
+                                  "-0.25",     "  \tB",    " \x01Z"};
+    s += "  1\n" + std::string(values[round % 13]) + "\n";
+  }
+  return s;
+}
+
+TEST(ReaderPieces, SameGroupsWhateverTheSizeOfTheReads) {
+  const std::string base = AwkwardText();
+  const std::string texts[] = {
+      base + "  0\nEOF\n",                              // ends cleanly, then Error 7
+      base + "  0\nEOF",                                // the last line has no line break
+      base + "  0\nEOF\r",                              // nor after a CR
+      base + "  0\n" + std::string(256, 'L') + "\n",    // too long
+      base + "  0\n" + std::string(255, 'L') + "\r\n",  // just fits
+      base + "  0\nEOF\n\x1A  0\nLINE\n",               // Ctrl-Z ends the input
+      base.substr(0, base.size() / 2) + "\x1A" + base,  // inside a line
+      base + " x0\nEOF\n",                              // Error 9
+  };
+  // The same errors with more input after them, where the reader can look
+  // further ahead.
+  std::vector<std::string> all(std::begin(texts), std::end(texts));
+  for (const char* bad : {" x0\n", "32768\n", "12345\n", "-\n", "   \n", "\n", "+\n", "x1\n"})
+    all.push_back(base + bad + "EOF\n" + base);
+  all.push_back(base + "  1\n" + std::string(256, 'L') + "\n" + base);
+  for (const std::string& text : all) {
+    const std::vector<std::string> expected = ReadAll(text, 1);
+    ASSERT_GT(expected.size(), 100u);
+    for (std::size_t piece : {2u, 3u, 7u, 31u, 32u, 33u, 4096u, 1u << 20}) {
+      const std::vector<std::string> got = ReadAll(text, piece);
+      ASSERT_EQ(got.size(), expected.size()) << "piece " << piece;
+      for (std::size_t i = 0; i < got.size(); ++i)
+        ASSERT_EQ(got[i], expected[i]) << "piece " << piece << " group " << i;
+    }
+  }
+}
+
+// The first word of value lines of every length up to past the quick path,
+// with a blank, a control character or a high byte at every position.
+TEST(ReaderPieces, FirstWordOfEveryShapeOfLine) {
+  auto isBlank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::string text;
+  std::vector<std::string> lines;
+  for (std::size_t length = 1; length <= 40; ++length) {
+    lines.push_back(std::string(length, 'W'));
+    for (std::size_t at = 0; at < length; ++at) {
+      for (char c : {' ', '\t', '\v', '\f', '\x01', '\x1F', '!', '\x7F', '\x80', '\xA0', '\xFF'}) {
+        std::string line(length, 'W');
+        line[at] = c;
+        lines.push_back(line);
+      }
+    }
+  }
+  for (const std::string& line : lines) text += "  1\n" + line + "\n";
+
+  PieceFiles files(text, 1 << 16);
+  RecordingHooks hooks;
+  Conversion run(hooks, files);
+  run.reader.InputHandle = files.OpenRead("IN.DXF");
+  InstallFreshReaderState(run);
+  for (const std::string& line : lines) {
+    ReadGroup(run);
+    std::size_t b = 0;
+    while (b < line.size() && isBlank(static_cast<unsigned char>(line[b]))) ++b;
+    std::size_t e = b;
+    while (e < line.size() && !isBlank(static_cast<unsigned char>(line[e]))) ++e;
+    const std::string word = line.substr(b, e - b);
+    ASSERT_EQ(std::string(run.reader.GroupValue), word) << "'" << line << "'";
+    ASSERT_EQ(run.reader.GroupValueLength, static_cast<int>(word.size())) << "'" << line << "'";
+    ASSERT_EQ(std::string(run.reader.ValueLine), line);
+  }
+}
+
+// Every keyword, and every word one change away from one, against a plain
+// search of the table.
+TEST(ReaderPieces, KeywordLookupAgreesWithTheTable) {
+  std::vector<std::string> words;
+  for (const char* k : KeywordTable) {
+    const std::string w = k;
+    words.push_back(w);
+    words.push_back(w + "S");
+    words.push_back(w.substr(1));
+    words.push_back(w.substr(0, w.size() - 1));
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      for (char c : {'A', 'E', 'Z', '3', 'a', 'e', ' ', '\x01', '\xAE'}) {
+        std::string v = w;
+        v[i] = c;
+        words.push_back(v);
+      }
+    }
+  }
+  for (const char* w : {"", "A", "AR", "ARCS", "LINE2", "ENTITIESS", "DIMENSIONS", "0", "WALLS"})
+    words.push_back(w);
+
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
+  for (const std::string& w : words) {
+    int expected = -1;
+    for (int i = 0; i < kKeywordCount; ++i) {
+      if (w == KeywordTable[i]) {
+        expected = i;
+        break;
+      }
+    }
+    // Whatever the buffer held before must not matter.
+    std::memset(run.reader.GroupValue, 'L', sizeof run.reader.GroupValue);
+    std::memcpy(run.reader.GroupValue, w.c_str(), w.size() + 1);
+    run.reader.GroupValueLength = static_cast<int16_t>(w.size());
+    LookupKeyword(run);
+    EXPECT_EQ(run.reader.KeywordIndex, expected) << "'" << w << "'";
+  }
+}
+
+}  // namespace
+}  // namespace dz::test
