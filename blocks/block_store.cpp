@@ -144,10 +144,22 @@ void OpenBlockFile(Conversion& run) {
   const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
   if (found == b.BlockFileOfName.end()) ReportError(run, 15);
   BuildBlockPath(run, found->second);
-  const FileHandle handle = run.files.OpenRead(b.BlockPath);
+  FileHandle handle = kNoFile;
+  FileHandle& kept = b.KeptBlockHandles[depth];
+  if (kept != kNoFile) {
+    if (b.KeptBlockHash[depth] == found->second && run.files.Rewind(kept)) {
+      handle = kept;
+    } else {
+      const FileHandle other = kept;
+      kept = kNoFile;
+      if (!run.files.Close(other)) ReportError(run, 16);
+    }
+  }
+  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath);
   if (handle < 0) ReportError(run, 15);
+  kept = handle;
+  b.KeptBlockHash[depth] = found->second;
   b.BlockHandle = handle;
-  b.OpenBlockHandles[depth] = handle;
   r.InputHandle = handle;
   InstallFreshReaderState(run);
 
@@ -163,13 +175,20 @@ void OpenBlockFile(Conversion& run) {
 }
 
 void CloseReadBlockFile(Conversion& run) {
+  // The file stays open for the next copy of the block at this depth; it is
+  // closed by CloseKeptBlockFiles or when the depth reads another block.
   BlockStore& b = run.blocks;
-  const int depth = run.reader.BlockDepth < kInputSlots ? run.reader.BlockDepth : kInputSlots - 1;
-  const FileHandle handle = b.BlockHandle;
   b.BlockHandle = kNoFile;
-  b.OpenBlockHandles[depth] = kNoFile;
   run.reader.InputHandle = kNoFile;
-  if (!run.files.Close(handle)) ReportError(run, 16);
+}
+
+void CloseKeptBlockFiles(Conversion& run) {
+  bool closed = true;
+  for (FileHandle& handle : run.blocks.KeptBlockHandles) {
+    if (handle != kNoFile && !run.files.Close(handle)) closed = false;
+    handle = kNoFile;
+  }
+  if (!closed) ReportError(run, 16);
 }
 
 void DeleteBlockFiles(Conversion& run) {
@@ -182,6 +201,10 @@ void DeleteBlockFiles(Conversion& run) {
 void CloseBlockFileQuietly(Conversion& run) {
   BlockStore& b = run.blocks;
   for (FileHandle& handle : b.OpenBlockHandles) {
+    if (handle != kNoFile) run.files.Close(handle);
+    handle = kNoFile;
+  }
+  for (FileHandle& handle : b.KeptBlockHandles) {
     if (handle != kNoFile) run.files.Close(handle);
     handle = kNoFile;
   }

@@ -31,6 +31,8 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 void OpenBlockFile(Conversion& run);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
+// Closes the block files kept open for further copies (Error 16).
+void CloseKeptBlockFiles(Conversion& run);
 
 // Deletes every block file this run created; no other file is touched.
 void DeleteBlockFiles(Conversion& run);

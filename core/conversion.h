@@ -93,12 +93,22 @@ struct BlockStore {
   // The hash value of the file of the first block stored under each name, the
   // one an INSERT of that name reads.
   std::unordered_map<std::string, uint32_t> BlockFileOfName;
-  // Every block file that is open, by the depth that opened it (0: the one
-  // being written), so that the error path closes the outer levels too.
+  // The block file being written (slot 0), so that the error path closes it;
+  // the files being read are the kept ones below.
   FileHandle OpenBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
                                               kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
                                               kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
                                               kNoFile, kNoFile, kNoFile, kNoFile};
+  // The block file that each depth read last, kept open after its copy so
+  // that the next copy of the same block reads it again from its start
+  // without opening it anew (an array of 10 000 cells is one open, not
+  // 10 000). Closed when a depth reads another block, and at the end of the
+  // run. KeptBlockHash is the hash value of the file's name.
+  FileHandle KeptBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile};
+  uint32_t KeptBlockHash[kInputSlots] = {};
   // Lines of the block file being written, gathered before a write.
   std::unique_ptr<char[]> WriteBuffer;
   std::size_t WriteFill = 0;

@@ -67,6 +67,7 @@ void DispatchEntities(Conversion& run) {
   ReadGroup(run);
   LookupKeyword(run);
   if (r.GroupCode != 0 || r.KeywordIndex != KwEOF) ReportError(run, 10);
+  CloseKeptBlockFiles(run);
   CloseFiles(run);
   RewriteHeader(run);
   DeleteBlockFiles(run);

@@ -34,6 +34,9 @@ class FileService {
   // Number of bytes written (short on a full disk), -1 on an error.
   virtual long Write(FileHandle file, const void* buffer, std::size_t size) = 0;
   virtual bool Close(FileHandle file) = 0;
+  // Sets a file opened for reading back to its start; false when the file
+  // service cannot (the caller then closes and opens the file again).
+  virtual bool Rewind(FileHandle /*file*/) { return false; }
 
   virtual bool Remove(const char* path) = 0;
   virtual bool Exists(const char* path) = 0;

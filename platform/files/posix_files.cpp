@@ -64,6 +64,8 @@ class PosixFiles final : public FileService {
 
   bool Close(FileHandle file) override { return ::close(file) == 0 || errno == EINTR; }
 
+  bool Rewind(FileHandle file) override { return ::lseek(file, 0, SEEK_SET) == 0; }
+
   bool Remove(const char* path) override { return ::unlink(path) == 0; }
 
   bool Exists(const char* path) override {

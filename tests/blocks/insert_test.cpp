@@ -323,11 +323,13 @@ TEST(Insert, BlockFileAccessErrors) {
   const struct {
     const char* what;
     BlockFaults faults;
-    std::size_t messageCount;  // 2: the error is raised inside the block
+    std::size_t messageCount;  // 2: the error is raised inside a block
   } cases[] = {
       {"short write", {true, false, false}, 1},
       {"close after writing", {false, true, false}, 1},
-      {"close after reading", {false, false, true}, 2},
+      // A block file that was read stays open for further copies and is
+      // closed at the end of the drawing, outside every block.
+      {"close after reading", {false, false, true}, 1},
   };
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
@@ -369,6 +371,94 @@ TEST(Insert, NextRunAfterAFailureInsideBlocks) {
   EXPECT_EQ(lines[0].objectNumber, 1u);
   EXPECT_DOUBLE_EQ(lines[1].y1, 3 * kMm);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
+}
+
+}  // namespace
+}  // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The system's files, counting the opens of block files; with rewind false it
+// cannot set a file back to its start, so every copy opens its file anew.
+class BlockOpenCounter final : public FileService {
+ public:
+  explicit BlockOpenCounter(bool rewind) : rewind_(rewind) {}
+  FileHandle OpenRead(const char* p) override {
+    const std::string path = p;
+    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".BLK") == 0) ++blockOpens;
+    return SystemFiles().OpenRead(p);
+  }
+  FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override { return SystemFiles().CreateNew(p, h); }
+  FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
+  long Read(FileHandle f, void* b, std::size_t n) override { return SystemFiles().Read(f, b, n); }
+  long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
+  bool Close(FileHandle f) override { return SystemFiles().Close(f); }
+  bool Rewind(FileHandle f) override { return rewind_ && SystemFiles().Rewind(f); }
+  bool Remove(const char* p) override { return SystemFiles().Remove(p); }
+  bool Exists(const char* p) override { return SystemFiles().Exists(p); }
+  bool SameFile(const char* a, const char* b) override { return SystemFiles().SameFile(a, b); }
+  int blockOpens = 0;
+
+ private:
+  bool rewind_;
+};
+
+struct CountedRun {
+  bool ok;
+  std::string zrg;
+  int blockOpens;
+  std::vector<std::string> files;
+};
+
+CountedRun ConvertCounting(const std::string& dxf, bool rewind) {
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
+  ScratchDir dir;
+  WriteFile(dir.File("IN.DXF"), dxf);
+  BlockOpenCounter files(rewind);
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, files);
+  SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
+  CountedRun r{ConvertFile(*run), "", files.blockOpens, {}};
+  r.zrg = ReadFile(dir.File("OUT.ZRG"));
+  r.files = dir.List();
+  return r;
+}
+
+TEST(Insert, FurtherCopiesReadTheBlockFileAgainWithoutOpeningIt) {
+  const int fdsBefore = OpenDescriptorCount();
+  struct Case {
+    const char* what;
+    std::string dxf;
+    int opensKept;      // a depth keeps the file it read last
+    int opensReopened;  // every copy opens its file
+  } cases[] = {
+      {"an array of 12 cells",
+       BlocksAndEntities({Block("B", "0", "0", Line("0", "0", "1", "1"))},
+                         Insert("B", "0", "0", {{70, "3"}, {71, "4"}, {44, "2"}, {45, "2"}})),
+       1, 12},
+      {"two blocks in turn at one depth",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("1", "1")), Block("C", "0", "0", PointAt("2", "2"))},
+                         Join({Insert("B", "0", "0"), Insert("C", "1", "0"), Insert("B", "2", "0"),
+                               Insert("B", "3", "0")})),
+       3, 4},
+      {"a nested block in every cell",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("1", "1")),
+                          Block("C", "0", "0", Join({PointAt("0", "0"), Insert("B", "0", "0")}))},
+                         Insert("C", "0", "0", {{70, "5"}, {44, "3"}})),
+       2, 10},
+  };
+  for (const Case& c : cases) {
+    CountedRun kept = ConvertCounting(c.dxf, true);
+    CountedRun reopened = ConvertCounting(c.dxf, false);
+    ASSERT_TRUE(kept.ok && reopened.ok) << c.what;
+    EXPECT_EQ(kept.zrg, reopened.zrg) << c.what;
+    EXPECT_EQ(kept.blockOpens, c.opensKept) << c.what;
+    EXPECT_EQ(reopened.blockOpens, c.opensReopened) << c.what;
+    EXPECT_EQ(kept.files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
+  }
+  EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }
 
 }  // namespace
