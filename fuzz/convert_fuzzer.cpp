@@ -1,0 +1,96 @@
+// Fuzz target: converts its input as a DXF file into in-memory files and
+// checks what every run promises. A success leaves a well-formed ZRG file and
+// nothing else; a failure leaves one numbered message (two inside a block),
+// no target file, no block file and no open handle. The drawing is never
+// changed. A broken promise aborts, which the fuzzer reports as a crash.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/conversion.h"
+#include "core/convert_file.h"
+#include "core/hooks.h"
+#include "platform/memfs/mem_files.h"
+#include "zrg/bytes.h"
+
+namespace {
+
+constexpr const char* kSource = "/f/IN.DXF";
+constexpr const char* kTarget = "/f/OUT.ZRG";
+
+class CollectingHooks final : public dz::Hooks {
+ public:
+  void ShowMessage(const char* text) override { messages.emplace_back(text); }
+  std::vector<std::string> messages;
+};
+
+[[noreturn]] void Broken(const char* promise, const std::vector<std::string>& messages) {
+  std::fprintf(stderr, "broken promise: %s\n", promise);
+  for (const std::string& m : messages) std::fprintf(stderr, "message: %s\n", m.c_str());
+  std::abort();
+}
+
+bool IsNumberedError(const std::string& m) {
+  if (m.rfind("Error ", 0) != 0) return false;
+  const int n = std::atoi(m.c_str() + 6);
+  return n >= 1 && n <= 23 && m.find(":\n") != std::string::npos;
+}
+
+// The header and the chain of records of a ZRG file.
+const char* CheckZrg(const std::string& zrg) {
+  const auto* b = reinterpret_cast<const uint8_t*>(zrg.data());
+  if (zrg.size() < 796) return "the ZRG file is shorter than its header";
+  if (std::memcmp(b, "Marbelundique ZRG 1.00", 22) != 0) return "the ZRG magic text is wrong";
+  if (dz::GetU32(b + 24) != zrg.size()) return "FileLength differs from the file's size";
+  if (dz::GetU16(b + 28) != 796) return "the header size is not 796";
+  std::size_t pos = 796;
+  while (pos < zrg.size()) {
+    if (zrg.size() - pos < 90) return "a record is cut short";
+    const uint32_t length = dz::GetU32(b + pos + 12);
+    if (length < 90 || (length - 90) % 18 != 0) return "a record length is no header plus entries";
+    if (length > zrg.size() - pos) return "a record runs past the end of the file";
+    if (dz::GetU16(b + pos + 16) != 90) return "a record's header length is not 90";
+    pos += length;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string dxf(reinterpret_cast<const char*>(data), size);
+  dz::MemFiles files;
+  files.Put(kSource, dxf);
+  CollectingHooks hooks;
+  auto run = std::make_unique<dz::Conversion>(hooks, files);
+  dz::SetRunPaths(*run, kSource, kTarget);
+  const bool ok = dz::ConvertFile(*run);
+
+  if (files.Get(kSource) != dxf) Broken("the drawing was changed", hooks.messages);
+  if (files.OpenHandles() != 0) Broken("a file handle was left open", hooks.messages);
+  for (const std::string& name : files.Names()) {
+    if (name != kSource && name != kTarget) Broken("a file was left behind", hooks.messages);
+  }
+  if (ok) {
+    if (!hooks.messages.empty()) Broken("a success showed a message", hooks.messages);
+    if (!files.Has(kTarget)) Broken("a success left no target file", hooks.messages);
+    if (const char* fault = CheckZrg(files.Get(kTarget))) Broken(fault, hooks.messages);
+  } else {
+    if (files.Has(kTarget)) Broken("a failure left the target file", hooks.messages);
+    const std::vector<std::string>& m = hooks.messages;
+    const bool shape = (m.size() == 1 && IsNumberedError(m[0])) ||
+                       (m.size() == 2 && m[0].rfind("Error in entities of block\n", 0) == 0 &&
+                        IsNumberedError(m[1]));
+    if (!shape) Broken("a failure did not show exactly one numbered message", m);
+  }
+
+  // The same context converts a second drawing as a fresh one would.
+  files.Put(kSource, "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+  hooks.messages.clear();
+  if (!dz::ConvertFile(*run)) Broken("a run after this one failed", hooks.messages);
+  return 0;
+}
