@@ -99,6 +99,7 @@ void WriteHeader(Conversion& run) {
   w.OutputFill = 0;
   Emit(run, h, kZrgHeaderSize);
   w.FileLength = kZrgHeaderSize;
+  w.RecordCount = 0;
 }
 
 void AppendRecord(Conversion& run, int n) {
@@ -106,6 +107,13 @@ void AppendRecord(Conversion& run, int n) {
   const uint32_t size = static_cast<uint32_t>((n + 5) * kEntrySize);
   // FileLength is 32 bits: a file that would not fit cannot be described.
   if (w.FileLength > UINT32_MAX - size) ReportError(run, 3, WhichFile::Output);
+  if (w.RecordLimit != 0 && w.RecordCount >= w.RecordLimit) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
+                  static_cast<unsigned long long>(w.RecordLimit));
+    ReportStop(run, message);
+  }
+  ++w.RecordCount;
   uint8_t header[kRecordHeaderSize];
   EncodeRecordHeader(run.record, header);
   Emit(run, header, kRecordHeaderSize);
