@@ -1,9 +1,299 @@
-// Not converted yet: the entity is skipped.
+// TEXT: one text record holding the insertion point, the two vectors of the
+// character frame and the translated characters in pieces of 15.
+#include "entities/text.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "core/conversion.h"
 #include "core/dispatch.h"
+#include "core/group_reader.h"
+#include "core/report_error.h"
 #include "entities/handlers.h"
+#include "zrg/zrg_writer.h"
 
 namespace dz {
+namespace {
 
-void ConvertText(Conversion& run) { SkipEntity(run); }
+constexpr int kPieceLength = 15;  // characters of one text entry
+
+constexpr unsigned char kDegree = 0xB0;
+constexpr unsigned char kDiameter = 0xD8;
+constexpr unsigned char kSharpS = 0xDF;
+
+// The German letters of the DOS character set and their ANSI codes; 0 when
+// the byte is none of them.
+unsigned char DosLetter(unsigned char c) {
+  switch (c) {
+    case 0x81:
+      return 0xFC;  // ü
+    case 0x84:
+      return 0xE4;  // ä
+    case 0x8E:
+      return 0xC4;  // Ä
+    case 0x94:
+      return 0xF6;  // ö
+    case 0x99:
+      return 0xD6;  // Ö
+    case 0x9A:
+      return 0xDC;  // Ü
+    case 0x9E:
+      return kSharpS;
+    case 0xE1:
+      return kSharpS;
+    default:
+      return 0;
+  }
+}
+
+class TextWriter {
+ public:
+  explicit TextWriter(TranslatedText& out) : out_(out) { out_.Length = 0; }
+  // False once the text has grown beyond its limit.
+  [[nodiscard]] bool Push(unsigned char c) {
+    if (out_.Length == kMaxStringLength) return false;
+    out_.Text[out_.Length++] = static_cast<char>(c);
+    return true;
+  }
+
+ private:
+  TranslatedText& out_;
+};
+
+// Degrees to radians, multiplied in this order so that every angle gives the
+// same double everywhere in the converter.
+double Radians(double degrees) {
+  return (degrees * kPi) * kOneOver180;
+}
+
+}  // namespace
+
+bool TranslateText(std::string_view raw, TranslatedText& out) {
+  TextWriter w(out);
+  // The text ends at its last byte or at a zero byte, whichever comes first.
+  std::size_t end = 0;
+  while (end < raw.size() && raw[end] != '\0') ++end;
+  auto at = [&](std::size_t i) { return static_cast<unsigned char>(raw[i]); };
+
+  std::size_t i = 0;
+  while (i < end) {
+    const unsigned char c = at(i);
+    if (const unsigned char letter = DosLetter(c)) {
+      if (!w.Push(letter)) return false;
+      ++i;
+      continue;
+    }
+    if (c == '^') {
+      // A caret that ends the text stands for itself: there is no control
+      // character after it to drop.
+      if (i + 1 == end) {
+        if (!w.Push('^')) return false;
+        ++i;
+      } else {
+        if (at(i + 1) == ' ' && !w.Push('^')) return false;
+        i += 2;
+      }
+      continue;
+    }
+    if (c != '%' || i + 1 == end || at(i + 1) != '%') {
+      if (!w.Push(c)) return false;
+      ++i;
+      continue;
+    }
+    // Two percent signs start a control sequence.
+    if (i + 2 == end) break;  // %% at the very end: the text ends
+    const unsigned char s = at(i + 2);
+    if (s >= '0' && s <= '9') {
+      std::size_t j = i + 2;
+      int n = 0;
+      while (j < end && j < i + 5 && at(j) >= '0' && at(j) <= '9') n = n * 10 + (at(j++) - '0');
+      i = j;
+      bool pushed = true;
+      switch (n) {
+        case 0:
+          return true;  // the byte 0 ends the text
+        case 127:
+          pushed = w.Push(kDegree);
+          break;
+        case 128:
+          pushed = w.Push('+') && w.Push('-');
+          break;
+        case 129:
+          pushed = w.Push(kDiameter);
+          break;
+        case 132:
+          pushed = w.Push(0xE4);
+          break;
+        case 142:
+          pushed = w.Push(0xC4);
+          break;
+        case 148:
+          pushed = w.Push(0xF6);
+          break;
+        case 153:
+          pushed = w.Push(0xD6);
+          break;
+        case 154:
+          pushed = w.Push(0xDC);
+          break;
+        case 158:
+        case 225:
+          pushed = w.Push(kSharpS);
+          break;
+        default:
+          pushed = w.Push(n < 130 ? static_cast<unsigned char>(n) : '?');
+          break;
+      }
+      if (!pushed) return false;
+      continue;
+    }
+    bool pushed = true;
+    switch (s) {
+      case 'd':
+        pushed = w.Push(kDegree);
+        break;
+      case 'k':
+        pushed = w.Push(kDiameter);
+        break;
+      case 'p':
+        pushed = w.Push('+') && w.Push('-');
+        break;
+      case '%':
+        pushed = w.Push('%');
+        break;
+      case ' ':
+        pushed = w.Push(' ');
+        break;
+      case 'o':
+      case 'u':
+        break;  // overline and underline are not kept
+      default:
+        // Only the two percent signs are dropped; the character is read as
+        // any other.
+        i += 2;
+        continue;
+    }
+    if (!pushed) return false;
+    i += 3;
+  }
+  return true;
+}
+
+void ConvertText(Conversion& run) {
+  GroupReader& r = run.reader;
+  EntityAttributes attributes;
+  int32_t seen[8];  // 10, 20, 40, 1 (required), then 50, 51, 41, 71
+  ClearSeenLines(seen, 8);
+  r.StartLine = r.LineCount - 1;
+  Point insertion;
+  double height = 0.0;
+  double rotation = 0.0;
+  double oblique = 0.0;
+  double width = 1.4;
+  int16_t flags = 0;
+  char raw[kLineBufferSize];
+  int rawLength = 0;
+
+  for (;;) {
+    ReadGroup(run);
+    if (r.GroupCode == 0) {
+      LookupKeyword(run);
+      break;
+    }
+    if (ReadCommonGroup(run, attributes)) continue;
+    switch (r.GroupCode) {
+      case 10:
+        MarkSeen(run, seen[0]);
+        ParseDouble(run);
+        insertion.x = r.DoubleValue * kUnitFactor;
+        break;
+      case 20:
+        MarkSeen(run, seen[1]);
+        ParseDouble(run);
+        insertion.y = r.DoubleValue * kUnitFactor;
+        break;
+      case 40:
+        MarkSeen(run, seen[2]);
+        ParseDouble(run);
+        height = r.DoubleValue * kUnitFactor;
+        break;
+      case 1:
+        MarkSeen(run, seen[3]);
+        rawLength = r.ValueLineLength;
+        std::memcpy(raw, r.ValueLine, static_cast<std::size_t>(rawLength));
+        break;
+      case 50:
+        MarkSeen(run, seen[4]);
+        ParseDouble(run);
+        if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, 21);
+        rotation = Radians(r.DoubleValue);
+        break;
+      case 51: {
+        MarkSeen(run, seen[5]);
+        ParseDouble(run);
+        double value = r.DoubleValue;
+        if (value < -360.0 || value > 720.0) ReportError(run, 21);
+        if (value < -60.0) value = -60.0;
+        if (value > 60.0) value = 60.0;
+        oblique = Radians(value);
+        break;
+      }
+      case 41:
+        MarkSeen(run, seen[6]);
+        ParseDouble(run);
+        width = r.DoubleValue * 1.4;
+        break;
+      case 71:
+        MarkSeen(run, seen[7]);
+        ParseInt(run);
+        flags = r.IntValue;
+        break;
+      default:
+        break;
+    }
+  }
+
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, 4)) ReportError(run, 19);
+
+  BeginRecord(run);
+  ApplyCommonAttributes(run, attributes);
+  const bool backwards = seen[7] != 0 && (flags & 2) != 0;
+  const bool upsideDown = seen[7] != 0 && (flags & 4) != 0;
+
+  // The message names LineCount as it stands: the line of the group that
+  // ended the entity.
+  TranslatedText text;
+  if (!TranslateText(std::string_view(raw, static_cast<std::size_t>(rawLength)), text))
+    ReportError(run, 22);
+
+  // A grid of 20 units per text height; the block transformation comes last.
+  Transform frame;
+  SetIdentity(frame);
+  if (upsideDown) MirrorY(frame);
+  if (backwards) MirrorX(frame);
+  const double h = 0.05 * height;
+  const double w = h * width;
+  Scale(frame, w, h);
+  ShearX(frame, std::tan(oblique));
+  Rotate(frame, rotation);
+  Compose(frame, run.transform.CurrentTransform);
+  TransformPoint(insertion, insertion, run.transform.CurrentTransform);
+
+  int pieces = (text.Length + kPieceLength - 1) / kPieceLength;
+  if (pieces == 0) pieces = 1;
+  RecordBuffer& record = run.record;
+  record.ObjectKind = KindText;
+  record.RecordLength = static_cast<uint32_t>(kEntrySize * (pieces + 8));
+  SetPairEntry(record, 0, EntryPoint, 0x00, insertion.x, insertion.y);
+  SetPairEntry(record, 1, EntryParams, 0x00, frame.a, frame.b);
+  SetPairEntry(record, 2, EntryParams, 0x00, frame.c, frame.d);
+  for (int i = 0; i < pieces; ++i) {
+    const int from = i * kPieceLength;
+    int length = text.Length - from;
+    if (length > kPieceLength) length = kPieceLength;
+    SetTextEntry(record, 3 + i, i == pieces - 1 ? EntryLast : 0x00, text.Text + from, length);
+  }
+  AppendRecord(run, pieces + 3);
+}
 
 }  // namespace dz

@@ -1,0 +1,121 @@
+#include "support/entities_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "core/convert_file.h"
+#include "core/group_reader.h"
+#include "core/report_error.h"
+#include "platform/files/files.h"
+#include "zrg/records.h"
+#include "zrg/zrg_writer.h"
+
+namespace dz::test {
+
+EntryView EntryAt(const std::string& record, int i) {
+  const std::size_t at = 90 + 18 * static_cast<std::size_t>(i);
+  EntryView e;
+  if (record.size() < at + 18) {
+    ADD_FAILURE() << "record of " << record.size() << " bytes has no entry " << i;
+    return e;
+  }
+  e.kind = static_cast<uint8_t>(record[at]);
+  e.flags = static_cast<uint8_t>(record[at + 1]);
+  e.x = F64At(record, at + 2);
+  e.y = F64At(record, at + 10);
+  e.payload = record.substr(at + 2, 16);
+  return e;
+}
+
+std::string Hex(std::string_view bytes) {
+  std::string out;
+  char digits[4];
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(bytes[i]));
+    out += digits;
+    out += (i % 18 == 17) ? '\n' : ' ';
+  }
+  return out;
+}
+
+std::string FromHex(std::string_view hex) {
+  std::string out;
+  int high = -1;
+  for (char c : hex) {
+    int v;
+    if (c >= '0' && c <= '9')
+      v = c - '0';
+    else if (c >= 'a' && c <= 'f')
+      v = c - 'a' + 10;
+    else
+      continue;
+    if (high < 0) {
+      high = v;
+    } else {
+      out += static_cast<char>(high * 16 + v);
+      high = -1;
+    }
+  }
+  return out;
+}
+
+std::string OneRecord(const std::vector<Group>& entityGroups) {
+  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
+  EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
+  std::vector<std::string> records = Records(r.zrg);
+  EXPECT_EQ(records.size(), 1u);
+  return records.empty() ? std::string() : records[0];
+}
+
+std::string ErrorMessage(const std::vector<Group>& entityGroups) {
+  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
+  EXPECT_FALSE(r.ok);
+  EXPECT_FALSE(r.targetExists);
+  EXPECT_EQ(r.messages.size(), 1u);
+  return r.messages.empty() ? std::string() : r.messages[0];
+}
+
+HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>& entityGroups,
+                         const Transform& current) {
+  ScratchDir dir;
+  const std::string source = dir.File("IN.DXF");
+  const std::string target = dir.File("OUT.ZRG");
+  std::vector<Group> groups = entityGroups;
+  groups.push_back({0, "EOF"});
+  WriteFile(source, Dxf(groups));
+
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, SystemFiles());
+  HandlerResult result;
+  if (!SetRunPaths(*run, source.c_str(), target.c_str())) {
+    ADD_FAILURE() << "paths too long";
+    return result;
+  }
+  std::snprintf(run->paths.InputPath, sizeof run->paths.InputPath, "%s", source.c_str());
+  std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s", target.c_str());
+  try {
+    OpenFiles(*run);
+    run->reader.InputHandle = run->paths.DxfHandle;
+    WriteHeader(*run);
+    run->transform.CurrentTransform = current;
+    ReadGroup(*run);
+    LookupKeyword(*run);
+    handler(*run);
+    EXPECT_EQ(run->reader.KeywordIndex, KwEOF) << "the handler must stop at the next entity";
+    result.ok = true;
+    const RecordBuffer& record = run->record;
+    uint8_t header[kRecordHeaderSize];
+    EncodeRecordHeader(record, header);
+    result.record.assign(reinterpret_cast<const char*>(header), kRecordHeaderSize);
+    const std::size_t entries = (record.RecordLength - kRecordHeaderSize) / kEntrySize;
+    result.record.append(reinterpret_cast<const char*>(record.Entries), entries * kEntrySize);
+    CloseFilesQuietly(*run);
+  } catch (const RunAborted&) {
+    if (!hooks.messages.empty()) result.message = hooks.messages.back();
+  }
+  return result;
+}
+
+}  // namespace dz::test
