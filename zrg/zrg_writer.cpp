@@ -2,6 +2,7 @@
 #include "zrg/zrg_writer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,16 @@ void AppendRecord(Conversion& run, int n) {
   ++w.RecordCount;
   uint8_t header[kRecordHeaderSize];
   EncodeRecordHeader(run.record, header);
+  // A value that overflowed on its way here (a huge coordinate, scaled or
+  // transformed) would be stored as an infinity or a NaN: not a drawing.
+  for (int k = 0; k < 4; ++k) {
+    if (!std::isfinite(GetF64(header + record_offset::RecordBox + 8 * k))) ReportError(run, 21);
+  }
+  for (int i = 0; i < n; ++i) {
+    const RecordEntry& e = run.record.Entries[i];
+    if (e.EntryKind == EntryText) continue;
+    if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8))) ReportError(run, 21);
+  }
   Emit(run, header, kRecordHeaderSize);
   Emit(run, run.record.Entries, static_cast<std::size_t>(n) * kEntrySize);
   w.FileLength += size;
