@@ -3,6 +3,7 @@
 // nothing else; a failure leaves one numbered message (two inside a block),
 // no target file, no block file and no open handle. The drawing is never
 // changed. A broken promise aborts, which the fuzzer reports as a crash.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +55,14 @@ const char* CheckZrg(const std::string& zrg) {
     if (length < 90 || (length - 90) % 18 != 0) return "a record length is no header plus entries";
     if (length > zrg.size() - pos) return "a record runs past the end of the file";
     if (dz::GetU16(b + pos + 16) != 90) return "a record's header length is not 90";
+    for (int k = 0; k < 4; ++k) {
+      if (!std::isfinite(dz::GetF64(b + pos + 18 + 8 * k))) return "a record's box is not finite";
+    }
+    for (std::size_t e = pos + 90; e < pos + length; e += 18) {
+      if (b[e] == 0x40) continue;  // text
+      if (!std::isfinite(dz::GetF64(b + e + 2)) || !std::isfinite(dz::GetF64(b + e + 10)))
+        return "a coordinate is not finite";
+    }
     pos += length;
   }
   return nullptr;
