@@ -1,18 +1,175 @@
-// The block store. Only the clean-up exists yet: no block file is created.
+// The block store: each block definition lives in a text file of its own in
+// the block directory, named by a hash of the block name. Names that hash
+// alike are told apart by probing the following hash values; the first block
+// stored under a name is the one that counts.
 #include "blocks/block_store.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "core/conversion.h"
+#include "core/group_reader.h"
+#include "core/report_error.h"
 
 namespace dz {
+namespace {
+
+// BlockPath := the block directory, the hash as eight hex digits and ".BLK".
+// A path that does not fit cannot be created or opened (Error 15).
+void BuildBlockPath(Conversion& run, uint32_t hash) {
+  const int n = std::snprintf(run.blocks.BlockPath, sizeof run.blocks.BlockPath, "%s%08lx.BLK",
+                              run.paths.BlockDir, static_cast<unsigned long>(hash));
+  if (n < 0 || n >= static_cast<int>(sizeof run.blocks.BlockPath)) ReportError(run, 15);
+}
+
+void FlushBlockLines(Conversion& run) {
+  BlockStore& b = run.blocks;
+  if (b.WriteFill == 0) return;
+  const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
+  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, 16);
+  b.WriteFill = 0;
+}
+
+}  // namespace
+
+uint32_t BlockNameHash(const char* name) {
+  char padded[8];
+  std::size_t n = std::strlen(name);
+  if (n < 5) {
+    std::snprintf(padded, sizeof padded, "%5s", name);
+    name = padded;
+    n = 5;
+  }
+  // Bytes count as signed: 0x80 to 0xFF are negative.
+  auto byte = [name](std::size_t i) {
+    return static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(name[i])));
+  };
+  return byte(0) * 511u + byte(1) * 2048u + byte(2) * 8191u + byte(3) * 32767u +
+         byte(n - 4) * 8388607u + byte(n - 3) * 2097151u + byte(n - 2) * 524287u +
+         byte(n - 1) * 131071u;
+}
+
+void CreateBlockFile(Conversion& run) {
+  BlockStore& b = run.blocks;
+  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName);
+  // Created exclusively: a name that is taken, by any file or link, is
+  // stepped over and never opened.
+  FileHandle handle = kNoFile;
+  for (;;) {
+    BuildBlockPath(run, hash);
+    const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
+    if (status == CreateStatus::Created) break;
+    if (status == CreateStatus::Failed) ReportError(run, 15);
+    ++hash;
+  }
+  b.BlockHandle = handle;
+  b.OpenBlockHandles[0] = handle;
+  b.CreatedBlockFiles.emplace_back(b.BlockPath);
+  b.CreatedBlockHashes.insert(hash);
+  if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
+  b.WriteFill = 0;
+}
+
+void WriteBlockLine(Conversion& run, const char* text) {
+  BlockStore& b = run.blocks;
+  const std::size_t length = std::strlen(text);
+  if (b.WriteFill + length + 2 > kOutputBufferSize) FlushBlockLines(run);
+  // Lines end with CR LF, which the reader delivers as a line feed.
+  std::memcpy(b.WriteBuffer.get() + b.WriteFill, text, length);
+  b.WriteFill += length;
+  b.WriteBuffer[b.WriteFill++] = '\r';
+  b.WriteBuffer[b.WriteFill++] = '\n';
+}
+
+bool FormatBaseCoordinate(double value, char* out, std::size_t size) {
+  const int n = std::snprintf(out, size, "%.12f", value);
+  return n >= 0 && n <= kMaxLineLength && static_cast<std::size_t>(n) < size;
+}
+
+void WriteBlockHeader(Conversion& run) {
+  char number[kTextBufferSize];
+  WriteBlockLine(run, "1");
+  WriteBlockLine(run, run.reader.CurrentBlockName);
+  WriteBlockLine(run, "1");
+  if (!FormatBaseCoordinate(run.blocks.BlockBaseX, number, sizeof number)) ReportError(run, 21);
+  WriteBlockLine(run, number);
+  WriteBlockLine(run, "1");
+  if (!FormatBaseCoordinate(run.blocks.BlockBaseY, number, sizeof number)) ReportError(run, 21);
+  WriteBlockLine(run, number);
+}
+
+void CloseWrittenBlockFile(Conversion& run) {
+  BlockStore& b = run.blocks;
+  FlushBlockLines(run);
+  const FileHandle handle = b.BlockHandle;
+  b.BlockHandle = kNoFile;
+  b.OpenBlockHandles[0] = kNoFile;
+  if (!run.files.Close(handle)) ReportError(run, 16);
+}
+
+void OpenBlockFile(Conversion& run) {
+  GroupReader& r = run.reader;
+  BlockStore& b = run.blocks;
+  const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
+  const int32_t outerLine = r.LineCount;
+  uint32_t hash = BlockNameHash(r.CurrentBlockName);
+  for (;;) {
+    BuildBlockPath(run, hash);
+    if (b.CreatedBlockHashes.count(hash) == 0) {
+      // Not one of this run's block files: a file of that name is stepped
+      // over unread, and a free name ends the search (an undefined block).
+      if (run.files.Exists(b.BlockPath)) {
+        ++hash;
+        continue;
+      }
+      ReportError(run, 15);
+    }
+    const FileHandle handle = run.files.OpenRead(b.BlockPath);
+    if (handle < 0) ReportError(run, 15);
+    b.BlockHandle = handle;
+    b.OpenBlockHandles[depth] = handle;
+    r.InputHandle = handle;
+    InstallFreshReaderState(run);
+
+    // The six header lines count from -5, so that the block's first entity
+    // line is line 1.
+    r.LineCount = -6;
+    ReadGroup(run);
+    if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
+
+    r.LineCount = outerLine;
+    r.InputHandle = kNoFile;
+    b.BlockHandle = kNoFile;
+    b.OpenBlockHandles[depth] = kNoFile;
+    if (!run.files.Close(handle)) ReportError(run, 16);
+    ++hash;
+  }
+}
+
+void CloseReadBlockFile(Conversion& run) {
+  BlockStore& b = run.blocks;
+  const int depth = run.reader.BlockDepth < kInputSlots ? run.reader.BlockDepth : kInputSlots - 1;
+  const FileHandle handle = b.BlockHandle;
+  b.BlockHandle = kNoFile;
+  b.OpenBlockHandles[depth] = kNoFile;
+  run.reader.InputHandle = kNoFile;
+  if (!run.files.Close(handle)) ReportError(run, 16);
+}
 
 void DeleteBlockFiles(Conversion& run) {
   for (const std::string& path : run.blocks.CreatedBlockFiles) run.files.Remove(path.c_str());
   run.blocks.CreatedBlockFiles.clear();
+  run.blocks.CreatedBlockHashes.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {
-  if (run.blocks.BlockHandle != kNoFile) run.files.Close(run.blocks.BlockHandle);
-  run.blocks.BlockHandle = kNoFile;
+  BlockStore& b = run.blocks;
+  for (FileHandle& handle : b.OpenBlockHandles) {
+    if (handle != kNoFile) run.files.Close(handle);
+    handle = kNoFile;
+  }
+  b.BlockHandle = kNoFile;
+  b.WriteFill = 0;
 }
 
 }  // namespace dz

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/hooks.h"
@@ -88,7 +89,19 @@ struct BlockStore {
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
   std::vector<std::string> CreatedBlockFiles;
+  // The hash values of CreatedBlockFiles: only these files are ever read back.
+  std::unordered_set<uint32_t> CreatedBlockHashes;
+  // Every block file that is open, by the depth that opened it (0: the one
+  // being written), so that the error path closes the outer levels too.
+  FileHandle OpenBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
+                                              kNoFile, kNoFile, kNoFile, kNoFile};
+  // Lines of the block file being written, gathered before a write.
+  std::unique_ptr<char[]> WriteBuffer;
+  std::size_t WriteFill = 0;
 };
+static_assert(kInputSlots == 22, "OpenBlockHandles lists one kNoFile per input slot");
 
 struct RunPaths {
   char SourcePath[kTextBufferSize] = {};

@@ -1,0 +1,375 @@
+// INSERT: placement, arrays, nesting, BYBLOCK attributes, attributes after
+// the INSERT, errors inside blocks and the state left for what follows.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/convert_file.h"
+#include "support/blocks_support.h"
+
+namespace dz::test {
+namespace {
+
+constexpr double kMm = 25.3995;
+
+const char* const kBlockPrefixB = "Error in entities of block\n'B'";
+
+BlockRunResult Expand(const std::vector<std::vector<Group>>& blocks,
+                      const std::vector<Group>& entities) {
+  return ConvertBlocks(BlocksAndEntities(blocks, entities));
+}
+
+TEST(Insert, PlacesTheBasePointAtTheInsertionPoint) {
+  BlockRunResult r = Expand({Block("B", "1", "1", PointAt("2", "3"))}, Insert("B", "10", "5"));
+  ASSERT_TRUE(r.ok) << r.messages.at(0);
+  auto lines = LineRecords(r.zrg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_DOUBLE_EQ(lines[0].x1, 279.3945);
+  EXPECT_DOUBLE_EQ(lines[0].y1, 177.7965);
+  EXPECT_TRUE(r.leftOver.empty());
+}
+
+// The block point (1, 0) with base and insertion point at the origin.
+TEST(Insert, Rotation) {
+  const struct {
+    const char* degrees;
+    double x, y;
+  } cases[] = {
+      {"90", 0.0, kMm},   {"-90", 0.0, -kMm}, {"720", kMm, 0.0},
+      {"-360", kMm, 0.0}, {"180", -kMm, 0.0},
+  };
+  for (const auto& c : cases) {
+    BlockRunResult r =
+        Expand({Block("B", "0", "0", PointAt("1", "0"))}, Insert("B", "0", "0", {{50, c.degrees}}));
+    ASSERT_TRUE(r.ok) << c.degrees;
+    auto lines = LineRecords(r.zrg);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NEAR(lines[0].x1, c.x, 1e-12) << c.degrees;
+    EXPECT_NEAR(lines[0].y1, c.y, 1e-12) << c.degrees;
+  }
+  // A quarter turn in doubles: cos(pi/2) is not 0.
+  BlockRunResult r =
+      Expand({Block("B", "0", "0", PointAt("1", "0"))}, Insert("B", "0", "0", {{50, "90"}}));
+  auto lines = LineRecords(r.zrg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].x1, 0.0);
+  EXPECT_NEAR(lines[0].x1, 1.5552e-15, 1e-18);
+}
+
+TEST(Insert, IllegalValues) {
+  const struct {
+    Group group;
+    const char* message;
+  } cases[] = {
+      {{50, "720.5"}, "Error 21:\nIllegal value in line 22"},
+      {{50, "-360.5"}, "Error 21:\nIllegal value in line 22"},
+      {{66, "2"}, "Error 21:\nIllegal value in line 22"},
+      {{62, "256"}, "Error 12:\nIllegal layer color\nin line 22"},
+      {{70, "x"}, "Error 4:\nNot an integer value\nin line 22"},
+      {{41, "x"}, "Error 5:\nNot a double value\nin line 22"},
+      {{2, "B"}, "Error 13:\nGroup appears twice\nat lines 15 and 21"},
+  };
+  for (const auto& c : cases) {
+    // 0/INSERT stands at line 11, the group under test at lines 21 and 22.
+    BlockRunResult r = Expand({}, Insert("B", "0", "0", {c.group}));
+    EXPECT_FALSE(r.ok) << c.message;
+    ASSERT_EQ(r.messages.size(), 1u) << c.message;
+    EXPECT_EQ(r.messages[0], c.message);
+  }
+  BlockRunResult r = Expand({}, {{0, "INSERT"}, {8, "0"}, {10, "0"}, {20, "0"}, {0, "LINE"}});
+  ASSERT_EQ(r.messages.size(), 1u);
+  EXPECT_EQ(r.messages[0], "Error 19:\nIncomplete entity definition\nin lines 11-18");
+}
+
+TEST(Insert, ArrayCellsInRowOrder) {
+  const struct {
+    const char* rotation;
+    std::vector<std::pair<double, double>> cells;  // in inches
+  } cases[] = {
+      {"0", {{0, 0}, {10, 0}, {20, 0}, {0, 5}, {10, 5}, {20, 5}}},
+      // Columns step along +y, rows along -x.
+      {"90", {{0, 0}, {0, 10}, {0, 20}, {-5, 0}, {-5, 10}, {-5, 20}}},
+  };
+  for (const auto& c : cases) {
+    BlockRunResult r = Expand(
+        {Block("B", "0", "0", PointAt("0", "0"))},
+        Insert("B", "0", "0", {{70, "3"}, {71, "2"}, {44, "10"}, {45, "5"}, {50, c.rotation}}));
+    ASSERT_TRUE(r.ok) << r.messages.at(0);
+    auto lines = LineRecords(r.zrg);
+    ASSERT_EQ(lines.size(), c.cells.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(lines[i].x1, c.cells[i].first * kMm, 1e-9) << c.rotation << " cell " << i;
+      EXPECT_NEAR(lines[i].y1, c.cells[i].second * kMm, 1e-9) << c.rotation << " cell " << i;
+    }
+  }
+}
+
+// No cell, no block file opened: an undefined block is no error then.
+TEST(Insert, EmptyArrayOfUndefinedBlock) {
+  for (const char* count : {"0", "-2"}) {
+    BlockRunResult r =
+        Expand({}, Join({Insert("NONE", "0", "0", {{70, count}}), Line("0", "0", "1", "0")}));
+    ASSERT_TRUE(r.ok) << count;
+    EXPECT_EQ(LineRecords(r.zrg).size(), 1u);
+  }
+}
+
+TEST(Insert, UndefinedBlockIsError15AtTheInsertsLine) {
+  BlockRunResult r = Expand({Block("B", "0", "0", {})}, Insert("NONE", "0", "0"));
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0], "Error in entities of block\n'NONE'");
+  // 0/ENDSEC after the INSERT stands at lines 37 and 38.
+  EXPECT_EQ(r.messages[1], "Error 15:\nError opening temporary file 38\n");
+  EXPECT_TRUE(r.leftOver.empty());
+}
+
+// Reading goes on in the drawing right after the INSERT, with its own line
+// numbers: the error in the LINE after the INSERT names the drawing's line.
+TEST(Insert, ReadingContinuesAfterTheInsert) {
+  BlockRunResult r = Expand(
+      {Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
+      Join({Insert("B", "0", "0"), Line("0", "0", "1", "0"), {{0, "LINE"}, {8, "0"}, {10, "x"}}}));
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.messages.size(), 1u);
+  // The BLOCKS section takes lines 1 to 38, the ENTITIES header 39 to 42,
+  // the INSERT 43 to 52 and the first LINE 53 to 64.
+  EXPECT_EQ(r.messages[0], "Error 5:\nNot a double value\nin line 70");
+}
+
+TEST(Insert, ErrorsInsideABlockCountTheBlocksLines) {
+  const struct {
+    std::vector<Group> entities;
+    const char* message;
+  } cases[] = {
+      {{{0, "LINE"}, {8, "0"}, {8, "0"}}, "Error 13:\nGroup appears twice\nat lines 3 and 5"},
+      {{{0, "LINE"}, {10, "x"}}, "Error 5:\nNot a double value\nin line 4"},
+      {Join({PointAt("0", "0"), {{0, "POINT"}, {8, "0"}, {0, "EOB"}}}),
+       "Error 19:\nIncomplete entity definition\nin lines 9-12"},
+  };
+  for (const auto& c : cases) {
+    const int fdsBefore = OpenDescriptorCount();
+    BlockRunResult r =
+        Expand({Block("B", "0", "0", c.entities)}, Insert("B", "0", "0", {{70, "2"}}));
+    EXPECT_FALSE(r.ok);
+    ASSERT_EQ(r.messages.size(), 2u) << c.message;
+    EXPECT_EQ(r.messages[0], kBlockPrefixB);
+    EXPECT_EQ(r.messages[1], c.message);
+    EXPECT_TRUE(r.leftOver.empty());
+    EXPECT_EQ(r.openFilesAfter, fdsBefore);
+  }
+}
+
+// Records inside inserted blocks are numbered from 1, the drawing's own get 0.
+TEST(Insert, ObjectNumbers) {
+  BlockRunResult r = Expand({Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
+                            Join({Line("0", "0", "1", "0"), Insert("B", "0", "0", {{70, "2"}}),
+                                  Line("0", "0", "1", "0")}));
+  ASSERT_TRUE(r.ok);
+  std::vector<uint32_t> numbers;
+  for (const LineRecord& l : LineRecords(r.zrg)) numbers.push_back(l.objectNumber);
+  EXPECT_EQ(numbers, (std::vector<uint32_t>{0, 1, 2, 3, 4, 0}));
+}
+
+// Placement of an INSERT inside a block: the inner points go through the
+// outer mapping, the inner array steps through the outer scale.
+TEST(Insert, NestedPlacementAndArraySteps) {
+  BlockRunResult r =
+      Expand({Block("INNER", "0", "0", PointAt("1", "0")),
+              Block("OUTER", "0", "0", Insert("INNER", "1", "0", {{70, "2"}, {44, "1"}}))},
+             Insert("OUTER", "10", "0", {{41, "2"}, {42, "2"}}));
+  ASSERT_TRUE(r.ok) << r.messages.at(0);
+  auto lines = LineRecords(r.zrg);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NEAR(lines[0].x1, 14 * kMm, 1e-9);
+  EXPECT_NEAR(lines[1].x1, 16 * kMm, 1e-9);
+  EXPECT_EQ(lines[0].y1, 0.0);
+}
+
+// An INSERT with scale 0 leaves the drawing's scale intact for the array
+// steps of the next INSERT.
+TEST(Insert, ZeroScaleDoesNotSpoilLaterInserts) {
+  for (int code : {41, 42}) {
+    BlockRunResult r =
+        Expand({Block("B", "0", "0", PointAt("0", "0"))},
+               Join({Insert("B", "0", "0", {{code, "0"}}),
+                     Insert("B", "0", "0", {{70, "2"}, {71, "2"}, {44, "1"}, {45, "1"}})}));
+    ASSERT_TRUE(r.ok) << code;
+    auto lines = LineRecords(r.zrg);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_DOUBLE_EQ(lines[4].x1, kMm) << code;
+    EXPECT_DOUBLE_EQ(lines[4].y1, kMm) << code;
+  }
+}
+
+std::string Level(int i) {
+  char name[8];
+  std::snprintf(name, sizeof name, "L%d", i);
+  return name;
+}
+
+// Blocks L1 to L<levels>, each inserting the next one unit further along x;
+// the last holds a point.
+std::vector<std::vector<Group>> Chain(int levels) {
+  std::vector<std::vector<Group>> blocks;
+  for (int i = 1; i < levels; ++i)
+    blocks.push_back(Block(Level(i), "0", "0", Insert(Level(i + 1), "1", "0")));
+  blocks.push_back(Block(Level(levels), "0", "0", PointAt("0", "0")));
+  return blocks;
+}
+
+TEST(Insert, NestingLimit) {
+  BlockRunResult deepest = Expand(Chain(21), Insert("L1", "0", "0"));
+  ASSERT_TRUE(deepest.ok) << deepest.messages.at(1);
+  auto lines = LineRecords(deepest.zrg);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NEAR(lines[0].x1, 20 * kMm, 1e-9);
+
+  BlockRunResult tooDeep = Expand(Chain(22), Insert("L1", "0", "0"));
+  EXPECT_FALSE(tooDeep.ok);
+  ASSERT_EQ(tooDeep.messages.size(), 2u);
+  EXPECT_EQ(tooDeep.messages[0], "Error in entities of block\n'L22'");
+  // The inner INSERT's 0/EOB stands at lines 11 and 12 of its block.
+  EXPECT_EQ(tooDeep.messages[1], "Error 23:\nBlock nesting depth too great\nin line 12");
+}
+
+// A block that inserts itself fails at the 22nd level, with every block file
+// of every level closed and deleted.
+TEST(Insert, SelfInsertion) {
+  const int fdsBefore = OpenDescriptorCount();
+  BlockRunResult r =
+      Expand({Block("B", "0", "0", Join({PointAt("0", "0"), Insert("B", "1", "0")}))},
+             Insert("B", "0", "0"));
+  EXPECT_FALSE(r.ok);
+  ASSERT_EQ(r.messages.size(), 2u);
+  EXPECT_EQ(r.messages[0], kBlockPrefixB);
+  EXPECT_EQ(r.messages[1], "Error 23:\nBlock nesting depth too great\nin line 20");
+  EXPECT_TRUE(r.leftOver.empty());
+  EXPECT_EQ(r.openFilesAfter, fdsBefore);
+  EXPECT_TRUE(r.zrg.empty());
+}
+
+TEST(Insert, ByBlockColourAndLineType) {
+  const uint32_t red = 0x0000ff, blue = 0xff0000, layerColour = 0x000000;
+  const struct {
+    const char* what;
+    std::vector<std::vector<Group>> blocks;
+    std::vector<Group> insertGroups;
+    std::vector<uint32_t> colours;
+  } cases[] = {
+      {"colour 0 takes the INSERT's colour",
+       {Block("B", "0", "0", PointAt("0", "0", {{62, "0"}}))},
+       {{62, "5"}},
+       {blue}},
+      {"colour 0 takes the layer's without group 62",
+       {Block("B", "0", "0", PointAt("0", "0", {{62, "0"}}))},
+       {},
+       {layerColour}},
+      {"a set colour stays",
+       {Block("B", "0", "0", PointAt("0", "0", {{62, "1"}}))},
+       {{62, "5"}},
+       {red}},
+      {"a nested INSERT ends the outer INSERT's colour",
+       {Block("INNER", "0", "0", PointAt("0", "0", {{62, "0"}})),
+        Block("B", "0", "0",
+              Join({PointAt("0", "0", {{62, "0"}}), Insert("INNER", "0", "0", {{62, "5"}}),
+                    PointAt("0", "0", {{62, "0"}})}))},
+       {{62, "1"}},
+       {red, blue, layerColour}},
+  };
+  for (const auto& c : cases) {
+    BlockRunResult r = Expand(c.blocks, Insert("B", "0", "0", c.insertGroups));
+    ASSERT_TRUE(r.ok) << c.what;
+    std::vector<uint32_t> colours;
+    for (const LineRecord& l : LineRecords(r.zrg)) colours.push_back(l.color);
+    EXPECT_EQ(colours, c.colours) << c.what;
+  }
+
+  BlockRunResult r = Expand(
+      {Block("B", "0", "0",
+             Join({PointAt("0", "0", {{6, "byblock"}}), PointAt("0", "0", {{6, "BORDER"}})}))},
+      Join({Insert("B", "0", "0", {{6, "dashed"}}), PointAt("0", "0", {{6, "BYBLOCK"}})}));
+  ASSERT_TRUE(r.ok);
+  std::vector<uint16_t> styles;
+  for (const LineRecord& l : LineRecords(r.zrg)) styles.push_back(l.lineType);
+  EXPECT_EQ(styles, (std::vector<uint16_t>{4, 6, 0}));
+}
+
+TEST(Insert, AttributesUpToSeqendAreSkipped) {
+  const std::vector<Group> attrib = {{0, "ATTRIB"}, {8, "0"}, {1, "value"}, {2, "TAG"}};
+  BlockRunResult r =
+      Expand({Block("B", "0", "0", PointAt("0", "0"))}, Join({Insert("B", "0", "0", {{66, "1"}}),
+                                                              attrib,
+                                                              attrib,
+                                                              {{0, "SEQEND"}, {8, "0"}},
+                                                              Line("0", "0", "1", "0")}));
+  ASSERT_TRUE(r.ok) << r.messages.at(0);
+  EXPECT_EQ(LineRecords(r.zrg).size(), 2u);
+
+  BlockRunResult missing =
+      Expand({Block("B", "0", "0", PointAt("0", "0"))},
+             Join({Insert("B", "0", "0", {{66, "1"}}), attrib, Line("0", "0", "1", "0")}));
+  EXPECT_FALSE(missing.ok);
+  ASSERT_EQ(missing.messages.size(), 1u);
+  // The BLOCKS section takes lines 1 to 30, the ENTITIES header 31 to 34,
+  // the INSERT 35 to 46 and the ATTRIB 47 to 54.
+  EXPECT_EQ(missing.messages[0], "Error 10:\nIncorrect group\nin lines 55-56");
+}
+
+// A block file that cannot be written whole or closed ends the run with
+// Error 16; nothing is left open or behind.
+TEST(Insert, BlockFileAccessErrors) {
+  const struct {
+    const char* what;
+    BlockFaults faults;
+    std::size_t messageCount;  // 2: the error is raised inside the block
+  } cases[] = {
+      {"short write", {true, false, false}, 1},
+      {"close after writing", {false, true, false}, 1},
+      {"close after reading", {false, false, true}, 2},
+  };
+  for (const auto& c : cases) {
+    const int fdsBefore = OpenDescriptorCount();
+    ScratchDir dir;
+    BlockRunResult r = ConvertInDir(dir,
+                                    BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
+                                                       Block("C", "0", "0", Insert("B", "0", "0"))},
+                                                      Insert("C", "0", "0")),
+                                    c.faults);
+    EXPECT_FALSE(r.ok) << c.what;
+    ASSERT_EQ(r.messages.size(), c.messageCount) << c.what;
+    EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+    EXPECT_TRUE(r.leftOver.empty()) << c.what;
+    EXPECT_EQ(r.openFilesAfter, fdsBefore) << c.what;
+  }
+}
+
+// A run that failed deep inside nested blocks leaves nothing that changes the
+// next run of the same conversion.
+TEST(Insert, NextRunAfterAFailureInsideBlocks) {
+  ScratchDir dir;
+  const std::string source = dir.File("IN.DXF");
+  const std::string target = dir.File("OUT.ZRG");
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, SystemFiles());
+  SetRunPaths(*run, source.c_str(), target.c_str());
+
+  WriteFile(source, BlocksAndEntities({Block("B", "0", "0", Insert("B", "1", "0"))},
+                                      Insert("B", "0", "0", {{62, "5"}})));
+  ASSERT_FALSE(ConvertFile(*run));
+
+  WriteFile(source, BlocksAndEntities({Block("B", "1", "0", PointAt("2", "0", {{62, "0"}}))},
+                                      Join({Insert("B", "0", "0"), PointAt("0", "3")})));
+  ASSERT_TRUE(ConvertFile(*run)) << hooks.messages.back();
+  auto lines = LineRecords(ReadFile(target));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_DOUBLE_EQ(lines[0].x1, kMm);
+  EXPECT_EQ(lines[0].color, 0u);
+  EXPECT_EQ(lines[0].objectNumber, 1u);
+  EXPECT_DOUBLE_EQ(lines[1].y1, 3 * kMm);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
+}
+
+}  // namespace
+}  // namespace dz::test

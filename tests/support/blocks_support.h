@@ -1,0 +1,66 @@
+// Helpers of the block tests: DXF text with a BLOCKS section, a conversion
+// that keeps a copy of every block file before it is deleted, and readers of
+// line records.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace dz::test {
+
+// 0/BLOCK with layer 0, flags 0 and the base point, the entity groups, then
+// 0/ENDBLK.
+std::vector<Group> Block(const std::string& name, const std::string& baseX,
+                         const std::string& baseY, const std::vector<Group>& entities);
+// 0/INSERT on layer 0 of the named block at (x, y), with more groups after.
+std::vector<Group> Insert(const std::string& name, const std::string& x, const std::string& y,
+                          const std::vector<Group>& more = {});
+// A LINE or POINT on layer 0, with more groups after.
+std::vector<Group> Line(const std::string& x1, const std::string& y1, const std::string& x2,
+                        const std::string& y2, const std::vector<Group>& more = {});
+std::vector<Group> PointAt(const std::string& x, const std::string& y,
+                           const std::vector<Group>& more = {});
+
+// A BLOCKS section with the given block groups, an ENTITIES section, EOF.
+std::string BlocksAndEntities(const std::vector<std::vector<Group>>& blocks,
+                              const std::vector<Group>& entities);
+std::vector<Group> Join(const std::vector<std::vector<Group>>& parts);
+
+struct BlockRunResult {
+  bool ok = false;
+  std::vector<std::string> messages;
+  std::string zrg;
+  std::vector<std::string>
+      leftOver;  // files of the directory not there before the run, but the target
+  // Every file the run removed, by name, with its bytes just before removal.
+  std::map<std::string, std::string> removed;
+  int openFilesAfter = 0;  // descriptors this process holds after the run
+};
+// Failures of the block files to simulate.
+struct BlockFaults {
+  bool shortWrite = false;        // writing a block file writes one byte less
+  bool failCloseWritten = false;  // closing a written block file fails
+  bool failCloseRead = false;     // closing a block file after reading it fails
+};
+// Converts dxf as IN.DXF into OUT.ZRG in dir; files already in dir stay
+// there and are not counted as left over.
+BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
+                            const BlockFaults& faults = {});
+BlockRunResult ConvertBlocks(const std::string& dxf);
+
+// Number of entries of /proc/self/fd.
+int OpenDescriptorCount();
+
+// A line record's two points, and its header fields.
+struct LineRecord {
+  double x1, y1, x2, y2;
+  uint32_t objectNumber;
+  uint32_t color;
+  uint16_t lineType;
+};
+std::vector<LineRecord> LineRecords(const std::string& zrg);
+
+}  // namespace dz::test
