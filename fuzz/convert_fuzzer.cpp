@@ -22,6 +22,8 @@ namespace {
 
 constexpr const char* kSource = "/f/IN.DXF";
 constexpr const char* kTarget = "/f/OUT.ZRG";
+constexpr uint64_t kMaxRecords = 20000;
+constexpr int kMaxFileCalls = 20000;
 
 class CollectingHooks final : public dz::Hooks {
  public:
@@ -77,7 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CollectingHooks hooks;
   auto run = std::make_unique<dz::Conversion>(hooks, files);
   dz::SetRunPaths(*run, kSource, kTarget);
+  // Blocks nested 21 deep may expand into far more than can be waited for:
+  // a run is stopped after a bounded number of records or file calls (the
+  // stop is one more failure whose clean-up is checked).
+  run->writer.RecordLimit = kMaxRecords;
+  files.FailCall(kMaxFileCalls);
   const bool ok = dz::ConvertFile(*run);
+  const bool stopped = !ok && hooks.messages.size() == 1 &&
+                       hooks.messages[0].rfind("Conversion stopped:", 0) == 0;
 
   if (files.Get(kSource) != dxf) Broken("the drawing was changed", hooks.messages);
   if (files.OpenHandles() != 0) Broken("a file handle was left open", hooks.messages);
@@ -94,10 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool shape = (m.size() == 1 && IsNumberedError(m[0])) ||
                        (m.size() == 2 && m[0].rfind("Error in entities of block\n", 0) == 0 &&
                         IsNumberedError(m[1]));
-    if (!shape) Broken("a failure did not show exactly one numbered message", m);
+    if (!shape && !stopped) Broken("a failure did not show exactly one numbered message", m);
   }
 
   // The same context converts a second drawing as a fresh one would.
+  files.ClearFaults();
   files.Put(kSource, "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
   hooks.messages.clear();
   if (!dz::ConvertFile(*run)) Broken("a run after this one failed", hooks.messages);

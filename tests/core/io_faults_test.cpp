@@ -106,6 +106,11 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
   const MemResult clean = ConvertMem(files);
   ASSERT_TRUE(clean.ok) << (clean.messages.empty() ? "" : clean.messages.back());
   const std::vector<MemFiles::LoggedCall> calls = files.Log();
+  if (std::string(GetParam()) == "blocks") {
+    int blockCalls = 0;
+    for (const auto& c : calls) blockCalls += EndsWith(c.path, ".BLK") ? 1 : 0;
+    EXPECT_GE(blockCalls, 8) << "the block files are made, written, read and closed";
+  }
 
   int injected = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
