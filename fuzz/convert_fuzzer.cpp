@@ -70,11 +70,24 @@ const char* CheckZrg(const std::string& zrg) {
   return nullptr;
 }
 
-}  // namespace
+struct Outcome {
+  bool ok = false;
+  bool stopped = false;  // by the record or file-call bound
+  std::vector<std::string> messages;
+  std::string zrg;
+};
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::string dxf(reinterpret_cast<const char*>(data), size);
+// The ZRG bytes without the two date texts of the header.
+std::string WithoutDates(std::string zrg) {
+  if (zrg.size() >= 670) std::memset(zrg.data() + 542, 0, 670 - 542);
+  return zrg;
+}
+
+// One conversion, its promises checked; readChunk > 0 makes every read of
+// the drawing and the block files deliver at most that many bytes.
+Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk) {
   dz::MemFiles files;
+  files.SetLogging(false);
   files.Put(kSource, dxf);
   CollectingHooks hooks;
   auto run = std::make_unique<dz::Conversion>(hooks, files);
@@ -84,26 +97,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // stop is one more failure whose clean-up is checked).
   run->writer.RecordLimit = kMaxRecords;
   files.FailCall(kMaxFileCalls);
-  const bool ok = dz::ConvertFile(*run);
-  const bool stopped = !ok && hooks.messages.size() == 1 &&
-                       hooks.messages[0].rfind("Conversion stopped:", 0) == 0;
+  files.SetReadChunk(readChunk);
+  Outcome o;
+  o.ok = dz::ConvertFile(*run);
+  o.messages = hooks.messages;
+  o.stopped = files.FaultsHit() > 0 || (!o.ok && o.messages.size() == 1 &&
+                                        o.messages[0].rfind("Conversion stopped:", 0) == 0);
 
-  if (files.Get(kSource) != dxf) Broken("the drawing was changed", hooks.messages);
-  if (files.OpenHandles() != 0) Broken("a file handle was left open", hooks.messages);
+  if (files.Get(kSource) != dxf) Broken("the drawing was changed", o.messages);
+  if (files.OpenHandles() != 0) Broken("a file handle was left open", o.messages);
   for (const std::string& name : files.Names()) {
-    if (name != kSource && name != kTarget) Broken("a file was left behind", hooks.messages);
+    if (name != kSource && name != kTarget) Broken("a file was left behind", o.messages);
   }
-  if (ok) {
-    if (!hooks.messages.empty()) Broken("a success showed a message", hooks.messages);
-    if (!files.Has(kTarget)) Broken("a success left no target file", hooks.messages);
-    if (const char* fault = CheckZrg(files.Get(kTarget))) Broken(fault, hooks.messages);
+  if (o.ok) {
+    if (!o.messages.empty()) Broken("a success showed a message", o.messages);
+    if (!files.Has(kTarget)) Broken("a success left no target file", o.messages);
+    o.zrg = files.Get(kTarget);
+    if (const char* fault = CheckZrg(o.zrg)) Broken(fault, o.messages);
   } else {
-    if (files.Has(kTarget)) Broken("a failure left the target file", hooks.messages);
-    const std::vector<std::string>& m = hooks.messages;
+    if (files.Has(kTarget)) Broken("a failure left the target file", o.messages);
+    const std::vector<std::string>& m = o.messages;
     const bool shape = (m.size() == 1 && IsNumberedError(m[0])) ||
                        (m.size() == 2 && m[0].rfind("Error in entities of block\n", 0) == 0 &&
                         IsNumberedError(m[1]));
-    if (!shape && !stopped) Broken("a failure did not show exactly one numbered message", m);
+    if (!shape && !o.stopped) Broken("a failure did not show exactly one numbered message", m);
   }
 
   // The same context converts a second drawing as a fresh one would.
@@ -111,5 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.Put(kSource, "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
   hooks.messages.clear();
   if (!dz::ConvertFile(*run)) Broken("a run after this one failed", hooks.messages);
+  return o;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string dxf(reinterpret_cast<const char*>(data), size);
+  const Outcome whole = ConvertOnce(dxf, 0);
+  // Where the reads end must not matter: a CR LF split between two reads,
+  // a line across many of them.
+  const Outcome pieces = ConvertOnce(dxf, 1 + (size * 7) % 97);
+  if (!whole.stopped && !pieces.stopped) {
+    if (whole.ok != pieces.ok || whole.messages != pieces.messages)
+      Broken("short reads changed the outcome", pieces.messages);
+    if (WithoutDates(whole.zrg) != WithoutDates(pieces.zrg))
+      Broken("short reads changed the ZRG file", {});
+  }
   return 0;
 }

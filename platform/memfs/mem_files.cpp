@@ -52,6 +52,7 @@ void MemFiles::ClearFaults() {
   std::fill(std::begin(failAt_), std::end(failAt_), 0);
   totalCount_ = 0;
   failTotalAt_ = 0;
+  faultsHit_ = 0;
   sizeLimit_ = SIZE_MAX;
   readChunk_ = 0;
 }
@@ -69,7 +70,8 @@ bool MemFiles::Hit(FileCall call, const std::string& path) {
     failTotalAt_ = 0;
     failed = true;
   }
-  log_.push_back({call, path, failed});
+  if (failed) ++faultsHit_;
+  if (logging_) log_.push_back({call, path, failed});
   return failed;
 }
 

@@ -54,6 +54,10 @@ class MemFiles final : public FileService {
 
   const std::vector<LoggedCall>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
+  // The log costs time; the fuzzer does without it.
+  void SetLogging(bool on) { logging_ = on; }
+  // Number of calls that an injected fault made fail.
+  int FaultsHit() const { return faultsHit_; }
 
   FileHandle OpenRead(const char* path) override;
   FileHandle Create(const char* path) override;
@@ -91,6 +95,8 @@ class MemFiles final : public FileService {
   int failTotalAt_ = 0;
   std::size_t sizeLimit_ = SIZE_MAX;
   std::size_t readChunk_ = 0;
+  bool logging_ = true;
+  int faultsHit_ = 0;
 };
 
 }  // namespace dz

@@ -201,5 +201,41 @@ TEST(IoFaultsRead, ReadErrorMidLineIsError7) {
   EXPECT_FALSE(r.targetExists);
 }
 
+// Where the reads end must not matter: the same drawing read in pieces of any
+// size, CR LF pairs split between two pieces, a lone CR at the end of one,
+// gives the same file or the same message.
+TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
+  std::vector<std::pair<std::string, std::string>> drawings = {
+      {"blocks", WithLayersAndBlocks()},
+      {"lone CR in a value",
+       EntitiesOnly({{0, "LINE"}, {8, "A\rB"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})},
+      {"cut short", ManyLines(3).substr(0, 70)},
+  };
+  std::string crlf;
+  for (char c : WithLayersAndBlocks()) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  drawings.emplace_back("blocks, CR LF", crlf);
+  for (const char* file :
+       {"gdal__insert-recursive-pair.dxf", "assimp__line_test.dxf", "gdal__polyline_smooth.dxf"}) {
+    const std::string path = std::string(DZ_CORPUS_DIR) + "/r12/" + file;
+    if (FileExists(path)) drawings.emplace_back(file, ReadFile(path));
+  }
+  for (const auto& [name, dxf] : drawings) {
+    MemFiles files;
+    files.Put(kMemSource, dxf);
+    const MemResult whole = ConvertMem(files);
+    for (std::size_t piece : {1, 2, 3, 4, 5, 7, 13, 255, 256, 257}) {
+      SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
+      files.Remove(kMemTarget);
+      files.ClearFaults();
+      files.SetReadChunk(piece);
+      const MemResult r = ConvertMem(files);
+      EXPECT_EQ(r.ok, whole.ok);
+      EXPECT_EQ(r.messages, whole.messages);
+      EXPECT_EQ(WithoutDates(r.zrg), WithoutDates(whole.zrg));
+      EXPECT_TRUE(r.leftOver.empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dz::test
