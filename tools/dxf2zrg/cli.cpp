@@ -361,7 +361,8 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   std::vector<std::string> blockDirs;
   for (std::size_t w = 0; workers > 1 && w < workers; ++w) {
     const std::string dir = MakePrivateBlockDir(created, targetDir);
-    if (dir.empty() || dir.size() + 1 > static_cast<std::size_t>(kMaxTextLength)) {
+    // A block file's path is the directory, "/" and twelve characters.
+    if (dir.empty() || dir.size() + 1 + 12 > static_cast<std::size_t>(kMaxTextLength)) {
       // No room for private block directories: one file at a time.
       if (!dir.empty()) RemovePrivateBlockDir(created, dir);
       workers = 1;
