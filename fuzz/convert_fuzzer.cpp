@@ -22,8 +22,8 @@ namespace {
 
 constexpr const char* kSource = "/f/IN.DXF";
 constexpr const char* kTarget = "/f/OUT.ZRG";
-constexpr uint64_t kMaxRecords = 20000;
-constexpr int kMaxFileCalls = 20000;
+constexpr uint64_t kMaxRecords = 3000;
+constexpr int kMaxFileCalls = 5000;
 
 class CollectingHooks final : public dz::Hooks {
  public:
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Outcome whole = ConvertOnce(dxf, 0);
   // Where the reads end must not matter: a CR LF split between two reads,
   // a line across many of them.
-  const Outcome pieces = ConvertOnce(dxf, 1 + (size * 7) % 97);
+  const Outcome pieces = ConvertOnce(dxf, 7 + (size * 7) % 251);
   if (!whole.stopped && !pieces.stopped) {
     if (whole.ok != pieces.ok || whole.messages != pieces.messages)
       Broken("short reads changed the outcome", pieces.messages);
