@@ -30,6 +30,22 @@ void FlushBlockLines(Conversion& run) {
   b.WriteFill = 0;
 }
 
+// The first hash value from hash on that is not known to be taken. The
+// values passed over are pointed straight at it.
+uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
+  uint32_t untaken = hash;
+  for (auto it = b.TakenBlockHashes.find(untaken); it != b.TakenBlockHashes.end();
+       it = b.TakenBlockHashes.find(untaken))
+    untaken = it->second;
+  for (auto it = b.TakenBlockHashes.find(hash);
+       it != b.TakenBlockHashes.end() && it->second != untaken;
+       it = b.TakenBlockHashes.find(hash)) {
+    hash = it->second;
+    it->second = untaken;
+  }
+  return untaken;
+}
+
 }  // namespace
 
 uint32_t BlockNameHash(const char* name) {
@@ -56,16 +72,18 @@ void CreateBlockFile(Conversion& run) {
   // stepped over and never opened.
   FileHandle handle = kNoFile;
   for (;;) {
+    hash = FirstUntakenHash(b, hash);
     BuildBlockPath(run, hash);
     const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
     if (status == CreateStatus::Created) break;
     if (status == CreateStatus::Failed) ReportError(run, 15);
-    ++hash;
+    b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath);
-  b.CreatedBlockHashes.insert(hash);
+  b.TakenBlockHashes[hash] = hash + 1;
+  b.BlockFileOfName.emplace(run.reader.CurrentBlockName, hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -112,38 +130,30 @@ void OpenBlockFile(Conversion& run) {
   BlockStore& b = run.blocks;
   const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
   const int32_t outerLine = r.LineCount;
-  uint32_t hash = BlockNameHash(r.CurrentBlockName);
-  for (;;) {
-    BuildBlockPath(run, hash);
-    if (b.CreatedBlockHashes.count(hash) == 0) {
-      // Not one of this run's block files: a file of that name is stepped
-      // over unread, and a free name ends the search (an undefined block).
-      if (run.files.Exists(b.BlockPath)) {
-        ++hash;
-        continue;
-      }
-      ReportError(run, 15);
-    }
-    const FileHandle handle = run.files.OpenRead(b.BlockPath);
-    if (handle < 0) ReportError(run, 15);
-    b.BlockHandle = handle;
-    b.OpenBlockHandles[depth] = handle;
-    r.InputHandle = handle;
-    InstallFreshReaderState(run);
+  // The block is looked up among the blocks this run stored rather than by
+  // trying the hash values one file after the other: files of other programs
+  // at the values before it may come and go while the run reads, and a long
+  // run of names that hash alike would be opened and read for every copy. A
+  // name that no BLOCK defined has no file (an undefined block).
+  const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
+  if (found == b.BlockFileOfName.end()) ReportError(run, 15);
+  BuildBlockPath(run, found->second);
+  const FileHandle handle = run.files.OpenRead(b.BlockPath);
+  if (handle < 0) ReportError(run, 15);
+  b.BlockHandle = handle;
+  b.OpenBlockHandles[depth] = handle;
+  r.InputHandle = handle;
+  InstallFreshReaderState(run);
 
-    // The six header lines count from -5, so that the block's first entity
-    // line is line 1.
-    r.LineCount = -6;
-    ReadGroup(run);
-    if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
+  // The six header lines count from -5, so that the block's first entity
+  // line is line 1.
+  r.LineCount = -6;
+  ReadGroup(run);
+  if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
 
-    r.LineCount = outerLine;
-    r.InputHandle = kNoFile;
-    b.BlockHandle = kNoFile;
-    b.OpenBlockHandles[depth] = kNoFile;
-    if (!run.files.Close(handle)) ReportError(run, 16);
-    ++hash;
-  }
+  // The file no longer holds the block it was written with.
+  r.LineCount = outerLine;
+  ReportError(run, 15);
 }
 
 void CloseReadBlockFile(Conversion& run) {
@@ -159,7 +169,8 @@ void CloseReadBlockFile(Conversion& run) {
 void DeleteBlockFiles(Conversion& run) {
   for (const std::string& path : run.blocks.CreatedBlockFiles) run.files.Remove(path.c_str());
   run.blocks.CreatedBlockFiles.clear();
-  run.blocks.CreatedBlockHashes.clear();
+  run.blocks.TakenBlockHashes.clear();
+  run.blocks.BlockFileOfName.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {

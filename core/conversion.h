@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "core/hooks.h"
@@ -89,8 +89,14 @@ struct BlockStore {
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
   std::vector<std::string> CreatedBlockFiles;
-  // The hash values of CreatedBlockFiles: only these files are ever read back.
-  std::unordered_set<uint32_t> CreatedBlockHashes;
+  // Hash values whose names are known to be taken in the block directory, by
+  // a block file of this run or by a file found there. Each leads on to a
+  // later value that may still be free, so that a block file is created
+  // without trying again every name that the blocks before it took.
+  std::unordered_map<uint32_t, uint32_t> TakenBlockHashes;
+  // The hash value of the file of the first block stored under each name, the
+  // one an INSERT of that name reads.
+  std::unordered_map<std::string, uint32_t> BlockFileOfName;
   // Every block file that is open, by the depth that opened it (0: the one
   // being written), so that the error path closes the outer levels too.
   FileHandle OpenBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,

@@ -9,6 +9,7 @@ cmake --build --preset release
 out="${1:-build/sample.zrg}"
 ./build/release/tools/dxf2zrg examples/sample.dxf "$out"
 echo "wrote $out ($(stat -c %s "$out") bytes)"
-if [ -x build/release/tools/zrg ]; then
-  ./build/release/tools/zrg dump "$out"
+if [ -f build/release/tools/zrg/zrg ]; then
+  ./build/release/tools/zrg/zrg dump "$out"
+  ./build/release/tools/zrg/zrg check "$out"
 fi

@@ -5,7 +5,7 @@ packages=(
   build-essential cmake ninja-build g++ clang clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth
+  libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -11,14 +11,17 @@ namespace {
 
 class PosixFiles final : public FileService {
  public:
-  FileHandle OpenRead(const char* path) override { return Retry([&] { return ::open(path, O_RDONLY | O_CLOEXEC); }); }
+  FileHandle OpenRead(const char* path) override {
+    return Retry([&] { return ::open(path, O_RDONLY | O_CLOEXEC); });
+  }
 
   FileHandle Create(const char* path) override {
     return Retry([&] { return ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666); });
   }
 
   CreateStatus CreateNew(const char* path, FileHandle* handle) override {
-    int fd = Retry([&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    int fd = Retry(
+        [&] { return ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd >= 0) {
       *handle = fd;
       return CreateStatus::Created;

@@ -1,0 +1,214 @@
+// The program as a whole: start-up, both conversion commands with their
+// status texts, the continue question, About and Exit.
+#include "shell/main_window.h"
+
+#include "resources/templates.h"
+#include "shell/shell_texts.h"
+#include "ui/shell_fixture.h"
+
+namespace dz::test {
+namespace {
+
+class DesktopProgramTest : public HeadlessShellTest {
+ protected:
+  int Run(const char* commandLine = "c:\\") { return RunShell(shell, commandLine, SW_SHOWNORMAL); }
+  // Records the text of the alert box now open and presses a key in it.
+  void Answer(std::vector<std::string>& texts, VirtualKey key) {
+    Check([&texts] { texts.push_back(DlgItemText(GetActiveWindow(), kIdAlertText)); });
+    HeadlessKey(key);
+  }
+  ShellState shell;
+};
+
+TEST(StartDirectoryFor, AppendsABackslashOrTakesTheRootOfC) {
+  EXPECT_EQ(StartDirectoryFor(""), "c:\\");
+  EXPECT_EQ(StartDirectoryFor("D:\\DXF"), "D:\\DXF\\");
+  EXPECT_EQ(StartDirectoryFor("d:\\dxf\\"), "d:\\dxf\\");
+}
+
+TEST_F(DesktopProgramTest, ConvertsOneFileThroughBothDialogs) {
+  Write("plan.dxf", OneLineDxf());
+  std::string sourceTitle, targetTitle, proposed, whileSource, whileTarget;
+  HeadlessKey(VK_F2);
+  Check([&] {
+    sourceTitle = GetWindowTextString(Active());
+    whileSource = shell.StatusText;
+  });
+  HeadlessType("plan");
+  HeadlessKey(VK_RETURN);
+  Check([&] {
+    targetTitle = GetWindowTextString(Active());
+    proposed = DlgItemText(Active(), kIdName);
+    whileTarget = shell.StatusText;
+  });
+  HeadlessKey(VK_RETURN);
+  std::string after;
+  int32_t counterAfter = 0;
+  Check([&] {
+    after = shell.StatusText;
+    counterAfter = shell.LineCount;
+  });
+  HeadlessKey(VK_F4, kModAlt);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(sourceTitle, "Select source file - DXF");
+  EXPECT_EQ(whileSource, "Select the DXF file to be converted.");
+  EXPECT_EQ(targetTitle, "Select target file - ZRG");
+  EXPECT_EQ(whileTarget, "Select the ZRG file to created.");
+  EXPECT_EQ(proposed, "plan.zrg");
+  EXPECT_EQ(after, "Conversion complete.");
+  EXPECT_EQ(counterAfter, -1);
+  ASSERT_TRUE(Exists("plan.ZRG"));
+  const std::string zrg = Read("plan.ZRG");
+  EXPECT_EQ(zrg.size(), 922u);  // the header and one line record
+}
+
+TEST_F(DesktopProgramTest, CancellingADialogRestoresTheIdleText) {
+  std::string afterSource, afterTarget;
+  Write("plan.dxf", OneLineDxf());
+  HeadlessKey(VK_F2);
+  HeadlessKey(VK_ESCAPE);
+  Check([&] { afterSource = shell.StatusText; });
+  HeadlessKey(VK_F2);
+  HeadlessType("plan");
+  HeadlessKey(VK_RETURN);
+  HeadlessKey(VK_ESCAPE);
+  Check([&] { afterTarget = shell.StatusText; });
+  Run();
+  EXPECT_EQ(afterSource, UiMessages[kMsgIdle]);
+  EXPECT_EQ(afterTarget, UiMessages[kMsgIdle]);
+  EXPECT_FALSE(Exists("plan.ZRG"));
+}
+
+TEST_F(DesktopProgramTest, AFailedFileShowsItsErrorAndStillEndsComplete) {
+  Write("bad.dxf", "junk\nvalue\n");
+  std::vector<std::string> boxes;
+  std::string after;
+  HeadlessKey(VK_F2);
+  HeadlessType("bad");
+  HeadlessKey(VK_RETURN);
+  HeadlessKey(VK_RETURN);
+  std::string during;
+  int32_t counterDuring = -1;
+  Check([&] {
+    during = shell.StatusText;
+    counterDuring = shell.LineCount;
+  });
+  Answer(boxes, VK_RETURN);
+  Check([&] { after = shell.StatusText; });
+  Run();
+  EXPECT_EQ(during, "Converting \"c:\\bad.DXF\" to \"c:\\bad.ZRG\"...");
+  EXPECT_GE(counterDuring, 0);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Error 9:\nSyntax error in line\n1 of input file"});
+  EXPECT_EQ(after, "Conversion complete.");
+  EXPECT_FALSE(Exists("bad.ZRG"));
+  EXPECT_GE(HeadlessBeepCount(), 2);  // the error's beep and the command's
+}
+
+TEST_F(DesktopProgramTest, DirectoryConversionGoesOnAfterYes) {
+  MakeDir("in");
+  MakeDir("out");
+  Write("in/a.dxf", "junk\nvalue\n");
+  Write("in/b.dxf", "junk\nvalue\n");
+  Write("in/good.dxf", OneLineDxf());
+  std::vector<std::string> boxes;
+  std::string after;
+  // Steps queued from a step run after those already queued, so the rest of
+  // the session is queued from inside, once the list has been read.
+  auto chooseDirectory = [this](const char* entry, std::function<void()> next) {
+    Check([this, entry, next] {
+      const auto dirs = ListBoxItems(Active(), kIdDirList);
+      for (std::size_t i = 0; i < dirs.size(); ++i)
+        if (dirs[i] == entry) HeadlessClickListItem(kIdDirList, static_cast<int>(i));
+      HeadlessKey(VK_RETURN);
+      next();
+    });
+  };
+  HeadlessKey(VK_F3);
+  chooseDirectory("[in]", [&] {
+    chooseDirectory("[out]", [&] {
+      for (int file = 0; file < 2; ++file) {
+        Answer(boxes, VK_RETURN);  // the error
+        Answer(boxes, VK_RETURN);  // "&Yes"
+      }
+      Check([&] { after = shell.StatusText; });
+    });
+  });
+  Run();
+  ASSERT_EQ(boxes.size(), 4u);
+  EXPECT_EQ(boxes[1], UiMessages[kMsgContinue]);
+  EXPECT_EQ(boxes[3], UiMessages[kMsgContinue]);
+  // The directory search gives DOS names, in upper case.
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"GOOD.ZRG"});
+  EXPECT_EQ(after, "Conversion complete.");
+}
+
+TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
+  MakeDir("in");
+  Write("in/a.dxf", "junk\nvalue\n");
+  Write("in/b.dxf", "junk\nvalue\n");
+  std::vector<std::string> boxes;
+  HeadlessKey(VK_F3);
+  HeadlessKey(VK_RETURN);  // source: c:\ and then c:\in via the start directory
+  HeadlessKey(VK_RETURN);
+  Answer(boxes, VK_RETURN);
+  Answer(boxes, static_cast<VirtualKey>('N'));
+  std::string after;
+  Check([&] { after = shell.StatusText; });
+  Run("c:\\in");
+  EXPECT_EQ(boxes.size(), 2u);  // one error, one question, and nothing of the second file
+  EXPECT_EQ(after, "Conversion complete.");
+}
+
+TEST_F(DesktopProgramTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
+  int32_t counter = 0;
+  bool timerLeft = true, commandLeft = false, aboutOpened = true;
+  Check([&] {
+    const WindowHandle main = shell.MainWindow;
+    HeadlessAdvanceClock(250);  // a timer message is now due
+    PostMessage(main, WM_COMMAND, kCmdAbout, 0);
+    shell.hooks.KeepCounterAlive(64);
+    counter = shell.LineCount;
+    aboutOpened = Active() != main;
+    Message m;
+    timerLeft = PeekMessage(&m, main, WM_TIMER, WM_TIMER, PM_NOREMOVE);
+    commandLeft = PeekMessage(&m, main, WM_COMMAND, WM_COMMAND, PM_REMOVE);
+    shell.LineCount = -1;
+  });
+  HeadlessKey(VK_F4, kModAlt);
+  Run();
+  EXPECT_EQ(counter, 64);
+  EXPECT_FALSE(timerLeft);
+  EXPECT_TRUE(commandLeft);  // still waiting: nothing but the timer ran
+  EXPECT_FALSE(aboutOpened);
+}
+
+TEST_F(DesktopProgramTest, AboutShowsTheVersionTitle) {
+  std::string title;
+  HeadlessKey(static_cast<VirtualKey>('F'), kModAlt);
+  HeadlessKey(static_cast<VirtualKey>('A'));
+  Check([&] { title = GetWindowTextString(Active()); });
+  HeadlessKey(VK_ESCAPE);
+  Run();
+  EXPECT_EQ(title, "Marbelundique\xAE DXF-->ZRG \xB7 Version 1.30");
+}
+
+TEST_F(DesktopProgramTest, ASecondInstanceEndsAtOnce) {
+  HeadlessSetOtherInstance(true);
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(TopLevelWindows().empty());
+}
+
+TEST_F(DesktopProgramTest, StartsMaximisedWithItsTitle) {
+  std::string title;
+  Rect r{};
+  Check([&] {
+    title = GetWindowTextString(shell.MainWindow);
+    GetWindowRect(shell.MainWindow, &r);
+  });
+  Run();
+  EXPECT_EQ(title, "Marbelundique\xAE DXF-->ZRG");
+  EXPECT_EQ(r.right - r.left, kHeadlessScreenWidth);
+}
+
+}  // namespace
+}  // namespace dz::test

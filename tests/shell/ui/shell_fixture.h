@@ -1,0 +1,73 @@
+// A headless window system with drive c: mapped onto a scratch directory,
+// for driving the desktop program as a user would.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+
+namespace dz::test {
+
+class HeadlessShellTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/dz_shell_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(InitPlatform(Backend::Headless));
+    MapDrive('c', root_.c_str());
+  }
+  void TearDown() override {
+    ShutdownPlatform();
+    std::filesystem::remove_all(root_);
+  }
+
+  std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
+  void Write(const std::string& relative, const std::string& bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(Native(relative)).parent_path());
+    std::ofstream(Native(relative), std::ios::binary) << bytes;
+  }
+  void MakeDir(const std::string& relative) const {
+    std::filesystem::create_directories(Native(relative));
+  }
+  bool Exists(const std::string& relative) const {
+    return std::filesystem::exists(Native(relative));
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(Native(relative), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // The names in a directory, sorted.
+  std::vector<std::string> Names(const std::string& relative) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(Native(relative)))
+      names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Steps run in order, each when the program waits for input.
+  static void Check(std::function<void()> f) { HeadlessCall(std::move(f)); }
+  static WindowHandle Active() { return GetActiveWindow(); }
+
+  std::string root_;
+};
+
+// The smallest drawing that converts: one LINE.
+inline std::string OneLineDxf() {
+  return "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
+         "  0\nENDSEC\n  0\nEOF\n";
+}
+
+}  // namespace dz::test
