@@ -17,6 +17,7 @@
 #include "core/hooks.h"
 #include "platform/memfs/mem_files.h"
 #include "zrg/bytes.h"
+#include "zrg/zrg_reader.h"
 
 namespace {
 
@@ -43,8 +44,9 @@ bool IsNumberedError(const std::string& m) {
   return n >= 1 && n <= 23 && m.find(":\n") != std::string::npos;
 }
 
-// The header and the chain of records of a ZRG file.
-const char* CheckZrg(const std::string& zrg) {
+// The header, the chain of records and finite coordinates, checked here
+// independently of the ZRG reader's CheckZrg.
+const char* CheckBasics(const std::string& zrg) {
   const auto* b = reinterpret_cast<const uint8_t*>(zrg.data());
   if (zrg.size() < 796) return "the ZRG file is shorter than its header";
   if (std::memcmp(b, "Marbelundique ZRG 1.00", 22) != 0) return "the ZRG magic text is wrong";
@@ -113,7 +115,10 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk) {
     if (!o.messages.empty()) Broken("a success showed a message", o.messages);
     if (!files.Has(kTarget)) Broken("a success left no target file", o.messages);
     o.zrg = files.Get(kTarget);
-    if (const char* fault = CheckZrg(o.zrg)) Broken(fault, o.messages);
+    if (const char* fault = CheckBasics(o.zrg)) Broken(fault, o.messages);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(o.zrg.data());
+    const std::vector<dz::ZrgViolation> faults = dz::CheckZrg({bytes, o.zrg.size()});
+    if (!faults.empty()) Broken(dz::FormatViolation(faults[0]).c_str(), o.messages);
   } else {
     if (files.Has(kTarget)) Broken("a failure left the target file", o.messages);
     const std::vector<std::string>& m = o.messages;
