@@ -87,7 +87,7 @@ std::string WithoutDates(std::string zrg) {
 
 // One conversion, its promises checked; readChunk > 0 makes every read of
 // the drawing and the block files deliver at most that many bytes.
-Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk) {
+Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg) {
   dz::MemFiles files;
   files.SetLogging(false);
   files.Put(kSource, dxf);
@@ -115,10 +115,13 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk) {
     if (!o.messages.empty()) Broken("a success showed a message", o.messages);
     if (!files.Has(kTarget)) Broken("a success left no target file", o.messages);
     o.zrg = files.Get(kTarget);
-    if (const char* fault = CheckBasics(o.zrg)) Broken(fault, o.messages);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(o.zrg.data());
-    const std::vector<dz::ZrgViolation> faults = dz::CheckZrg({bytes, o.zrg.size()});
-    if (!faults.empty()) Broken(dz::FormatViolation(faults[0]).c_str(), o.messages);
+    // A file that is compared byte by byte with a checked one needs no check.
+    if (checkZrg) {
+      if (const char* fault = CheckBasics(o.zrg)) Broken(fault, o.messages);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(o.zrg.data());
+      const std::vector<dz::ZrgViolation> faults = dz::CheckZrg({bytes, o.zrg.size()});
+      if (!faults.empty()) Broken(dz::FormatViolation(faults[0]).c_str(), o.messages);
+    }
   } else {
     if (files.Has(kTarget)) Broken("a failure left the target file", o.messages);
     const std::vector<std::string>& m = o.messages;
@@ -140,10 +143,10 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dxf(reinterpret_cast<const char*>(data), size);
-  const Outcome whole = ConvertOnce(dxf, 0);
+  const Outcome whole = ConvertOnce(dxf, 0, true);
   // Where the reads end must not matter: a CR LF split between two reads,
   // a line across many of them.
-  const Outcome pieces = ConvertOnce(dxf, 7 + (size * 7) % 251);
+  const Outcome pieces = ConvertOnce(dxf, 7 + (size * 7) % 251, false);
   if (!whole.stopped && !pieces.stopped) {
     if (whole.ok != pieces.ok || whole.messages != pieces.messages)
       Broken("short reads changed the outcome", pieces.messages);
