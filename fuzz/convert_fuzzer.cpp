@@ -98,7 +98,7 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg
   // a run is stopped after a bounded number of records or file calls (the
   // stop is one more failure whose clean-up is checked).
   run->writer.RecordLimit = kMaxRecords;
-  files.FailCall(kMaxFileCalls);
+  files.SetCallBudget(kMaxFileCalls);
   files.SetReadChunk(readChunk);
   Outcome o;
   o.ok = dz::ConvertFile(*run);

@@ -53,6 +53,7 @@ void MemFiles::ClearFaults() {
   totalCount_ = 0;
   failTotalAt_ = 0;
   faultsHit_ = 0;
+  budget_ = 0;
   sizeLimit_ = SIZE_MAX;
   readChunk_ = 0;
 }
@@ -70,6 +71,7 @@ bool MemFiles::Hit(FileCall call, const std::string& path) {
     failTotalAt_ = 0;
     failed = true;
   }
+  if (budget_ != 0 && totalCount_ > budget_ && call != FileCall::Remove) failed = true;
   if (failed) ++faultsHit_;
   if (logging_) log_.push_back({call, path, failed});
   return failed;

@@ -44,6 +44,9 @@ class MemFiles final : public FileService {
   // hits once. ClearFaults also restarts the counts.
   void FailNth(FileCall kind, int n);
   void FailCall(int n);
+  // Every call after the first n fails, except Remove, so that a run that
+  // would go on for ever ends, and still cleans up (0: no budget).
+  void SetCallBudget(int n) { budget_ = n; }
   // The total size of all files may not exceed limit bytes: a write that
   // would pass it writes what fits and reports the short count.
   void SetSizeLimit(std::size_t limit) { sizeLimit_ = limit; }
@@ -95,6 +98,7 @@ class MemFiles final : public FileService {
   int failTotalAt_ = 0;
   std::size_t sizeLimit_ = SIZE_MAX;
   std::size_t readChunk_ = 0;
+  int budget_ = 0;
   bool logging_ = true;
   int faultsHit_ = 0;
 };
