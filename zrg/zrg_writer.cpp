@@ -125,7 +125,8 @@ void AppendRecord(Conversion& run, int n) {
   for (int i = 0; i < n; ++i) {
     const RecordEntry& e = run.record.Entries[i];
     if (e.EntryKind == EntryText) continue;
-    if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8))) ReportError(run, 21);
+    if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8)))
+      ReportError(run, 21);
   }
   Emit(run, header, kRecordHeaderSize);
   Emit(run, run.record.Entries, static_cast<std::size_t>(n) * kEntrySize);
