@@ -77,6 +77,10 @@ struct ZrgWriter {
   // Records are gathered here and written in large pieces.
   std::unique_ptr<uint8_t[]> OutputBuffer;
   std::size_t OutputFill = 0;
+  // Records appended in this run, and at most how many a run may append
+  // (0: no limit). The limit is the caller's setting and outlives the run.
+  uint64_t RecordCount = 0;
+  uint64_t RecordLimit = 0;
 };
 
 struct BlockStore {

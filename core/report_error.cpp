@@ -8,6 +8,21 @@
 #include "core/convert_file.h"
 
 namespace dz {
+namespace {
+
+// Failures while cleaning up are ignored: the run ends in every case.
+[[noreturn]] void AbortRun(Conversion& run, int number) {
+  CloseFilesQuietly(run);
+  CloseBlockFileQuietly(run);
+  if (run.paths.OutputCreated) {
+    run.files.Remove(run.paths.OutputPath);
+    run.paths.OutputCreated = false;
+  }
+  DeleteBlockFiles(run);
+  throw RunAborted{number};
+}
+
+}  // namespace
 
 void ReportError(Conversion& run, int number, WhichFile file) {
   run.hooks.Beep();
@@ -24,17 +39,13 @@ void ReportError(Conversion& run, int number, WhichFile file) {
   char message[kTextBufferSize];
   FormatErrorMessage(run, number, file, message, sizeof message);
   run.hooks.ShowMessage(message);
+  AbortRun(run, number);
+}
 
-  // Failures while cleaning up are ignored: the run ends in every case.
-  CloseFilesQuietly(run);
-  CloseBlockFileQuietly(run);
-  if (run.paths.OutputCreated) {
-    run.files.Remove(run.paths.OutputPath);
-    run.paths.OutputCreated = false;
-  }
-  DeleteBlockFiles(run);
-
-  throw RunAborted{number};
+void ReportStop(Conversion& run, const char* message) {
+  run.hooks.ShowArrowCursor();
+  run.hooks.ShowMessage(message);
+  AbortRun(run, 0);
 }
 
 }  // namespace dz

@@ -19,6 +19,10 @@ struct RunAborted {
 // and 3 name. Never returns.
 [[noreturn]] void ReportError(Conversion& run, int number, WhichFile file = WhichFile::Input);
 
+// Ends the run as ReportError does, with the given message instead of a
+// numbered one: a limit set by the caller of the conversion was reached.
+[[noreturn]] void ReportStop(Conversion& run, const char* message);
+
 // Builds the text of error number (1 to 23) for the run's current state into
 // out (at most size − 1 characters and a terminating zero).
 void FormatErrorMessage(const Conversion& run, int number, WhichFile file, char* out, std::size_t size);

@@ -2,6 +2,7 @@
 #include "zrg/zrg_writer.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +100,7 @@ void WriteHeader(Conversion& run) {
   w.OutputFill = 0;
   Emit(run, h, kZrgHeaderSize);
   w.FileLength = kZrgHeaderSize;
+  w.RecordCount = 0;
 }
 
 void AppendRecord(Conversion& run, int n) {
@@ -106,8 +108,26 @@ void AppendRecord(Conversion& run, int n) {
   const uint32_t size = static_cast<uint32_t>((n + 5) * kEntrySize);
   // FileLength is 32 bits: a file that would not fit cannot be described.
   if (w.FileLength > UINT32_MAX - size) ReportError(run, 3, WhichFile::Output);
+  if (w.RecordLimit != 0 && w.RecordCount >= w.RecordLimit) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
+                  static_cast<unsigned long long>(w.RecordLimit));
+    ReportStop(run, message);
+  }
+  ++w.RecordCount;
   uint8_t header[kRecordHeaderSize];
   EncodeRecordHeader(run.record, header);
+  // A value that overflowed on its way here (a huge coordinate, scaled or
+  // transformed) would be stored as an infinity or a NaN: not a drawing.
+  for (int k = 0; k < 4; ++k) {
+    if (!std::isfinite(GetF64(header + record_offset::RecordBox + 8 * k))) ReportError(run, 21);
+  }
+  for (int i = 0; i < n; ++i) {
+    const RecordEntry& e = run.record.Entries[i];
+    if (e.EntryKind == EntryText) continue;
+    if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8)))
+      ReportError(run, 21);
+  }
   Emit(run, header, kRecordHeaderSize);
   Emit(run, run.record.Entries, static_cast<std::size_t>(n) * kEntrySize);
   w.FileLength += size;
