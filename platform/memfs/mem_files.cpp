@@ -153,6 +153,13 @@ long MemFiles::Read(FileHandle file, void* buffer, std::size_t size) {
   return static_cast<long>(n);
 }
 
+bool MemFiles::Rewind(FileHandle file) {
+  Open* open = Find(file);
+  if (!open || !open->canRead) return false;
+  open->pos = 0;
+  return true;
+}
+
 long MemFiles::Write(FileHandle file, const void* buffer, std::size_t size) {
   Open* open = Find(file);
   if (Hit(FileCall::Write, open ? open->path : std::string())) return -1;

@@ -69,6 +69,8 @@ class MemFiles final : public FileService {
   long Read(FileHandle file, void* buffer, std::size_t size) override;
   long Write(FileHandle file, const void* buffer, std::size_t size) override;
   bool Close(FileHandle file) override;
+  // Back to the start of a file open for reading; never made to fail.
+  bool Rewind(FileHandle file) override;
   bool Remove(const char* path) override;
   bool Exists(const char* path) override;
   bool SameFile(const char* a, const char* b) override;
