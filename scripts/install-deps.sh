@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the tools need.
+# Installs the Debian packages that the build, the tests and the tools need,
+# and any further packages named on the command line.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build g++ clang clang-format
+  build-essential cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
