@@ -73,6 +73,10 @@ class MemoryFiles final : public FileService {
     return static_cast<long>(size);
   }
   bool Close(FileHandle) override { return true; }
+  bool Rewind(FileHandle file) override {
+    open_[static_cast<std::size_t>(file)].pos = 0;
+    return true;
+  }
   bool Remove(const char* path) override { return files.erase(path) > 0; }
   bool Exists(const char* path) override { return files.count(path) > 0; }
   bool SameFile(const char* a, const char* b) override {

@@ -37,6 +37,7 @@ class DosFiles final : public FileService {
     return SystemFiles().Write(file, buffer, size);
   }
   bool Close(FileHandle file) override { return SystemFiles().Close(file); }
+  bool Rewind(FileHandle file) override { return SystemFiles().Rewind(file); }
   bool Remove(const char* path) override {
     std::string n;
     return Map(path, &n) && SystemFiles().Remove(n.c_str());

@@ -36,7 +36,7 @@ class FileService {
   virtual bool Close(FileHandle file) = 0;
   // Sets a file opened for reading back to its start; false when the file
   // service cannot (the caller then closes and opens the file again).
-  virtual bool Rewind(FileHandle /*file*/) { return false; }
+  virtual bool Rewind(FileHandle file) = 0;
 
   virtual bool Remove(const char* path) = 0;
   virtual bool Exists(const char* path) = 0;

@@ -33,6 +33,7 @@ class CountingFiles : public FileService {
   FileHandle OpenReadWrite(const char* p) override { return base_.OpenReadWrite(p); }
   long Read(FileHandle f, void* b, std::size_t n) override { return base_.Read(f, b, n); }
   long Write(FileHandle f, const void* b, std::size_t n) override { return base_.Write(f, b, n); }
+  bool Rewind(FileHandle f) override { return base_.Rewind(f); }
   bool Close(FileHandle f) override { return base_.Close(f); }
   bool Remove(const char* p) override { return base_.Remove(p); }
   bool Exists(const char* p) override {

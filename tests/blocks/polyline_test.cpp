@@ -407,6 +407,7 @@ class GeneratedPolyline : public FileService {
     }
     return static_cast<long>(filled);
   }
+  bool Rewind(FileHandle file) override { return file != Handle && real_.Rewind(file); }
   bool Close(FileHandle file) override { return file == Handle || real_.Close(file); }
   bool Exists(const char* path) override { return source_ == path || real_.Exists(path); }
   bool SameFile(const char* a, const char* b) override {

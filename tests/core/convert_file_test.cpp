@@ -212,6 +212,7 @@ class ThrowingReads final : public FileService {
   FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
   long Read(FileHandle, void*, std::size_t) override { throw std::bad_alloc(); }
   long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
+  bool Rewind(FileHandle f) override { return SystemFiles().Rewind(f); }
   bool Close(FileHandle f) override { return SystemFiles().Close(f); }
   bool Remove(const char* p) override { return SystemFiles().Remove(p); }
   bool Exists(const char* p) override { return SystemFiles().Exists(p); }

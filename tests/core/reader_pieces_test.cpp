@@ -35,6 +35,7 @@ class PieceFiles final : public FileService {
     return static_cast<long>(n);
   }
   long Write(FileHandle, const void*, std::size_t) override { return -1; }
+  bool Rewind(FileHandle) override { return false; }
   bool Close(FileHandle) override { return true; }
   bool Remove(const char*) override { return false; }
   bool Exists(const char*) override { return false; }

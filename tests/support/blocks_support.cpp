@@ -40,6 +40,7 @@ class CopyOnRemoveFiles : public FileService {
     return base_.Write(f, b, n);
   }
   // A failed close still releases the descriptor, as on POSIX.
+  bool Rewind(FileHandle f) override { return base_.Rewind(f); }
   bool Close(FileHandle f) override {
     const bool failWritten = faults_.failCloseWritten && Holds(written_, f);
     const bool failRead = faults_.failCloseRead && Holds(read_, f);

@@ -53,6 +53,7 @@ class FaultyTarget final : public FileService {
       return real_.Write(file, buffer, size - 1);
     return real_.Write(file, buffer, size);
   }
+  bool Rewind(FileHandle file) override { return real_.Rewind(file); }
   bool Close(FileHandle file) override {
     const bool ok = real_.Close(file);
     if (file == created_ && fault_ == Fault::CloseFails) return false;

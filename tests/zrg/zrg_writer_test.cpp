@@ -133,6 +133,7 @@ class NullFiles final : public FileService {
     written += size;
     return static_cast<long>(size);
   }
+  bool Rewind(FileHandle) override { return false; }
   bool Close(FileHandle) override { return true; }
   bool Remove(const char*) override {
     ++removed;

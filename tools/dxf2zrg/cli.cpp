@@ -149,6 +149,7 @@ class TrackedFiles final : public FileService {
     return files_.Write(file, buffer, size);
   }
   bool Close(FileHandle file) override { return files_.Close(file); }
+  bool Rewind(FileHandle file) override { return files_.Rewind(file); }
   bool Remove(const char* path) override {
     std::lock_guard<std::mutex> lock(created_.mutex());
     created_.Drop(path);
