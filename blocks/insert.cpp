@@ -10,6 +10,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
+#include "geom/angles.h"
 
 namespace dz {
 namespace {
@@ -35,7 +36,7 @@ double ReadRotation(Conversion& run) {
   if (v < -360.0 || v > 720.0) ReportError(run, 21);
   if (v < 0.0) v += 360.0;
   if (v >= 360.0) v -= 360.0;
-  return v * kPi * kOneOver180;
+  return Radians(v);
 }
 
 // Reads the INSERT's groups up to the next entity's 0 group, which is read and

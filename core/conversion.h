@@ -13,7 +13,7 @@
 #include "core/limits.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz {
 

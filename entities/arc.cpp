@@ -8,7 +8,8 @@
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/report_error.h"
-#include "entities/arc_angles.h"
+#include "geom/angles.h"
+#include "geom/arc_angles.h"
 #include "entities/handlers.h"
 #include "zrg/zrg_writer.h"
 
@@ -88,8 +89,8 @@ void ConvertArc(Conversion& run) {
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
 
-  const double start = (startDegrees * kPi) * kOneOver180;
-  const double end = (endDegrees * kPi) * kOneOver180;
+  const double start = Radians(startDegrees);
+  const double end = Radians(endDegrees);
   Point m{cx, cy};
   Point s{std::cos(start) * radius + cx, std::sin(start) * radius + cy};
   Point e{std::cos(end) * radius + cx, std::sin(end) * radius + cy};

@@ -1,7 +1,7 @@
 // The elliptical-arc record shared by ARC and the bulged polyline segments.
 #pragma once
 
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz {
 

@@ -10,6 +10,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
+#include "geom/angles.h"
 #include "zrg/zrg_writer.h"
 
 namespace dz {
@@ -59,12 +60,6 @@ class TextWriter {
  private:
   TranslatedText& out_;
 };
-
-// Degrees to radians, multiplied in this order so that every angle gives the
-// same double everywhere in the converter.
-double Radians(double degrees) {
-  return (degrees * kPi) * kOneOver180;
-}
 
 }  // namespace
 

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "geom/angles.h"
 #include "core/limits.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz::test {
 namespace {

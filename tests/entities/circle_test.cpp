@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "geom/angles.h"
 #include "entities/handlers.h"
 #include "support/entities_support.h"
 #include "zrg/records.h"

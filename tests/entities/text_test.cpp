@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 
+#include "geom/angles.h"
 #include "entities/handlers.h"
 #include "support/entities_support.h"
 #include "zrg/records.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/test_support.h"
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz::test {
 

@@ -1,5 +1,5 @@
 // Two-dimensional affine transformations.
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Affine transformations: the order in which steps are appended.
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 #include <gtest/gtest.h>
 

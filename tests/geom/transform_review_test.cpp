@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz::test {
 namespace {
