@@ -16,7 +16,7 @@
 #include "core/group_reader.h"
 #include "core/hooks.h"
 #include "zrg/records.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {
@@ -271,11 +271,10 @@ void BM_AppendRecord(benchmark::State& state) {
   for (auto _ : state) {
     BeginRecord(f.run);
     record.ObjectKind = KindLine;
-    record.RecordLength = 126;
     SetRecordColor(record, 0xFF);
-    SetPairEntry(record, 0, EntryPoint, 0x00, 1.0, 2.0);
-    SetPairEntry(record, 1, EntryPoint, EntryLast, 3.0, 4.0);
-    AppendRecord(f.run, 2);
+    AddPoint(record, 1.0, 2.0);
+    AddPoint(record, 3.0, 4.0);
+    AppendRecord(f.run);
     // FileLength is 32 bits: start over long before it would overflow.
     if (f.run.writer.FileLength > (1u << 31)) f.run.writer.FileLength = kZrgHeaderSize;
   }

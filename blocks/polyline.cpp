@@ -10,7 +10,7 @@
 #include "core/report_error.h"
 #include "entities/arc.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {
@@ -107,10 +107,9 @@ void WriteLineSegment(Conversion& run, const VertexRecord& p, const VertexRecord
   TransformPoint(b, b, run.transform.CurrentTransform);
   RecordBuffer& record = run.record;
   record.ObjectKind = KindLine;
-  record.RecordLength = 126;
-  SetPairEntry(record, 0, EntryPoint, 0x00, a.x, a.y);
-  SetPairEntry(record, 1, EntryPoint, EntryLast, b.x, b.y);
-  AppendRecord(run, 2);
+  AddPoint(record, a.x, a.y);
+  AddPoint(record, b.x, b.y);
+  AppendRecord(run);
 }
 
 // The arc from p to q whose bulge (the tangent of a quarter of its included

@@ -12,7 +12,9 @@
 #include "core/hooks.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
+#include "core/output.h"
 #include "zrg/records.h"
+#include "zrg/zrg_writer.h"
 #include "geom/transform.h"
 
 namespace dz {
@@ -66,21 +68,6 @@ struct ByBlockState {
   uint32_t ByBlockColor = 0;
   int16_t ByBlockLineTypeActive = 0;
   int16_t ByBlockLineStyle = 0;
-};
-
-inline constexpr int kZrgHeaderSize = 796;
-
-struct ZrgWriter {
-  uint8_t HeaderBuffer[kZrgHeaderSize] = {};
-  uint32_t FileLength = 0;
-  uint32_t ObjectCounter = 0;
-  // Records are gathered here and written in large pieces.
-  std::unique_ptr<uint8_t[]> OutputBuffer;
-  std::size_t OutputFill = 0;
-  // Records appended in this run, and at most how many a run may append
-  // (0: no limit). The limit is the caller's setting and outlives the run.
-  uint64_t RecordCount = 0;
-  uint64_t RecordLimit = 0;
 };
 
 struct BlockStore {
@@ -148,6 +135,7 @@ struct Conversion {
   TransformState transform;
   RecordBuffer record;
   ZrgWriter writer;
+  OutputState output;
   BlockStore blocks;
 };
 

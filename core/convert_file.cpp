@@ -10,7 +10,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "core/tables.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {

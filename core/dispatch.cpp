@@ -9,7 +9,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 
@@ -37,7 +37,6 @@ void DispatchEntities(Conversion& run) {
   GroupReader& r = run.reader;
   if (r.BlockDepth == 0) {
     WriteHeader(run);
-    run.writer.ObjectCounter = 0;
     ResetTransformState(run.transform);
     run.byBlock.ByBlockColor = 0;
     run.byBlock.ByBlockLineStyle = 0;

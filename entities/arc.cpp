@@ -11,7 +11,7 @@
 #include "geom/angles.h"
 #include "geom/arc_angles.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 
@@ -19,17 +19,16 @@ void WriteArcRecord(Conversion& run, const Point& m, const Point& a90, const Poi
                     const Point& s, const Point& e) {
   RecordBuffer& record = run.record;
   record.ObjectKind = KindArc;
-  record.RecordLength = 198;
   double startAngle = 0.0;
   double endAngle = 0.0;
   ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
-  SetPairEntry(record, 0, EntryPoint, 0x00, m.x, m.y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, a90.x, a90.y);
-  SetPairEntry(record, 2, EntryPoint, 0x00, a0.x, a0.y);
-  SetPairEntry(record, 3, EntryPoint, 0x00, s.x, s.y);
-  SetPairEntry(record, 4, EntryPoint, 0x00, e.x, e.y);
-  SetPairEntry(record, 5, EntryParams, EntryLast, startAngle, endAngle);
-  AppendRecord(run, 6);
+  AddPoint(record, m.x, m.y);
+  AddPoint(record, a90.x, a90.y);
+  AddPoint(record, a0.x, a0.y);
+  AddPoint(record, s.x, s.y);
+  AddPoint(record, e.x, e.y);
+  AddParams(record, startAngle, endAngle);
+  AppendRecord(run);
 }
 
 void ConvertArc(Conversion& run) {

@@ -5,7 +5,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 
@@ -62,11 +62,10 @@ void ConvertCircle(Conversion& run) {
 
   RecordBuffer& record = run.record;
   record.ObjectKind = KindEllipse;
-  record.RecordLength = 144;
-  SetPairEntry(record, 0, EntryPoint, 0x00, centre.x, centre.y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, axis0.x, axis0.y);
-  SetPairEntry(record, 2, EntryPoint, EntryLast, axis90.x, axis90.y);
-  AppendRecord(run, 3);
+  AddPoint(record, centre.x, centre.y);
+  AddPoint(record, axis0.x, axis0.y);
+  AddPoint(record, axis90.x, axis90.y);
+  AppendRecord(run);
 }
 
 }  // namespace dz

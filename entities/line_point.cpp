@@ -4,7 +4,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {
@@ -52,10 +52,9 @@ void ConvertLineRecord(Conversion& run, bool withEnd) {
 
   RecordBuffer& record = run.record;
   record.ObjectKind = KindLine;
-  record.RecordLength = 126;
-  SetPairEntry(record, 0, EntryPoint, 0x00, start.x, start.y);
-  SetPairEntry(record, 1, EntryPoint, EntryLast, end.x, end.y);
-  AppendRecord(run, 2);
+  AddPoint(record, start.x, start.y);
+  AddPoint(record, end.x, end.y);
+  AppendRecord(run);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "core/group_reader.h"
 #include "core/report_error.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {
@@ -55,13 +55,12 @@ void ConvertFilledRecord(Conversion& run) {
   record.ObjectKind = KindFilled;
   record.OutlineMode = 0;
   record.FillMode = 2;
-  record.RecordLength = 162;
   // Corners 3 and 4 run the same way as 1 and 2, so the outline is 1, 2, 4, 3.
-  SetPairEntry(record, 0, EntryPoint, 0x00, corners[0].x, corners[0].y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, corners[1].x, corners[1].y);
-  SetPairEntry(record, 2, EntryPoint, 0x00, corners[3].x, corners[3].y);
-  SetPairEntry(record, 3, EntryPoint, EntryLast, corners[2].x, corners[2].y);
-  AppendRecord(run, 4);
+  AddPoint(record, corners[0].x, corners[0].y);
+  AddPoint(record, corners[1].x, corners[1].y);
+  AddPoint(record, corners[3].x, corners[3].y);
+  AddPoint(record, corners[2].x, corners[2].y);
+  AppendRecord(run);
 }
 
 }  // namespace

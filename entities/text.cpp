@@ -11,7 +11,7 @@
 #include "core/report_error.h"
 #include "entities/handlers.h"
 #include "geom/angles.h"
-#include "zrg/zrg_writer.h"
+#include "core/output.h"
 
 namespace dz {
 namespace {
@@ -274,21 +274,19 @@ void ConvertText(Conversion& run) {
   Compose(frame, run.transform.CurrentTransform);
   TransformPoint(insertion, insertion, run.transform.CurrentTransform);
 
-  int pieces = (text.Length + kPieceLength - 1) / kPieceLength;
-  if (pieces == 0) pieces = 1;
+  const int pieces = text.Length == 0 ? 1 : (text.Length + kPieceLength - 1) / kPieceLength;
   RecordBuffer& record = run.record;
   record.ObjectKind = KindText;
-  record.RecordLength = static_cast<uint32_t>(kEntrySize * (pieces + 8));
-  SetPairEntry(record, 0, EntryPoint, 0x00, insertion.x, insertion.y);
-  SetPairEntry(record, 1, EntryParams, 0x00, frame.a, frame.b);
-  SetPairEntry(record, 2, EntryParams, 0x00, frame.c, frame.d);
+  AddPoint(record, insertion.x, insertion.y);
+  AddParams(record, frame.a, frame.b);
+  AddParams(record, frame.c, frame.d);
   for (int i = 0; i < pieces; ++i) {
     const int from = i * kPieceLength;
     int length = text.Length - from;
     if (length > kPieceLength) length = kPieceLength;
-    SetTextEntry(record, 3 + i, i == pieces - 1 ? EntryLast : 0x00, text.Text + from, length);
+    AddText(record, text.Text + from, static_cast<std::size_t>(length));
   }
-  AppendRecord(run, pieces + 3);
+  AppendRecord(run);
 }
 
 }  // namespace dz

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "zrg/bytes.h"
-#include "zrg/records.h"
+#include "zrg/format.h"
 
 namespace dz {
 namespace {

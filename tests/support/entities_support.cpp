@@ -109,8 +109,8 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
     uint8_t header[kRecordHeaderSize];
     EncodeRecordHeader(record, header);
     result.record.assign(reinterpret_cast<const char*>(header), kRecordHeaderSize);
-    const std::size_t entries = (record.RecordLength - kRecordHeaderSize) / kEntrySize;
-    result.record.append(reinterpret_cast<const char*>(record.Entries), entries * kEntrySize);
+    result.record.append(reinterpret_cast<const char*>(record.Entries),
+                         record.EntryCount * kEntrySize);
     CloseFilesQuietly(*run);
   } catch (const RunAborted&) {
     if (!hooks.messages.empty()) result.message = hooks.messages.back();

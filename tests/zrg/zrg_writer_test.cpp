@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/output.h"
 #include "core/report_error.h"
 #include "support/test_support.h"
 
@@ -154,10 +155,12 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   run.paths.OutputCreated = true;
   WriteHeader(run);
   run.writer.FileLength = UINT32_MAX - 126;
-  run.record.RecordLength = 126;
-  AppendRecord(run, 2);  // exactly 4 GiB − 1
+  BeginRecord(run);
+  AddPoint(run.record, 0.0, 0.0);
+  AddPoint(run.record, 1.0, 0.0);
+  AppendRecord(run);  // exactly 4 GiB − 1
   EXPECT_EQ(run.writer.FileLength, UINT32_MAX);
-  EXPECT_THROW(AppendRecord(run, 2), RunAborted);
+  EXPECT_THROW(AppendRecord(run), RunAborted);
   EXPECT_EQ(hooks.messages, std::vector<std::string>{"Error 3:\nError accessing file\n\"/big/OUT.ZRG\""});
   EXPECT_EQ(files.removed, 1);
 }

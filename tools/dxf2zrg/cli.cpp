@@ -223,7 +223,7 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 struct Converter {
   Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords)
       : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
-    run->writer.RecordLimit = maxRecords;
+    run->output.RecordLimit = maxRecords;
   }
 
   CliHooks hooks;
