@@ -9,7 +9,7 @@
 
 #include "core/conversion.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 
 namespace dz {
 namespace {
@@ -18,10 +18,10 @@ namespace {
 // A path that does not fit cannot be created or opened (Error 15).
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
-void BuildBlockPath(Conversion& run, uint32_t hash) {
+void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
   char* path = run.blocks.BlockPath;
   const std::size_t dir = std::strlen(run.paths.BlockDir);
-  if (dir + 12 >= sizeof run.blocks.BlockPath) ReportError(run, 15);
+  if (dir + 12 >= sizeof run.blocks.BlockPath) ReportError(run, Error::OpeningTemporaryFile, where);
   std::memcpy(path, run.paths.BlockDir, dir);
   for (int i = 7; i >= 0; --i, hash >>= 4)
     path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
@@ -32,7 +32,7 @@ void FlushBlockLines(Conversion& run) {
   BlockStore& b = run.blocks;
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
-  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, 16);
+  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, Error::AccessingTemporaryFile);
   b.WriteFill = 0;
 }
 
@@ -79,10 +79,10 @@ void CreateBlockFile(Conversion& run) {
   FileHandle handle = kNoFile;
   for (;;) {
     hash = FirstUntakenHash(b, hash);
-    BuildBlockPath(run, hash);
+    BuildBlockPath(run, hash, GroupLines(run));
     const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
     if (status == CreateStatus::Created) break;
-    if (status == CreateStatus::Failed) ReportError(run, 15);
+    if (status == CreateStatus::Failed) ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
@@ -115,10 +115,10 @@ void WriteBlockHeader(Conversion& run) {
   WriteBlockLine(run, "1");
   WriteBlockLine(run, run.reader.CurrentBlockName);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseX, number, sizeof number)) ReportError(run, 21);
+  if (!FormatBaseCoordinate(run.blocks.BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseY, number, sizeof number)) ReportError(run, 21);
+  if (!FormatBaseCoordinate(run.blocks.BlockBaseY, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
 }
 
@@ -128,22 +128,21 @@ void CloseWrittenBlockFile(Conversion& run) {
   const FileHandle handle = b.BlockHandle;
   b.BlockHandle = kNoFile;
   b.OpenBlockHandles[0] = kNoFile;
-  if (!run.files.Close(handle)) ReportError(run, 16);
+  if (!run.files.Close(handle)) ReportError(run, Error::AccessingTemporaryFile);
 }
 
-void OpenBlockFile(Conversion& run) {
+void OpenBlockFile(Conversion& run, At where) {
   GroupReader& r = run.reader;
   BlockStore& b = run.blocks;
   const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
-  const int32_t outerLine = r.LineCount;
   // The block is looked up among the blocks this run stored rather than by
   // trying the hash values one file after the other: files of other programs
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
   const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
-  if (found == b.BlockFileOfName.end()) ReportError(run, 15);
-  BuildBlockPath(run, found->second);
+  if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
+  BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
   FileHandle& kept = b.KeptBlockHandles[depth];
   if (kept != kNoFile) {
@@ -152,11 +151,11 @@ void OpenBlockFile(Conversion& run) {
     } else {
       const FileHandle other = kept;
       kept = kNoFile;
-      if (!run.files.Close(other)) ReportError(run, 16);
+      if (!run.files.Close(other)) ReportError(run, Error::AccessingTemporaryFile);
     }
   }
   if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath);
-  if (handle < 0) ReportError(run, 15);
+  if (handle < 0) ReportError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
   b.KeptBlockHash[depth] = found->second;
   b.BlockHandle = handle;
@@ -170,8 +169,7 @@ void OpenBlockFile(Conversion& run) {
   if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
 
   // The file no longer holds the block it was written with.
-  r.LineCount = outerLine;
-  ReportError(run, 15);
+  ReportError(run, Error::OpeningTemporaryFile, where);
 }
 
 void CloseReadBlockFile(Conversion& run) {
@@ -188,7 +186,7 @@ void CloseKeptBlockFiles(Conversion& run) {
     if (handle != kNoFile && !run.files.Close(handle)) closed = false;
     handle = kNoFile;
   }
-  if (!closed) ReportError(run, 16);
+  if (!closed) ReportError(run, Error::AccessingTemporaryFile);
 }
 
 void DeleteBlockFiles(Conversion& run) {

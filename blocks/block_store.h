@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/errors.h"
+
 namespace dz {
 
 struct Conversion;
@@ -26,9 +28,9 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 
 // Makes the block file of CurrentBlockName the reader's input, read up to and
 // including its name group, with LineCount set so that the block's first
-// entity line is line 1. Error 15 (naming the line where the reader stood) if
-// no block of that name was stored.
-void OpenBlockFile(Conversion& run);
+// entity line is line 1. Error 15, naming the line where, if no block of that
+// name was stored.
+void OpenBlockFile(Conversion& run, At where);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
 // Closes the block files kept open for further copies (Error 16).

@@ -8,7 +8,7 @@
 #include "blocks/block_store.h"
 #include "core/conversion.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 
 namespace dz {
 namespace {
@@ -18,7 +18,7 @@ namespace {
 double ReadBaseCoordinate(Conversion& run) {
   ParseDouble(run);
   char text[kTextBufferSize];
-  if (!FormatBaseCoordinate(run.reader.DoubleValue, text, sizeof text)) ReportError(run, 21);
+  if (!FormatBaseCoordinate(run.reader.DoubleValue, text, sizeof text)) ReportError(run, Error::IllegalValue, GroupLines(run));
   return run.reader.DoubleValue;
 }
 
@@ -29,7 +29,7 @@ void ReadBlockDefinition(Conversion& run) {
   BlockStore& b = run.blocks;
   int32_t seen[14];  // 2, 70, 10, 20
   ClearSeenLines(seen, 14);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
 
   for (;;) {
     ReadGroup(run);
@@ -55,7 +55,7 @@ void ReadBlockDefinition(Conversion& run) {
         break;
     }
   }
-  if (!AllSeen(seen, 4)) ReportError(run, 18);
+  if (!AllSeen(seen, 4)) ReportError(run, Error::IncompleteBlock, DefinitionLines(run, firstLine));
 
   CreateBlockFile(run);
   WriteBlockHeader(run);
@@ -69,7 +69,7 @@ void ReadBlockDefinition(Conversion& run) {
     WriteBlockLine(run, r.ValueLine);
     ReadGroup(run);
   }
-  if (r.GroupCode != 0) ReportError(run, 10);
+  if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   WriteBlockLine(run, "  0");
   WriteBlockLine(run, "EOB");
   CloseWrittenBlockFile(run);
@@ -87,9 +87,9 @@ void ReadBlocksSection(Conversion& run) {
   GroupReader& r = run.reader;
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0) ReportError(run, 10);
+  if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   while (r.KeywordIndex != KwENDSEC) {
-    if (r.KeywordIndex != KwBLOCK) ReportError(run, 10);
+    if (r.KeywordIndex != KwBLOCK) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     ReadBlockDefinition(run);
   }
 }

@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "geom/angles.h"
 
@@ -33,7 +33,7 @@ struct InsertValues {
 double ReadRotation(Conversion& run) {
   ParseDouble(run);
   double v = run.reader.DoubleValue;
-  if (v < -360.0 || v > 720.0) ReportError(run, 21);
+  if (v < -360.0 || v > 720.0) ReportError(run, Error::IllegalValue, GroupLines(run));
   if (v < 0.0) v += 360.0;
   if (v >= 360.0) v -= 360.0;
   return Radians(v);
@@ -46,7 +46,7 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
   ByBlockState& byBlock = run.byBlock;
   int32_t seen[22];
   ClearSeenLines(seen, 22);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   byBlock.ByBlockColorActive = 0;
   byBlock.ByBlockLineTypeActive = 0;
 
@@ -55,7 +55,7 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
     switch (r.GroupCode) {
       case 0:
         LookupKeyword(run);
-        if (!AllSeen(seen, 4)) ReportError(run, 19);  // 8, 2, 10, 20
+        if (!AllSeen(seen, 4)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));  // 8, 2, 10, 20
         return;
       case 8:
         MarkSeen(run, seen[0]);
@@ -98,7 +98,7 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
       case 66:
         MarkSeen(run, seen[8]);
         ParseInt(run);
-        if (r.IntValue != 0 && r.IntValue != 1) ReportError(run, 21);
+        if (r.IntValue != 0 && r.IntValue != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
         v.attributesFollow = r.IntValue == 1;
         break;
       case 50:
@@ -136,11 +136,11 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
 
 // Converts the block's entities once, for the array cell (row, column).
 void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
-                const Point& rowStep, int row, int column) {
+                const Point& rowStep, int row, int column, At insertLine) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 
-  OpenBlockFile(run);
+  OpenBlockFile(run, insertLine);
   Point base;
   ReadGroup(run);
   ParseDouble(run);
@@ -182,7 +182,7 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
 void SkipAttributes(Conversion& run) {
   GroupReader& r = run.reader;
   while (r.KeywordIndex == KwATTRIB) SkipEntity(run);
-  if (r.KeywordIndex != KwSEQEND) ReportError(run, 10);
+  if (r.KeywordIndex != KwSEQEND) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   SkipEntity(run);
 }
 
@@ -200,7 +200,7 @@ void ConvertInsert(Conversion& run) {
 
   const int16_t depth = r.BlockDepth;
   r.BlockDepth = static_cast<int16_t>(depth + 1);
-  if (depth >= kMaxBlockDepth) ReportError(run, 23);
+  if (depth >= kMaxBlockDepth) ReportError(run, Error::NestingTooDeep, GroupLines(run));
 
   const FileHandle savedInput = r.InputHandle;
   const ReaderState savedState = r.State;
@@ -217,11 +217,9 @@ void ConvertInsert(Conversion& run) {
   TransformPoint(rowStep, Point{0.0, v.rowSpacing}, steps);
 
   for (int row = 0; row < v.rows; ++row)
-    for (int column = 0; column < v.columns; ++column) {
+    for (int column = 0; column < v.columns; ++column)
       // A block file that cannot be opened is named by the INSERT's line.
-      r.LineCount = savedLineCount;
-      ExpandCopy(run, v, columnStep, rowStep, row, column);
-    }
+      ExpandCopy(run, v, columnStep, rowStep, row, column, Line(savedLineCount));
 
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;

@@ -7,7 +7,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/arc.h"
 #include "entities/handlers.h"
 #include "core/output.h"
@@ -42,7 +42,7 @@ bool ReadVertex(Conversion& run, VertexRecord& v) {
   GroupReader& r = run.reader;
   int32_t seen[kVertexCodeCount];
   ClearSeenLines(seen, kVertexCodeCount);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   v.HasStartWidth = 0;
   v.HasEndWidth = 0;
   v.HasBulge = 0;
@@ -86,7 +86,7 @@ bool ReadVertex(Conversion& run, VertexRecord& v) {
     }
   }
 
-  if (!AllSeen(seen, 3)) ReportError(run, 19);
+  if (!AllSeen(seen, 3)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
   return r.KeywordIndex == KwVERTEX;
 }
 
@@ -155,7 +155,7 @@ void ConvertPolyline(Conversion& run) {
   EntityAttributes attributes;
   int32_t seen[4];  // 66 (required), 70, 40, 41
   ClearSeenLines(seen, 4);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   int16_t flags = 0;
   double defaultStartWidth = 0.0;
   double defaultEndWidth = 0.0;
@@ -171,7 +171,7 @@ void ConvertPolyline(Conversion& run) {
       case 66:
         MarkSeen(run, seen[0]);
         ParseInt(run);
-        if (r.IntValue != 1) ReportError(run, 21);
+        if (r.IntValue != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
         break;
       case 70:
         MarkSeen(run, seen[1]);
@@ -193,7 +193,7 @@ void ConvertPolyline(Conversion& run) {
     }
   }
 
-  if (attributes.LayerSeen == 0 || seen[0] == 0) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || seen[0] == 0) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
   const uint32_t color =
       ResolveColor(run, attributes.ColorNumber, attributes.ColorSeen, attributes.LayerIndex);
   const int16_t lineStyle =
@@ -201,8 +201,8 @@ void ConvertPolyline(Conversion& run) {
   // Only the closed bit counts: 3D polylines and meshes are read as plane
   // polylines.
   const bool closed = (flags & 1) != 0;
-  if (r.KeywordIndex != KwVERTEX) ReportError(run, 21);
-  const int32_t polylineStart = r.StartLine;
+  if (r.KeywordIndex != KwVERTEX) ReportError(run, Error::IllegalValue, GroupLines(run));
+  const int32_t polylineStart = firstLine;
 
   // Slot 2 keeps the first vertex for the closing segment; slots 0 and 1
   // take turns for the others. Segment k runs from vertex k to vertex k + 1.
@@ -218,8 +218,7 @@ void ConvertPolyline(Conversion& run) {
 
   while (closing != Done) {
     if (first && !more) {
-      r.StartLine = polylineStart;
-      ReportError(run, 19);
+      ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
     }
     if (closing == Reading) more = ReadVertex(run, ring[cur]);
     // The first segment keeps the header's widths; every later one starts

@@ -44,7 +44,6 @@ struct GroupReader {
   int16_t KeywordIndex = -1;
   int16_t IntValue = 0;
   double DoubleValue = 0.0;
-  int32_t StartLine = 0;
   int16_t BlockDepth = 0;
   char CurrentBlockName[kTextBufferSize] = {};
 

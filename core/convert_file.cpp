@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "core/tables.h"
 #include "core/output.h"
 
@@ -28,7 +28,7 @@ bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
 void NextSection(Conversion& run) {
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, 10);
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 }
@@ -76,14 +76,14 @@ void OpenFiles(Conversion& run) {
   p.DxfHandle = run.files.OpenRead(p.InputPath);
   if (p.DxfHandle < 0) {
     p.DxfHandle = kNoFile;
-    ReportError(run, 2, WhichFile::Input);
+    ReportError(run, Error::OpeningFile, {}, WhichFile::Input);
   }
   // Creating the target over the drawing itself would destroy the drawing.
-  if (run.files.SameFile(p.InputPath, p.OutputPath)) ReportError(run, 2, WhichFile::Output);
+  if (run.files.SameFile(p.InputPath, p.OutputPath)) ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
   p.OutputHandle = run.files.Create(p.OutputPath);
   if (p.OutputHandle < 0) {
     p.OutputHandle = kNoFile;
-    ReportError(run, 2, WhichFile::Output);
+    ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
   }
   p.OutputCreated = true;
   InstallFreshReaderState(run);
@@ -95,7 +95,7 @@ void CloseFiles(Conversion& run) {
     FlushOutput(run);
     FileHandle out = p.OutputHandle;
     p.OutputHandle = kNoFile;
-    if (!run.files.Close(out)) ReportError(run, 3, WhichFile::Output);
+    if (!run.files.Close(out)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   }
   if (p.DxfHandle != kNoFile) {
     run.files.Close(p.DxfHandle);
@@ -124,7 +124,7 @@ void ReadSections(Conversion& run) {
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, 10);
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 
@@ -140,8 +140,16 @@ void ReadSections(Conversion& run) {
     ReadBlocksSection(run);
     NextSection(run);
   }
-  if (!IsSectionName(run, KwENTITIES)) ReportError(run, 10);
+  if (!IsSectionName(run, KwENTITIES)) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   DispatchEntities(run);
+}
+
+void AbandonRun(Conversion& run) {
+  CloseFilesQuietly(run);
+  CloseBlockFileQuietly(run);
+  if (run.paths.OutputCreated) run.files.Remove(run.paths.OutputPath);
+  run.paths.OutputCreated = false;
+  DeleteBlockFiles(run);
 }
 
 bool ConvertFile(Conversion& run) {
@@ -151,14 +159,13 @@ bool ConvertFile(Conversion& run) {
     run.reader.BlockDepth = 0;
     run.reader.CurrentBlockName[0] = '\0';
     run.reader.LineCount = 0;
-    run.reader.StartLine = 0;
     run.paths.OutputCreated = false;
     run.blocks.BlockHandle = kNoFile;
     run.blocks.CreatedBlockFiles.clear();
 
     CopyText(run.paths.OutputPath, run.paths.TargetPath);
     if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
-      ReportError(run, 1);
+      ReportError(run, Error::IllegalCommandLine);
     CopyText(run.paths.BlockDir, run.paths.BlockDirOverride[0] ? run.paths.BlockDirOverride : run.paths.TempDir);
     CopyText(run.paths.InputPath, run.paths.SourcePath);
     run.hooks.ShowWaitCursor();
@@ -174,15 +181,12 @@ bool ConvertFile(Conversion& run) {
     CloseFiles(run);
     success = true;
   } catch (const RunAborted&) {
+    AbandonRun(run);
     success = false;
   } catch (...) {
     // Not a fault of the drawing (memory ran out, say): the run is abandoned
     // all the same, and nothing of it stays behind.
-    CloseFilesQuietly(run);
-    CloseBlockFileQuietly(run);
-    if (run.paths.OutputCreated) run.files.Remove(run.paths.OutputPath);
-    run.paths.OutputCreated = false;
-    DeleteBlockFiles(run);
+    AbandonRun(run);
     run.hooks.ShowArrowCursor();
     throw;
   }

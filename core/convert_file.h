@@ -10,6 +10,10 @@ struct Conversion;
 // nothing of the run is left behind.
 bool ConvertFile(Conversion& run);
 
+// Closes whatever the run left open and removes what it made (the target
+// file, the block files), ignoring every failure: the end of a failed run.
+void AbandonRun(Conversion& run);
+
 void OpenFiles(Conversion& run);
 // Closes the drawing and the target file; a failure to finish the target
 // file is Error 3.

@@ -7,7 +7,7 @@
 #include "core/conversion.h"
 #include "core/convert_file.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "core/output.h"
 
@@ -43,7 +43,7 @@ void DispatchEntities(Conversion& run) {
   }
 
   ReadGroup(run);
-  if (r.GroupCode != 0) ReportError(run, 10);
+  if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   LookupKeyword(run);
 
   const int16_t end = r.BlockDepth == 0 ? KwENDSEC : KwEOB;
@@ -65,7 +65,7 @@ void DispatchEntities(Conversion& run) {
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwEOF) ReportError(run, 10);
+  if (r.GroupCode != 0 || r.KeywordIndex != KwEOF) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   CloseKeptBlockFiles(run);
   CloseFiles(run);
   RewriteHeader(run);
@@ -110,8 +110,8 @@ uint32_t ResolveColor(Conversion& run, int32_t colour, int32_t colourSeen, int16
     return run.layers.Entries[layerIndex].Color;
   }
   if (colour < -255 || colour > 255) {
-    run.reader.LineCount = colourSeen;  // the message names the colour's own line
-    ReportError(run, 12);
+    // The message names the colour's own line.
+    ReportError(run, Error::IllegalLayerColor, Line(colourSeen));
   }
   const int32_t magnitude = colour < 0 ? -colour : colour;
   return ColorTable[magnitude % 16];

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/errors.h"
+
 namespace dz {
 
 struct Conversion;
@@ -27,6 +29,14 @@ void LookupKeyword(Conversion& run);
 void ParseInt(Conversion& run);
 // GroupValue as a finite decimal number into DoubleValue (Error 5).
 void ParseDouble(Conversion& run);
+
+// The lines of the group just read: its code line and its value line.
+At GroupLines(const Conversion& run);
+// The line being read, one past the last one consumed.
+At NextLine(const Conversion& run);
+// A definition from the code line start of its code 0 group up to the line
+// before the code 0 group that ended it.
+At DefinitionLines(const Conversion& run, int32_t start);
 
 // Makes the reader's input the given file with an empty buffer of the input
 // slot for the current BlockDepth.

@@ -6,7 +6,8 @@
 #include <cstdlib>
 
 #include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
+#include "core/group_reader.h"
 #include "zrg/zrg_writer.h"
 
 namespace dz {
@@ -32,9 +33,9 @@ void Check(Conversion& run, ZrgStatus status) {
       return;
     case ZrgStatus::WriteFailed:
     case ZrgStatus::TooLarge:
-      ReportError(run, 3, WhichFile::Output);
+      ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
     case ZrgStatus::NotFinite:
-      ReportError(run, 21);
+      ReportError(run, Error::IllegalValue, GroupLines(run));
   }
 }
 
@@ -91,12 +92,12 @@ void FlushOutput(Conversion& run) {
 void RewriteHeader(Conversion& run) {
   FinishHeader(run.writer, run.output.ObjectCounter);
   FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath);
-  if (f == kNoFile || f < 0) ReportError(run, 3, WhichFile::Output);
+  if (f == kNoFile || f < 0) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.paths.OutputHandle = f;
   const long written = run.files.Write(f, run.writer.HeaderBuffer, kZrgHeaderSize);
-  if (written != static_cast<long>(kZrgHeaderSize)) ReportError(run, 3, WhichFile::Output);
+  if (written != static_cast<long>(kZrgHeaderSize)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.paths.OutputHandle = kNoFile;
-  if (!run.files.Close(f)) ReportError(run, 3, WhichFile::Output);
+  if (!run.files.Close(f)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
 }
 
 }  // namespace dz

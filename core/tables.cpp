@@ -7,7 +7,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 
 namespace dz {
 
@@ -16,7 +16,7 @@ void ReadHeaderSection(Conversion& run) {
     ReadGroup(run);
     LookupKeyword(run);
   } while (run.reader.GroupCode != 0);
-  if (run.reader.KeywordIndex != KwENDSEC) ReportError(run, 10);
+  if (run.reader.KeywordIndex != KwENDSEC) ReportError(run, Error::IncorrectGroup, GroupLines(run));
 }
 
 void ReadTablesSection(Conversion& run) {
@@ -24,12 +24,12 @@ void ReadTablesSection(Conversion& run) {
   for (;;) {
     ReadGroup(run);
     LookupKeyword(run);
-    if (r.GroupCode != 0) ReportError(run, 10);
+    if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     if (r.KeywordIndex == KwENDSEC) return;
-    if (r.KeywordIndex != KwTABLE) ReportError(run, 10);
+    if (r.KeywordIndex != KwTABLE) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     ReadGroup(run);
     LookupKeyword(run);
-    if (r.GroupCode != 2) ReportError(run, 10);
+    if (r.GroupCode != 2) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     if (r.KeywordIndex == KwLAYER) {
       ReadLayerTable(run);
     } else {
@@ -47,19 +47,19 @@ void ReadLayerTable(Conversion& run) {
 
   ReadGroup(run);
   ParseInt(run);
-  if (r.GroupCode != 70) ReportError(run, 10);
-  if (r.IntValue < 1 || r.IntValue > kMaxLayers) ReportError(run, 6);
+  if (r.GroupCode != 70) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (r.IntValue < 1 || r.IntValue > kMaxLayers) ReportError(run, Error::IllegalLayerCount, GroupLines(run));
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER) ReportError(run, 10);
+  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
 
   int next = 1;
   for (;;) {
     // Name, flags, colour and line type are all required.
     int32_t seen[4];
     ClearSeenLines(seen, 4);
-    r.StartLine = r.LineCount - 1;
+    const int32_t firstLine = r.LineCount - 1;
     LayerEntry entry;
     for (;;) {
       ReadGroup(run);
@@ -70,7 +70,7 @@ void ReadLayerTable(Conversion& run) {
       switch (r.GroupCode) {
         case 2:
           MarkSeen(run, seen[0]);
-          if (r.GroupValueLength > kMaxLayerName) ReportError(run, 14);
+          if (r.GroupValueLength > kMaxLayerName) ReportError(run, Error::NameTooLong, GroupLines(run));
           std::memset(entry.Name, 0, sizeof entry.Name);
           std::memcpy(entry.Name, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength));
           break;
@@ -90,12 +90,12 @@ void ReadLayerTable(Conversion& run) {
           break;
       }
     }
-    if (!AllSeen(seen, 4)) ReportError(run, 17);
+    if (!AllSeen(seen, 4)) ReportError(run, Error::IncompleteLayer, DefinitionLines(run, firstLine));
 
     if (std::strcmp(entry.Name, "0") == 0) {
       table.Entries[0] = entry;
     } else {
-      if (next >= kMaxLayers) ReportError(run, 6);
+      if (next >= kMaxLayers) ReportError(run, Error::IllegalLayerCount, GroupLines(run));
       table.Entries[next++] = entry;
     }
 
@@ -103,7 +103,7 @@ void ReadLayerTable(Conversion& run) {
       table.LayerCount = static_cast<int16_t>(next);
       return;
     }
-    if (r.KeywordIndex != KwLAYER) ReportError(run, 10);
+    if (r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   }
 }
 

@@ -7,7 +7,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "geom/angles.h"
 #include "geom/arc_angles.h"
 #include "entities/handlers.h"
@@ -36,7 +36,7 @@ void ConvertArc(Conversion& run) {
   EntityAttributes attributes;
   int32_t seen[5];  // 10, 20, 40, 50, 51
   ClearSeenLines(seen, 5);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   double cx = 0.0, cy = 0.0, radius = 0.0;
   double startDegrees = 0.0, endDegrees = 0.0;
 
@@ -78,12 +78,12 @@ void ConvertArc(Conversion& run) {
       *length = r.DoubleValue * kUnitFactor;
     } else if (angle) {
       ParseDouble(run);
-      if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, 21);
+      if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, Error::IllegalValue, GroupLines(run));
       *angle = r.DoubleValue;
     }
   }
 
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 5)) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, 5)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

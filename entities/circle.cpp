@@ -3,7 +3,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "core/output.h"
 
@@ -14,7 +14,7 @@ void ConvertCircle(Conversion& run) {
   EntityAttributes attributes;
   int32_t seen[3];  // 10, 20, 40
   ClearSeenLines(seen, 3);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   double cx = 0.0, cy = 0.0, radius = 0.0;
 
   for (;;) {
@@ -47,7 +47,7 @@ void ConvertCircle(Conversion& run) {
     }
   }
 
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 3)) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, 3)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

@@ -2,7 +2,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "core/output.h"
 
@@ -16,7 +16,7 @@ void ConvertLineRecord(Conversion& run, bool withEnd) {
   EntityAttributes attributes;
   int32_t seen[4];  // 10, 20, 11, 21
   ClearSeenLines(seen, 4);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   Point start, end;
 
   for (;;) {
@@ -40,7 +40,7 @@ void ConvertLineRecord(Conversion& run, bool withEnd) {
     }
   }
 
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, withEnd ? 4 : 2)) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, withEnd ? 4 : 2)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

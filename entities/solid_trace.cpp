@@ -3,7 +3,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "core/output.h"
 
@@ -16,7 +16,7 @@ void ConvertFilledRecord(Conversion& run) {
   // The x and y groups of corners 1 to 4: 10/20, 11/21, 12/22, 13/23.
   int32_t seen[8];  // x1, y1, x2, y2, x3, y3, x4, y4
   ClearSeenLines(seen, 8);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   Point corners[4];
 
   for (;;) {
@@ -44,7 +44,7 @@ void ConvertFilledRecord(Conversion& run) {
   }
 
   // A SOLID or TRACE without its fourth corner is incomplete, too.
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 8)) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, 8)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

@@ -8,7 +8,7 @@
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "entities/handlers.h"
 #include "geom/angles.h"
 #include "core/output.h"
@@ -179,7 +179,7 @@ void ConvertText(Conversion& run) {
   EntityAttributes attributes;
   int32_t seen[8];  // 10, 20, 40, 1 (required), then 50, 51, 41, 71
   ClearSeenLines(seen, 8);
-  r.StartLine = r.LineCount - 1;
+  const int32_t firstLine = r.LineCount - 1;
   Point insertion;
   double height = 0.0;
   double rotation = 0.0;
@@ -220,14 +220,14 @@ void ConvertText(Conversion& run) {
       case 50:
         MarkSeen(run, seen[4]);
         ParseDouble(run);
-        if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, 21);
+        if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, Error::IllegalValue, GroupLines(run));
         rotation = Radians(r.DoubleValue);
         break;
       case 51: {
         MarkSeen(run, seen[5]);
         ParseDouble(run);
         double value = r.DoubleValue;
-        if (value < -360.0 || value > 720.0) ReportError(run, 21);
+        if (value < -360.0 || value > 720.0) ReportError(run, Error::IllegalValue, GroupLines(run));
         if (value < -60.0) value = -60.0;
         if (value > 60.0) value = 60.0;
         oblique = Radians(value);
@@ -248,7 +248,7 @@ void ConvertText(Conversion& run) {
     }
   }
 
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 4)) ReportError(run, 19);
+  if (attributes.LayerSeen == 0 || !AllSeen(seen, 4)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
@@ -259,7 +259,7 @@ void ConvertText(Conversion& run) {
   // ended the entity.
   TranslatedText text;
   if (!TranslateText(std::string_view(raw, static_cast<std::size_t>(rawLength)), text))
-    ReportError(run, 22);
+    ReportError(run, Error::StringTooLong, GroupLines(run));
 
   // A grid of 20 units per text height; the block transformation comes last.
   Transform frame;

@@ -10,7 +10,7 @@
 
 #include "core/conversion.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -67,7 +67,7 @@ std::vector<std::string> ReadAll(const std::string& text, std::size_t piece) {
           std::to_string(std::strlen(r.CodeLine)) + "|" + std::to_string(std::strlen(r.ValueLine)));
     }
   } catch (const RunAborted& e) {
-    groups.push_back("error " + std::to_string(e.number) + " " +
+    groups.push_back("error " + std::to_string(static_cast<int>(e.error)) + " " +
                      (hooks.messages.empty() ? std::string() : hooks.messages.back()));
   }
   return groups;

@@ -7,7 +7,7 @@
 
 #include "core/convert_file.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
 #include "zrg/zrg_writer.h"

@@ -6,8 +6,9 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/convert_file.h"
 #include "core/output.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -162,6 +163,8 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   EXPECT_EQ(run.writer.FileLength, UINT32_MAX);
   EXPECT_THROW(AppendRecord(run), RunAborted);
   EXPECT_EQ(hooks.messages, std::vector<std::string>{"Error 3:\nError accessing file\n\"/big/OUT.ZRG\""});
+  EXPECT_EQ(files.removed, 0);  // reporting removes nothing; abandoning the run does
+  AbandonRun(run);
   EXPECT_EQ(files.removed, 1);
 }
 
