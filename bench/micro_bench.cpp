@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/hooks.h"

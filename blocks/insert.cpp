@@ -9,7 +9,7 @@
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/errors.h"
-#include "entities/handlers.h"
+#include "blocks/insert.h"
 #include "geom/angles.h"
 
 namespace dz {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/dispatch.h"
 #include "core/hooks.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
@@ -126,6 +127,8 @@ struct Conversion {
 
   Hooks& hooks;
   FileService& files;
+  // The entity handlers of the run, by keyword; set when a run starts.
+  const EntityHandlerTable* handlers = nullptr;
 
   RunPaths paths;
   GroupReader reader;
@@ -137,9 +140,5 @@ struct Conversion {
   OutputState output;
   BlockStore blocks;
 };
-
-// Sets the source and target paths of the next run; false when one of them is
-// longer than a path may be.
-bool SetRunPaths(Conversion& run, const char* source, const char* target);
 
 }  // namespace dz

@@ -1,15 +1,12 @@
 // The ENTITIES loop, the layer table, colours and line types.
 #include "core/dispatch.h"
 
+#include <cstdlib>
 #include <cstring>
 
-#include "blocks/block_store.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
-#include "entities/handlers.h"
-#include "core/output.h"
+#include "core/group_reader.h"
 
 namespace dz {
 
@@ -35,41 +32,19 @@ void SkipEntity(Conversion& run) {
 
 void DispatchEntities(Conversion& run) {
   GroupReader& r = run.reader;
-  if (r.BlockDepth == 0) {
-    WriteHeader(run);
-    ResetTransformState(run.transform);
-    run.byBlock.ByBlockColor = 0;
-    run.byBlock.ByBlockLineStyle = 0;
-  }
-
   ReadGroup(run);
   if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   LookupKeyword(run);
 
+  // Every run has its table: the one the caller of the run gave.
+  if (!run.handlers) std::abort();
+  const EntityHandlerTable& handlers = *run.handlers;
   const int16_t end = r.BlockDepth == 0 ? KwENDSEC : KwEOB;
   while (r.KeywordIndex != end) {
-    switch (r.KeywordIndex) {
-      case KwLINE: ConvertLine(run); break;
-      case KwCIRCLE: ConvertCircle(run); break;
-      case KwARC: ConvertArc(run); break;
-      case KwSOLID: ConvertSolid(run); break;
-      case KwTEXT: ConvertText(run); break;
-      case KwINSERT: ConvertInsert(run); break;
-      case KwPOLYLINE: ConvertPolyline(run); break;
-      case KwTRACE: ConvertTrace(run); break;
-      case KwPOINT: ConvertPoint(run); break;
-      default: SkipEntity(run); break;
-    }
+    const EntityHandler handler =
+        r.KeywordIndex >= 0 ? handlers[static_cast<std::size_t>(r.KeywordIndex)] : nullptr;
+    (handler ? handler : SkipEntity)(run);
   }
-  if (r.BlockDepth > 0) return;
-
-  ReadGroup(run);
-  LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwEOF) ReportError(run, Error::IncorrectGroup, GroupLines(run));
-  CloseKeptBlockFiles(run);
-  CloseFiles(run);
-  RewriteHeader(run);
-  DeleteBlockFiles(run);
 }
 
 void ResetLayerTable(Conversion& run) {

@@ -2,6 +2,7 @@
 // colours and line types.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/limits.h"
@@ -10,10 +11,15 @@ namespace dz {
 
 struct Conversion;
 
-// Reads the entities of the ENTITIES section (BlockDepth 0, up to EOF) or of
-// a block being expanded (deeper, up to EOB). Every handler is called with
-// its keyword's group read and returns with the next entity's code 0 group
-// read and looked up.
+// An entity handler is called with its keyword's code 0 group just read and
+// returns with the next entity's code 0 group read and looked up.
+using EntityHandler = void (*)(Conversion& run);
+// The handler of each keyword (nullptr: the entity is skipped).
+using EntityHandlerTable = std::array<EntityHandler, kKeywordCount>;
+
+// Reads the entities of the ENTITIES section (BlockDepth 0, up to ENDSEC) or
+// of a block being expanded (deeper, up to EOB), each with the handler that
+// run.handlers names for its keyword.
 void DispatchEntities(Conversion& run);
 // The handler of everything that is not converted.
 void SkipEntity(Conversion& run);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/hooks.h"
 #include "platform/memfs/mem_files.h"
 #include "zrg/bytes.h"

@@ -2,7 +2,7 @@
 #include "shell/shell_run.h"
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "platform/window.h"
 
 namespace dz {

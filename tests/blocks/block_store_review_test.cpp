@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "blocks/block_store.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/blocks_support.h"
 
 namespace dz::test {

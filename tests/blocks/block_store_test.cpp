@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/blocks_support.h"
 
 namespace dz::test {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/blocks_support.h"
 
 namespace dz::test {

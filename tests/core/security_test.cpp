@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/memfs_support.h"
 
 namespace dz::test {

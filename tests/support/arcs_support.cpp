@@ -5,7 +5,8 @@
 #include <memory>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
+#include "convert/entity_handlers.h"
 #include "core/dispatch.h"
 #include "zrg/zrg_writer.h"
 
@@ -74,6 +75,7 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   run->reader.InputHandle = run->paths.DxfHandle;
   ResetLayerTable(*run);
   WriteHeader(*run);
+  run->handlers = &EntityHandlers();
   run->reader.BlockDepth = 1;
   run->transform.CurrentTransform = transform;
   DispatchEntities(*run);

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "platform/files/files.h"
 
 namespace dz::test {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/group_reader.h"
 #include "core/errors.h"
 #include "platform/files/files.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 namespace dz::test {
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "zrg/bytes.h"
 
 namespace dz::test {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/blocks_support.h"
 #include "support/test_support.h"
 

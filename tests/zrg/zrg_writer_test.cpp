@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/output.h"
 #include "core/errors.h"
 #include "support/test_support.h"

@@ -32,7 +32,7 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 namespace dz {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "geom/angles.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 #include "support/arcs_support.h"

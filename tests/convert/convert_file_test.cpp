@@ -1,5 +1,5 @@
 // One conversion run: paths, the order of the sections, files and clean-up.
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

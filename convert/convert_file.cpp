@@ -1,16 +1,18 @@
-// One conversion run: paths, files, the fixed order of the DXF sections.
-#include "core/convert_file.h"
+// One conversion run: how it starts, the fixed order of the DXF sections, how
+// it finishes, and the one place where a failed run is abandoned.
+#include "convert/convert_file.h"
 
 #include <cstring>
 
 #include "blocks/block_store.h"
 #include "blocks/blocks_section.h"
+#include "convert/entity_handlers.h"
 #include "core/conversion.h"
 #include "core/dispatch.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
-#include "core/tables.h"
+#include "core/group_reader.h"
 #include "core/output.h"
+#include "core/tables.h"
 
 namespace dz {
 namespace {
@@ -38,8 +40,6 @@ bool IsSectionName(const Conversion& run, Keyword name) {
 }
 
 }  // namespace
-
-Conversion::Conversion(Hooks& h, FileService& f) : hooks(h), files(f) {}
 
 bool SetRunPaths(Conversion& run, const char* source, const char* target) {
   if (std::strlen(source) > static_cast<std::size_t>(kMaxTextLength) ||
@@ -141,7 +141,46 @@ void ReadSections(Conversion& run) {
     NextSection(run);
   }
   if (!IsSectionName(run, KwENTITIES)) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+
+  WriteHeader(run);
+  ResetTransformState(run.transform);
+  run.byBlock.ByBlockColor = 0;
+  run.byBlock.ByBlockLineStyle = 0;
   DispatchEntities(run);
+
+  ReadGroup(run);
+  LookupKeyword(run);
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwEOF)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
+}
+
+void StartRun(Conversion& run) {
+  // A run never starts inside the block of a run that failed before it.
+  run.handlers = &EntityHandlers();
+  run.reader.BlockDepth = 0;
+  run.reader.CurrentBlockName[0] = '\0';
+  run.reader.LineCount = 0;
+  run.byBlock.ByBlockColorActive = 0;
+  run.byBlock.ByBlockLineTypeActive = 0;
+  run.paths.OutputCreated = false;
+  run.blocks.BlockHandle = kNoFile;
+  run.blocks.CreatedBlockFiles.clear();
+
+  CopyText(run.paths.OutputPath, run.paths.TargetPath);
+  if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
+    ReportError(run, Error::IllegalCommandLine);
+  CopyText(run.paths.BlockDir,
+           run.paths.BlockDirOverride[0] ? run.paths.BlockDirOverride : run.paths.TempDir);
+  CopyText(run.paths.InputPath, run.paths.SourcePath);
+  run.hooks.ShowWaitCursor();
+  OpenFiles(run);
+}
+
+void FinishRun(Conversion& run) {
+  CloseKeptBlockFiles(run);
+  CloseFiles(run);
+  RewriteHeader(run);
+  DeleteBlockFiles(run);
 }
 
 void AbandonRun(Conversion& run) {
@@ -155,34 +194,12 @@ void AbandonRun(Conversion& run) {
 bool ConvertFile(Conversion& run) {
   bool success = false;
   try {
-    // A run never starts inside the block of a run that failed before it.
-    run.reader.BlockDepth = 0;
-    run.reader.CurrentBlockName[0] = '\0';
-    run.reader.LineCount = 0;
-    run.paths.OutputCreated = false;
-    run.blocks.BlockHandle = kNoFile;
-    run.blocks.CreatedBlockFiles.clear();
-
-    CopyText(run.paths.OutputPath, run.paths.TargetPath);
-    if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
-      ReportError(run, Error::IllegalCommandLine);
-    CopyText(run.paths.BlockDir, run.paths.BlockDirOverride[0] ? run.paths.BlockDirOverride : run.paths.TempDir);
-    CopyText(run.paths.InputPath, run.paths.SourcePath);
-    run.hooks.ShowWaitCursor();
-    OpenFiles(run);
-
-    run.reader.CurrentBlockName[0] = '\0';
-    run.reader.LineCount = 0;
-    run.reader.BlockDepth = 0;
-    run.byBlock.ByBlockColorActive = 0;
-    run.byBlock.ByBlockLineTypeActive = 0;
-
+    StartRun(run);
     ReadSections(run);
-    CloseFiles(run);
+    FinishRun(run);
     success = true;
   } catch (const RunAborted&) {
     AbandonRun(run);
-    success = false;
   } catch (...) {
     // Not a fault of the drawing (memory ran out, say): the run is abandoned
     // all the same, and nothing of it stays behind.

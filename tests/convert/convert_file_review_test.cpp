@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/conversion.h"
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
 #include "support/test_support.h"
 
 namespace dz::test {
