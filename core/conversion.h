@@ -11,6 +11,7 @@
 
 #include "core/dispatch.h"
 #include "core/hooks.h"
+#include "core/layers.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 #include "core/output.h"
@@ -49,25 +50,6 @@ struct GroupReader {
   char CurrentBlockName[kTextBufferSize] = {};
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
-};
-
-struct LayerEntry {
-  char Name[kMaxLayerName + 1] = {};
-  int16_t LineStyle = 0;
-  uint32_t Color = 0;
-};
-
-struct LayerTable {
-  LayerEntry Entries[kMaxLayers];
-  int16_t LayerCount = 1;
-};
-
-// The colour and line type that an INSERT gives to BYBLOCK entities.
-struct ByBlockState {
-  int16_t ByBlockColorActive = 0;
-  uint32_t ByBlockColor = 0;
-  int16_t ByBlockLineTypeActive = 0;
-  int16_t ByBlockLineStyle = 0;
 };
 
 struct BlockStore {

@@ -421,16 +421,6 @@ void ParseDouble(Conversion& run) {
     ReportError(run, Error::NotADouble, GroupLines(run));
 }
 
-void ClearSeenLines(int32_t* entries, int n) {
-  for (int i = 0; i < n; ++i) entries[i] = 0;
-}
-
-bool AllSeen(const int32_t* entries, int n) {
-  for (int i = 0; i < n; ++i)
-    if (entries[i] == 0) return false;
-  return true;
-}
-
 void MarkSeen(Conversion& run, int32_t& entry) {
   if (entry != 0) {
     // Both code lines: the first occurrence's and this one's.

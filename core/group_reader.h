@@ -42,10 +42,8 @@ At DefinitionLines(const Conversion& run, int32_t start);
 // slot for the current BlockDepth.
 void InstallFreshReaderState(Conversion& run);
 
-// The seen-lines arrays of the definition readers.
-void ClearSeenLines(int32_t* entries, int n);
-bool AllSeen(const int32_t* entries, int n);
-// Error 13 if the group was seen before; otherwise records its value line.
+// Error 13 if the group was seen before (entry is the value line where it
+// was, 0 if it was not); otherwise records its value line.
 void MarkSeen(Conversion& run, int32_t& entry);
 
 // The parsing rules on their own, for tests and tools: true and the value

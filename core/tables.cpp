@@ -8,6 +8,8 @@
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_table.h"
+#include "core/layers.h"
 
 namespace dz {
 
@@ -41,6 +43,35 @@ void ReadTablesSection(Conversion& run) {
   }
 }
 
+namespace {
+
+void CheckLayerName(Conversion& run, FieldValue&) {
+  if (run.reader.GroupValueLength > kMaxLayerName)
+    ReportError(run, Error::NameTooLong, GroupLines(run));
+}
+
+// The colour is refused on its own line at once; it is resolved when the
+// layer is complete, with the same result.
+void CheckLayerColor(Conversion& run, FieldValue& value) {
+  const int16_t colour = value.integer;
+  if (colour != 0 && (colour < -255 || colour > 255))
+    ReportError(run, Error::IllegalLayerColor, Line(value.line));
+}
+
+// The line style, resolved while the name is the current value.
+void ResolveLayerLineType(Conversion& run, FieldValue& value) {
+  value.integer = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
+}
+
+// Name, flags, colour and line type are all required.
+constexpr GroupField kLayerFields[] = {
+    {2, Take::Text, Need::Required, CheckLayerName},
+    {70, Take::Present, Need::Required},
+    {62, Take::Int, Need::Required, CheckLayerColor},
+    {6, Take::Present, Need::Required, ResolveLayerLineType}};
+
+}  // namespace
+
 void ReadLayerTable(Conversion& run) {
   GroupReader& r = run.reader;
   LayerTable& table = run.layers;
@@ -56,41 +87,12 @@ void ReadLayerTable(Conversion& run) {
 
   int next = 1;
   for (;;) {
-    // Name, flags, colour and line type are all required.
-    int32_t seen[4];
-    ClearSeenLines(seen, 4);
-    const int32_t firstLine = r.LineCount - 1;
+    Groups g(kLayerFields);
+    ReadDefinitionGroups(run, g, Error::IncompleteLayer);
     LayerEntry entry;
-    for (;;) {
-      ReadGroup(run);
-      if (r.GroupCode == 0) {
-        LookupKeyword(run);
-        break;
-      }
-      switch (r.GroupCode) {
-        case 2:
-          MarkSeen(run, seen[0]);
-          if (r.GroupValueLength > kMaxLayerName) ReportError(run, Error::NameTooLong, GroupLines(run));
-          std::memset(entry.Name, 0, sizeof entry.Name);
-          std::memcpy(entry.Name, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength));
-          break;
-        case 70:
-          MarkSeen(run, seen[1]);
-          break;
-        case 62:
-          MarkSeen(run, seen[2]);
-          ParseInt(run);
-          entry.Color = ResolveColor(run, r.IntValue, seen[2], 0);
-          break;
-        case 6:
-          MarkSeen(run, seen[3]);
-          entry.LineStyle = ResolveLineType(run, r.GroupValue, seen[3], 0);
-          break;
-        default:
-          break;
-      }
-    }
-    if (!AllSeen(seen, 4)) ReportError(run, Error::IncompleteLayer, DefinitionLines(run, firstLine));
+    std::memcpy(entry.Name, g.text.data, static_cast<std::size_t>(g.text.length));
+    entry.Color = ResolveColor(run, g.Int(62), g.LineOf(62), 0);
+    entry.LineStyle = g.Int(6);
 
     if (std::strcmp(entry.Name, "0") == 0) {
       table.Entries[0] = entry;

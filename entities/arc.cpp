@@ -5,15 +5,22 @@
 #include <cmath>
 
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/errors.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
+#include "entities/handlers.h"
 #include "geom/angles.h"
 #include "geom/arc_angles.h"
-#include "entities/handlers.h"
-#include "core/output.h"
 
 namespace dz {
+namespace {
+
+constexpr GroupField kArcFields[] = {
+    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
+    {40, Take::Length, Need::Required}, {50, Take::Angle, Need::Required},
+    {51, Take::Angle, Need::Required}};
+
+}  // namespace
 
 void WriteArcRecord(Conversion& run, const Point& m, const Point& a90, const Point& a0,
                     const Point& s, const Point& e) {
@@ -32,58 +39,11 @@ void WriteArcRecord(Conversion& run, const Point& m, const Point& a90, const Poi
 }
 
 void ConvertArc(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  int32_t seen[5];  // 10, 20, 40, 50, 51
-  ClearSeenLines(seen, 5);
-  const int32_t firstLine = r.LineCount - 1;
-  double cx = 0.0, cy = 0.0, radius = 0.0;
-  double startDegrees = 0.0, endDegrees = 0.0;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    double* length = nullptr;
-    double* angle = nullptr;
-    switch (r.GroupCode) {
-      case 10:
-        MarkSeen(run, seen[0]);
-        length = &cx;
-        break;
-      case 20:
-        MarkSeen(run, seen[1]);
-        length = &cy;
-        break;
-      case 40:
-        MarkSeen(run, seen[2]);
-        length = &radius;
-        break;
-      case 50:
-        MarkSeen(run, seen[3]);
-        angle = &startDegrees;
-        break;
-      case 51:
-        MarkSeen(run, seen[4]);
-        angle = &endDegrees;
-        break;
-      default:
-        break;
-    }
-    if (length) {
-      ParseDouble(run);
-      *length = r.DoubleValue * kUnitFactor;
-    } else if (angle) {
-      ParseDouble(run);
-      if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, Error::IllegalValue, GroupLines(run));
-      *angle = r.DoubleValue;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 5)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
+  Groups g(kArcFields);
+  ReadEntityGroups(run, g, attributes);
+  const double cx = g.Number(10), cy = g.Number(20), radius = g.Number(40);
+  const double startDegrees = g.Number(50), endDegrees = g.Number(51);
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

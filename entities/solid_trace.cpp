@@ -1,50 +1,29 @@
 // SOLID and TRACE: one filled four-corner polygon each. The two entities have
 // the same groups and give the same record.
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/errors.h"
-#include "entities/handlers.h"
+#include "core/group_table.h"
+#include "core/layers.h"
 #include "core/output.h"
+#include "entities/handlers.h"
 
 namespace dz {
 namespace {
 
+// The x and y groups of corners 1 to 4: 10/20, 11/21, 12/22, 13/23. A SOLID
+// or TRACE without its fourth corner is incomplete, too.
+constexpr GroupField kFilledFields[] = {
+    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
+    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
+    {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
+    {13, Take::Length, Need::Required}, {23, Take::Length, Need::Required}};
+
 void ConvertFilledRecord(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  // The x and y groups of corners 1 to 4: 10/20, 11/21, 12/22, 13/23.
-  int32_t seen[8];  // x1, y1, x2, y2, x3, y3, x4, y4
-  ClearSeenLines(seen, 8);
-  const int32_t firstLine = r.LineCount - 1;
+  Groups g(kFilledFields);
+  ReadEntityGroups(run, g, attributes);
   Point corners[4];
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    const int code = r.GroupCode;
-    double* target = nullptr;
-    if (code >= 10 && code <= 13) {
-      const int corner = code - 10;
-      MarkSeen(run, seen[2 * corner]);
-      target = &corners[corner].x;
-    } else if (code >= 20 && code <= 23) {
-      const int corner = code - 20;
-      MarkSeen(run, seen[2 * corner + 1]);
-      target = &corners[corner].y;
-    }
-    if (target) {
-      ParseDouble(run);
-      *target = r.DoubleValue * kUnitFactor;
-    }
-  }
-
-  // A SOLID or TRACE without its fourth corner is incomplete, too.
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 8)) ReportError(run, Error::IncompleteEntity, DefinitionLines(run, firstLine));
+  for (int16_t i = 0; i < 4; ++i)
+    corners[i] = {g.Number(static_cast<int16_t>(10 + i)), g.Number(static_cast<int16_t>(20 + i))};
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
@@ -65,12 +44,8 @@ void ConvertFilledRecord(Conversion& run) {
 
 }  // namespace
 
-void ConvertSolid(Conversion& run) {
-  ConvertFilledRecord(run);
-}
+void ConvertSolid(Conversion& run) { ConvertFilledRecord(run); }
 
-void ConvertTrace(Conversion& run) {
-  ConvertFilledRecord(run);
-}
+void ConvertTrace(Conversion& run) { ConvertFilledRecord(run); }
 
 }  // namespace dz
