@@ -1,7 +1,5 @@
 // ARC: one elliptical-arc record with its parameter angles; the arc is never
 // broken into segments.
-#include "entities/arc.h"
-
 #include <cmath>
 
 #include "core/conversion.h"
@@ -9,8 +7,8 @@
 #include "core/layers.h"
 #include "core/output.h"
 #include "entities/handlers.h"
+#include "entities/shape_records.h"
 #include "geom/angles.h"
-#include "geom/arc_angles.h"
 
 namespace dz {
 namespace {
@@ -21,22 +19,6 @@ constexpr GroupField kArcFields[] = {
     {51, Take::Angle, Need::Required}};
 
 }  // namespace
-
-void WriteArcRecord(Conversion& run, const Point& m, const Point& a90, const Point& a0,
-                    const Point& s, const Point& e) {
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindArc;
-  double startAngle = 0.0;
-  double endAngle = 0.0;
-  ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
-  AddPoint(record, m.x, m.y);
-  AddPoint(record, a90.x, a90.y);
-  AddPoint(record, a0.x, a0.y);
-  AddPoint(record, s.x, s.y);
-  AddPoint(record, e.x, e.y);
-  AddParams(record, startAngle, endAngle);
-  AppendRecord(run);
-}
 
 void ConvertArc(Conversion& run) {
   EntityAttributes attributes;
@@ -55,13 +37,6 @@ void ConvertArc(Conversion& run) {
   Point e{std::cos(end) * radius + cx, std::sin(end) * radius + cy};
   Point a90{cx, cy + radius};
   Point a0{cx + radius, cy};
-  const Transform& t = run.transform.CurrentTransform;
-  TransformPoint(m, m, t);
-  TransformPoint(s, s, t);
-  TransformPoint(e, e, t);
-  TransformPoint(a90, a90, t);
-  TransformPoint(a0, a0, t);
-
   WriteArcRecord(run, m, a90, a0, s, e);
 }
 

@@ -4,6 +4,7 @@
 #include "core/layers.h"
 #include "core/output.h"
 #include "entities/handlers.h"
+#include "entities/shape_records.h"
 
 namespace dz {
 namespace {
@@ -15,25 +16,15 @@ constexpr GroupField kLineFields[] = {
 constexpr GroupField kPointFields[] = {{10, Take::Length, Need::Required},
                                        {20, Take::Length, Need::Required}};
 
-void WriteLineRecord(Conversion& run, EntityAttributes& attributes, Point start, Point end) {
-  BeginRecord(run);
-  ApplyCommonAttributes(run, attributes);
-  TransformPoint(start, start, run.transform.CurrentTransform);
-  TransformPoint(end, end, run.transform.CurrentTransform);
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  AddPoint(record, start.x, start.y);
-  AddPoint(record, end.x, end.y);
-  AppendRecord(run);
-}
-
 }  // namespace
 
 void ConvertLine(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kLineFields);
   ReadEntityGroups(run, g, attributes);
-  WriteLineRecord(run, attributes, {g.Number(10), g.Number(20)}, {g.Number(11), g.Number(21)});
+  BeginRecord(run);
+  ApplyCommonAttributes(run, attributes);
+  WriteLineRecord(run, {g.Number(10), g.Number(20)}, {g.Number(11), g.Number(21)});
 }
 
 void ConvertPoint(Conversion& run) {
@@ -41,7 +32,9 @@ void ConvertPoint(Conversion& run) {
   Groups g(kPointFields);
   ReadEntityGroups(run, g, attributes);
   const Point at{g.Number(10), g.Number(20)};
-  WriteLineRecord(run, attributes, at, at);
+  BeginRecord(run);
+  ApplyCommonAttributes(run, attributes);
+  WriteLineRecord(run, at, at);
 }
 
 }  // namespace dz

@@ -10,8 +10,8 @@
 #include "core/group_table.h"
 #include "core/layers.h"
 #include "core/output.h"
-#include "entities/arc.h"
 #include "entities/handlers.h"
+#include "entities/shape_records.h"
 
 namespace dz {
 namespace {
@@ -80,18 +80,6 @@ uint16_t LineWidthOf(double segmentWidth) {
   return static_cast<uint16_t>(hundredths);
 }
 
-void WriteLineSegment(Conversion& run, const VertexRecord& p, const VertexRecord& q) {
-  Point a{p.X, p.Y};
-  Point b{q.X, q.Y};
-  TransformPoint(a, a, run.transform.CurrentTransform);
-  TransformPoint(b, b, run.transform.CurrentTransform);
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  AddPoint(record, a.x, a.y);
-  AddPoint(record, b.x, b.y);
-  AppendRecord(run);
-}
-
 // The arc from p to q whose bulge (the tangent of a quarter of its included
 // angle) p gives; a positive bulge turns counter-clockwise.
 void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord& q) {
@@ -115,12 +103,6 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   Point a0{m.x + radius, m.y};
   Point from{p.X, p.Y};
   Point to{q.X, q.Y};
-  const Transform& t = run.transform.CurrentTransform;
-  TransformPoint(m, m, t);
-  TransformPoint(from, from, t);
-  TransformPoint(to, to, t);
-  TransformPoint(a90, a90, t);
-  TransformPoint(a0, a0, t);
   // The record's arc always runs towards increasing parameter angles.
   if (bulge < 0.0)
     WriteArcRecord(run, m, a90, a0, to, from);
@@ -187,7 +169,7 @@ void ConvertPolyline(Conversion& run) {
     if (ring[prev].HasBulge && ring[prev].Bulge != 0.0)
       WriteArcSegment(run, ring[prev], ring[cur]);
     else
-      WriteLineSegment(run, ring[prev], ring[cur]);
+      WriteLineRecord(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y});
 
     if (closing == ClosingDue) closing = Done;
     if (!more && closing == Reading) closing = closed ? ClosingDue : Done;
