@@ -265,7 +265,7 @@ BENCHMARK(BM_ParseDouble);
 
 void BM_AppendRecord(benchmark::State& state) {
   Fixture f;
-  f.run.paths.OutputHandle = f.files.Create("out.zrg");
+  f.run.output.OutputHandle = f.files.Create("out.zrg");
   WriteHeader(f.run);
   RecordBuffer& record = f.run.record;
   for (auto _ : state) {

@@ -19,9 +19,9 @@ namespace {
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
 void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
-  char* path = run.blocks.BlockPath;
+  char* path = Blocks(run).BlockPath;
   const std::size_t dir = std::strlen(run.paths.BlockDir);
-  if (dir + 12 >= sizeof run.blocks.BlockPath) ReportError(run, Error::OpeningTemporaryFile, where);
+  if (dir + 12 >= sizeof Blocks(run).BlockPath) ReportError(run, Error::OpeningTemporaryFile, where);
   std::memcpy(path, run.paths.BlockDir, dir);
   for (int i = 7; i >= 0; --i, hash >>= 4)
     path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
@@ -29,7 +29,7 @@ void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
 }
 
 void FlushBlockLines(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
   if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, Error::AccessingTemporaryFile);
@@ -52,7 +52,16 @@ uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
   return untaken;
 }
 
+void DestroyBlockStore(BlockStore* store) { delete store; }
+
 }  // namespace
+
+BlockStore& Blocks(Conversion& run) {
+  if (!run.blockStore)
+    run.blockStore = std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore,
+                                                                      DestroyBlockStore);
+  return *run.blockStore;
+}
 
 uint32_t BlockNameHash(const char* name) {
   char padded[8];
@@ -72,7 +81,7 @@ uint32_t BlockNameHash(const char* name) {
 }
 
 void CreateBlockFile(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   uint32_t hash = BlockNameHash(run.reader.CurrentBlockName);
   // Created exclusively: a name that is taken, by any file or link, is
   // stepped over and never opened.
@@ -95,7 +104,7 @@ void CreateBlockFile(Conversion& run) {
 }
 
 void WriteBlockLine(Conversion& run, const char* text) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   const std::size_t length = std::strlen(text);
   if (b.WriteFill + length + 2 > kOutputBufferSize) FlushBlockLines(run);
   // Lines end with CR LF, which the reader delivers as a line feed.
@@ -115,15 +124,15 @@ void WriteBlockHeader(Conversion& run) {
   WriteBlockLine(run, "1");
   WriteBlockLine(run, run.reader.CurrentBlockName);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseY, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
 }
 
 void CloseWrittenBlockFile(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   FlushBlockLines(run);
   const FileHandle handle = b.BlockHandle;
   b.BlockHandle = kNoFile;
@@ -133,7 +142,7 @@ void CloseWrittenBlockFile(Conversion& run) {
 
 void OpenBlockFile(Conversion& run, At where) {
   GroupReader& r = run.reader;
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
   // The block is looked up among the blocks this run stored rather than by
   // trying the hash values one file after the other: files of other programs
@@ -175,14 +184,14 @@ void OpenBlockFile(Conversion& run, At where) {
 void CloseReadBlockFile(Conversion& run) {
   // The file stays open for the next copy of the block at this depth; it is
   // closed by CloseKeptBlockFiles or when the depth reads another block.
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   b.BlockHandle = kNoFile;
   run.reader.InputHandle = kNoFile;
 }
 
 void CloseKeptBlockFiles(Conversion& run) {
   bool closed = true;
-  for (FileHandle& handle : run.blocks.KeptBlockHandles) {
+  for (FileHandle& handle : Blocks(run).KeptBlockHandles) {
     if (handle != kNoFile && !run.files.Close(handle)) closed = false;
     handle = kNoFile;
   }
@@ -190,14 +199,14 @@ void CloseKeptBlockFiles(Conversion& run) {
 }
 
 void DeleteBlockFiles(Conversion& run) {
-  for (const std::string& path : run.blocks.CreatedBlockFiles) run.files.Remove(path.c_str());
-  run.blocks.CreatedBlockFiles.clear();
-  run.blocks.TakenBlockHashes.clear();
-  run.blocks.BlockFileOfName.clear();
+  for (const std::string& path : Blocks(run).CreatedBlockFiles) run.files.Remove(path.c_str());
+  Blocks(run).CreatedBlockFiles.clear();
+  Blocks(run).TakenBlockHashes.clear();
+  Blocks(run).BlockFileOfName.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   for (FileHandle& handle : b.OpenBlockHandles) {
     if (handle != kNoFile) run.files.Close(handle);
     handle = kNoFile;

@@ -37,7 +37,7 @@ constexpr GroupField kBlockFields[] = {
 // read and looked up.
 void ReadBlockDefinition(Conversion& run) {
   GroupReader& r = run.reader;
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   Groups g(kBlockFields);
   ReadDefinitionGroups(run, g, Error::IncompleteBlock);
   b.BlockBaseX = g.Number(10);

@@ -165,7 +165,7 @@ void ConvertInsert(Conversion& run) {
   const FileHandle savedInput = r.InputHandle;
   const ReaderState savedState = r.State;
   const int32_t savedLineCount = r.LineCount;
-  const FileHandle savedBlockHandle = run.blocks.BlockHandle;
+  const FileHandle savedBlockHandle = Blocks(run).BlockHandle;
 
   // The array steps follow the enclosing scales and the total angle.
   Transform steps;
@@ -187,7 +187,7 @@ void ConvertInsert(Conversion& run) {
   r.InputHandle = savedInput;
   r.State = savedState;
   r.LineCount = savedLineCount;
-  run.blocks.BlockHandle = savedBlockHandle;
+  Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
   std::memcpy(r.CurrentBlockName, outerBlockName, sizeof outerBlockName);
 

@@ -72,45 +72,51 @@ bool SplitTargetPath(const char* target, char* tempDir, char* drawingName) {
 }
 
 void OpenFiles(Conversion& run) {
-  RunPaths& p = run.paths;
-  p.DxfHandle = run.files.OpenRead(p.InputPath);
-  if (p.DxfHandle < 0) {
-    p.DxfHandle = kNoFile;
+  const RunPaths& p = run.paths;
+  GroupReader& r = run.reader;
+  OutputState& o = run.output;
+  r.DxfHandle = run.files.OpenRead(p.InputPath);
+  if (r.DxfHandle < 0) {
+    r.DxfHandle = kNoFile;
     ReportError(run, Error::OpeningFile, {}, WhichFile::Input);
   }
   // Creating the target over the drawing itself would destroy the drawing.
   if (run.files.SameFile(p.InputPath, p.OutputPath)) ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
-  p.OutputHandle = run.files.Create(p.OutputPath);
-  if (p.OutputHandle < 0) {
-    p.OutputHandle = kNoFile;
+  o.OutputHandle = run.files.Create(p.OutputPath);
+  if (o.OutputHandle < 0) {
+    o.OutputHandle = kNoFile;
     ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
   }
-  p.OutputCreated = true;
+  o.OutputCreated = true;
   InstallFreshReaderState(run);
 }
 
 void CloseFiles(Conversion& run) {
-  RunPaths& p = run.paths;
-  if (p.OutputHandle != kNoFile) {
+  const RunPaths& p = run.paths;
+  GroupReader& r = run.reader;
+  OutputState& o = run.output;
+  if (o.OutputHandle != kNoFile) {
     FlushOutput(run);
-    FileHandle out = p.OutputHandle;
-    p.OutputHandle = kNoFile;
+    FileHandle out = o.OutputHandle;
+    o.OutputHandle = kNoFile;
     if (!run.files.Close(out)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   }
-  if (p.DxfHandle != kNoFile) {
-    run.files.Close(p.DxfHandle);
-    p.DxfHandle = kNoFile;
+  if (r.DxfHandle != kNoFile) {
+    run.files.Close(r.DxfHandle);
+    r.DxfHandle = kNoFile;
   }
   run.reader.InputHandle = kNoFile;
   InstallFreshReaderState(run);
 }
 
 void CloseFilesQuietly(Conversion& run) {
-  RunPaths& p = run.paths;
-  if (p.OutputHandle != kNoFile) run.files.Close(p.OutputHandle);
-  if (p.DxfHandle != kNoFile) run.files.Close(p.DxfHandle);
-  p.OutputHandle = kNoFile;
-  p.DxfHandle = kNoFile;
+  const RunPaths& p = run.paths;
+  GroupReader& r = run.reader;
+  OutputState& o = run.output;
+  if (o.OutputHandle != kNoFile) run.files.Close(o.OutputHandle);
+  if (r.DxfHandle != kNoFile) run.files.Close(r.DxfHandle);
+  o.OutputHandle = kNoFile;
+  r.DxfHandle = kNoFile;
   run.writer.OutputFill = 0;
   run.reader.InputHandle = kNoFile;
   run.reader.State.InputPos = 0;
@@ -119,7 +125,7 @@ void CloseFilesQuietly(Conversion& run) {
 }
 
 void ReadSections(Conversion& run) {
-  run.reader.InputHandle = run.paths.DxfHandle;
+  run.reader.InputHandle = run.reader.DxfHandle;
   ResetLayerTable(run);
 
   ReadGroup(run);
@@ -162,9 +168,9 @@ void StartRun(Conversion& run) {
   run.reader.LineCount = 0;
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
-  run.paths.OutputCreated = false;
-  run.blocks.BlockHandle = kNoFile;
-  run.blocks.CreatedBlockFiles.clear();
+  run.output.OutputCreated = false;
+  Blocks(run).BlockHandle = kNoFile;
+  Blocks(run).CreatedBlockFiles.clear();
 
   CopyText(run.paths.OutputPath, run.paths.TargetPath);
   if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
@@ -186,8 +192,8 @@ void FinishRun(Conversion& run) {
 void AbandonRun(Conversion& run) {
   CloseFilesQuietly(run);
   CloseBlockFileQuietly(run);
-  if (run.paths.OutputCreated) run.files.Remove(run.paths.OutputPath);
-  run.paths.OutputCreated = false;
+  if (run.output.OutputCreated) run.files.Remove(run.paths.OutputPath);
+  run.output.OutputCreated = false;
   DeleteBlockFiles(run);
 }
 

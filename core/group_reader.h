@@ -3,12 +3,47 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/errors.h"
+#include "core/limits.h"
+#include "platform/files/files.h"
 
 namespace dz {
 
 struct Conversion;
+
+// The reader's buffer as one unit, saved and restored whole when the input is
+// switched between the drawing and a block file. Each input slot (the drawing,
+// and one block file per nesting depth) has a buffer of its own, so a saved
+// state stays valid while a nested input is read.
+struct ReaderState {
+  char* InputBuffer = nullptr;
+  int32_t InputPos = 0;
+  int32_t InputFill = -1;  // -1: nothing read yet
+  bool InputEnded = false; // a Ctrl-Z was met: the input ends there
+};
+
+struct GroupReader {
+  FileHandle DxfHandle = kNoFile;    // the drawing, open for the whole run
+  FileHandle InputHandle = kNoFile;  // what is read now: the drawing or a block file
+  ReaderState State;
+  int32_t LineCount = 0;
+  char CodeLine[kLineBufferSize] = {};
+  int16_t CodeLineLength = 0;
+  char ValueLine[kLineBufferSize] = {};
+  int16_t ValueLineLength = 0;
+  int16_t GroupCode = 0;
+  char GroupValue[kLineBufferSize] = {};
+  int16_t GroupValueLength = 0;
+  int16_t KeywordIndex = -1;
+  int16_t IntValue = 0;
+  double DoubleValue = 0.0;
+  int16_t BlockDepth = 0;
+  char CurrentBlockName[kTextBufferSize] = {};
+
+  std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
+};
 
 // Positions in the keyword table.
 enum Keyword : int16_t {

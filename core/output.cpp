@@ -18,8 +18,8 @@ class TargetSink final : public ZrgSink {
  public:
   explicit TargetSink(Conversion& run) : run_(run) {}
   bool Write(const uint8_t* data, std::size_t size) override {
-    if (run_.paths.OutputHandle == kNoFile) return false;
-    const long written = run_.files.Write(run_.paths.OutputHandle, data, size);
+    if (run_.output.OutputHandle == kNoFile) return false;
+    const long written = run_.files.Write(run_.output.OutputHandle, data, size);
     return written >= 0 && static_cast<std::size_t>(written) == size;
   }
 
@@ -93,10 +93,10 @@ void RewriteHeader(Conversion& run) {
   FinishHeader(run.writer, run.output.ObjectCounter);
   FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath);
   if (f == kNoFile || f < 0) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
-  run.paths.OutputHandle = f;
+  run.output.OutputHandle = f;
   const long written = run.files.Write(f, run.writer.HeaderBuffer, kZrgHeaderSize);
   if (written != static_cast<long>(kZrgHeaderSize)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
-  run.paths.OutputHandle = kNoFile;
+  run.output.OutputHandle = kNoFile;
   if (!run.files.Close(f)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
 }
 

@@ -6,11 +6,15 @@
 #include <cstdint>
 #include <ctime>
 
+#include "platform/files/files.h"
+
 namespace dz {
 
 struct Conversion;
 
 struct OutputState {
+  FileHandle OutputHandle = kNoFile;
+  bool OutputCreated = false;  // this run created (or emptied) OutputPath
   // Objects of inserted blocks are numbered from 1 in every run.
   uint32_t ObjectCounter = 0;
   // Records appended in this run, and at most how many a run may append

@@ -72,7 +72,7 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s",
                 dir.File("OUT.ZRG").c_str());
   OpenFiles(*run);
-  run->reader.InputHandle = run->paths.DxfHandle;
+  run->reader.InputHandle = run->reader.DxfHandle;
   ResetLayerTable(*run);
   WriteHeader(*run);
   run->handlers = &EntityHandlers();

@@ -97,7 +97,7 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
   std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s", target.c_str());
   try {
     OpenFiles(*run);
-    run->reader.InputHandle = run->paths.DxfHandle;
+    run->reader.InputHandle = run->reader.DxfHandle;
     WriteHeader(*run);
     run->transform.CurrentTransform = current;
     ReadGroup(*run);

@@ -152,8 +152,8 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   RecordingHooks hooks;
   Conversion run(hooks, files);
   std::strcpy(run.paths.OutputPath, "/big/OUT.ZRG");
-  run.paths.OutputHandle = 4;
-  run.paths.OutputCreated = true;
+  run.output.OutputHandle = 4;
+  run.output.OutputCreated = true;
   WriteHeader(run);
   run.writer.FileLength = UINT32_MAX - 126;
   BeginRecord(run);
