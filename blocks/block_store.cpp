@@ -19,13 +19,14 @@ namespace {
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
 void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
-  char* path = Blocks(run).BlockPath;
-  const std::size_t dir = std::strlen(run.paths.BlockDir);
-  if (dir + 12 >= sizeof Blocks(run).BlockPath) ReportError(run, Error::OpeningTemporaryFile, where);
-  std::memcpy(path, run.paths.BlockDir, dir);
+  FixedText<kMaxTextLength>& path = Blocks(run).BlockPath;
+  const std::size_t dir = run.paths.BlockDir.length;
+  if (dir + 12 > path.kCapacity) ReportError(run, Error::OpeningTemporaryFile, where);
+  char name[13] = "00000000.BLK";
   for (int i = 7; i >= 0; --i, hash >>= 4)
-    path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
-  std::memcpy(path + dir + 8, ".BLK", 5);
+    name[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
+  path = run.paths.BlockDir;
+  for (int i = 0; i < 12; ++i) (void)path.Push(name[i]);
 }
 
 void FlushBlockLines(Conversion& run) {
@@ -82,23 +83,23 @@ uint32_t BlockNameHash(const char* name) {
 
 void CreateBlockFile(Conversion& run) {
   BlockStore& b = Blocks(run);
-  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName);
+  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName.c_str());
   // Created exclusively: a name that is taken, by any file or link, is
   // stepped over and never opened.
   FileHandle handle = kNoFile;
   for (;;) {
     hash = FirstUntakenHash(b, hash);
     BuildBlockPath(run, hash, GroupLines(run));
-    const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
+    const CreateStatus status = run.files.CreateNew(b.BlockPath.c_str(), &handle);
     if (status == CreateStatus::Created) break;
     if (status == CreateStatus::Failed) ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
-  b.CreatedBlockFiles.emplace_back(b.BlockPath);
+  b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(run.reader.CurrentBlockName, hash);  // the first of a name counts
+  b.BlockFileOfName.emplace(run.reader.CurrentBlockName.View(), hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -122,7 +123,7 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size) {
 void WriteBlockHeader(Conversion& run) {
   char number[kTextBufferSize];
   WriteBlockLine(run, "1");
-  WriteBlockLine(run, run.reader.CurrentBlockName);
+  WriteBlockLine(run, run.reader.CurrentBlockName.c_str());
   WriteBlockLine(run, "1");
   if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
@@ -149,7 +150,7 @@ void OpenBlockFile(Conversion& run, At where) {
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
+  const auto found = b.BlockFileOfName.find(std::string(r.CurrentBlockName.View()));
   if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
   BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
@@ -163,7 +164,7 @@ void OpenBlockFile(Conversion& run, At where) {
       if (!run.files.Close(other)) ReportError(run, Error::AccessingTemporaryFile);
     }
   }
-  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath);
+  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath.c_str());
   if (handle < 0) ReportError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
   b.KeptBlockHash[depth] = found->second;
@@ -175,7 +176,7 @@ void OpenBlockFile(Conversion& run, At where) {
   // line is line 1.
   r.LineCount = -6;
   ReadGroup(run);
-  if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
+  if (std::strcmp(r.GroupValue, r.CurrentBlockName.c_str()) == 0) return;
 
   // The file no longer holds the block it was written with.
   ReportError(run, Error::OpeningTemporaryFile, where);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fixed_text.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 
@@ -20,7 +21,7 @@ struct Conversion;
 // The block files of a run.
 struct BlockStore {
   FileHandle BlockHandle = kNoFile;
-  char BlockPath[kTextBufferSize] = {};
+  FixedText<kMaxTextLength> BlockPath;
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
   std::vector<std::string> CreatedBlockFiles;

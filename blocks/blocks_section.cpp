@@ -16,7 +16,7 @@ namespace {
 
 void SetBlockName(Conversion& run, FieldValue&) {
   GroupReader& r = run.reader;
-  std::memcpy(r.CurrentBlockName, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength) + 1);
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
 // A base point coordinate is kept as read (no unit factor). One that the

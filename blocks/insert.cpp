@@ -35,7 +35,7 @@ struct InsertValues {
 // later groups names it as the block being expanded.
 void SetInsertedBlockName(Conversion& run, FieldValue&) {
   GroupReader& r = run.reader;
-  std::memcpy(r.CurrentBlockName, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength) + 1);
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
 void RequireFlag(Conversion& run, FieldValue& value) {
@@ -152,8 +152,7 @@ void ConvertInsert(Conversion& run) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 
-  char outerBlockName[kTextBufferSize];
-  std::memcpy(outerBlockName, r.CurrentBlockName, sizeof outerBlockName);
+  const FixedText<kMaxTextLength> outerBlockName = r.CurrentBlockName;
   InsertValues v;
   ReadInsertGroups(run, v);
   const int16_t followingKeyword = r.KeywordIndex;
@@ -189,7 +188,7 @@ void ConvertInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
-  std::memcpy(r.CurrentBlockName, outerBlockName, sizeof outerBlockName);
+  r.CurrentBlockName = outerBlockName;
 
   if (v.attributesFollow) SkipAttributes(run);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/errors.h"
+#include "core/fixed_text.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 
@@ -40,7 +41,7 @@ struct GroupReader {
   int16_t IntValue = 0;
   double DoubleValue = 0.0;
   int16_t BlockDepth = 0;
-  char CurrentBlockName[kTextBufferSize] = {};
+  FixedText<kMaxTextLength> CurrentBlockName;  // the block being expanded or stored
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
 };

@@ -32,20 +32,22 @@ TEST(SplitTargetPath, DirectoryAndDrawingName) {
       {"", false, "", ""},
   };
   for (const Case& c : cases) {
-    char dir[256] = "unset", name[256] = "unset";
+    PathText dir, name;
+    dir.Assign("unset");
+    name.Assign("unset");
     EXPECT_EQ(SplitTargetPath(c.target, dir, name), c.ok) << c.target;
     if (c.ok) {
-      EXPECT_STREQ(dir, c.tempDir) << c.target;
-      EXPECT_STREQ(name, c.name) << c.target;
+      EXPECT_EQ(dir.View(), c.tempDir) << c.target;
+      EXPECT_EQ(name.View(), c.name) << c.target;
     }
   }
 }
 
 TEST(SplitTargetPath, LongNameIsCutTo63Characters) {
   std::string target = "/tmp/" + std::string(100, 'n') + ".zrg";
-  char dir[256], name[256];
-  ASSERT_TRUE(SplitTargetPath(target.c_str(), dir, name));
-  EXPECT_EQ(std::string(name), std::string(63, 'n'));
+  PathText dir, name;
+  ASSERT_TRUE(SplitTargetPath(target, dir, name));
+  EXPECT_EQ(name.View(), std::string(63, 'n'));
 }
 
 TEST(ConvertFile, TargetWithoutDirectoryIsError1AndTouchesNothing) {

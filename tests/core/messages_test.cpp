@@ -76,7 +76,7 @@ TEST(ReportError, InsideABlockTheBlockIsNamedFirst) {
   RecordingHooks hooks;
   Conversion run(hooks, SystemFiles());
   run.reader.BlockDepth = 2;
-  std::strcpy(run.reader.CurrentBlockName, "DOOR");
+  run.reader.CurrentBlockName.Assign("DOOR");
   EXPECT_THROW(ReportError(run, Error::NotADouble, Line(3)), RunAborted);
   ASSERT_EQ(hooks.messages.size(), 2u);
   EXPECT_EQ(hooks.messages[0], "Error in entities of block\n'DOOR'");

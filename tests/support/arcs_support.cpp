@@ -67,10 +67,8 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   WriteFile(dir.File("BLOCK.TXT"), Dxf(list));
   RecordingHooks hooks;
   auto run = std::make_unique<Conversion>(hooks, SystemFiles());
-  std::snprintf(run->paths.InputPath, sizeof run->paths.InputPath, "%s",
-                dir.File("BLOCK.TXT").c_str());
-  std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s",
-                dir.File("OUT.ZRG").c_str());
+  run->paths.InputPath.Assign(dir.File("BLOCK.TXT").c_str());
+  run->paths.OutputPath.Assign(dir.File("OUT.ZRG").c_str());
   OpenFiles(*run);
   run->reader.InputHandle = run->reader.DxfHandle;
   ResetLayerTable(*run);

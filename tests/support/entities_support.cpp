@@ -93,8 +93,8 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
     ADD_FAILURE() << "paths too long";
     return result;
   }
-  std::snprintf(run->paths.InputPath, sizeof run->paths.InputPath, "%s", source.c_str());
-  std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s", target.c_str());
+  run->paths.InputPath.Assign(source.c_str());
+  run->paths.OutputPath.Assign(target.c_str());
   try {
     OpenFiles(*run);
     run->reader.InputHandle = run->reader.DxfHandle;

@@ -151,7 +151,7 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   NullFiles files;
   RecordingHooks hooks;
   Conversion run(hooks, files);
-  std::strcpy(run.paths.OutputPath, "/big/OUT.ZRG");
+  run.paths.OutputPath.Assign("/big/OUT.ZRG");
   run.output.OutputHandle = 4;
   run.output.OutputCreated = true;
   WriteHeader(run);
