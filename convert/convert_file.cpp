@@ -48,8 +48,9 @@ bool SplitTargetPath(std::string_view target, PathText& tempDir, PathText& drawi
   int nameEnd = length;
   int separator = -1;
   for (int i = length - 1; i >= 0; --i) {
-    if (target[i] == '.') nameEnd = i;
-    if (IsSeparator(target[i])) {
+    const char c = target[static_cast<std::size_t>(i)];
+    if (c == '.') nameEnd = i;
+    if (IsSeparator(c)) {
       separator = i;
       break;
     }
@@ -84,7 +85,6 @@ void OpenFiles(Conversion& run) {
 }
 
 void CloseFiles(Conversion& run) {
-  const RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
   if (o.OutputHandle != kNoFile) {
@@ -102,7 +102,6 @@ void CloseFiles(Conversion& run) {
 }
 
 void CloseFilesQuietly(Conversion& run) {
-  const RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
   if (o.OutputHandle != kNoFile) run.files.Close(o.OutputHandle);

@@ -136,8 +136,9 @@ int ReadLineSlow(Conversion& run, char* dst) {
       --take;                 // CR LF, or a CR that may be followed by LF
       if (!nl) pendingCR = true;
     }
-    if (stored + take > static_cast<std::size_t>(kMaxLineLength) + 1) ReportError(run, Error::LineTooLong, NextLine(run));
-    std::memcpy(dst + stored, start, take);
+    if (static_cast<std::size_t>(stored) + take > static_cast<std::size_t>(kMaxLineLength) + 1)
+      ReportError(run, Error::LineTooLong, NextLine(run));
+    std::memcpy(dst + static_cast<std::size_t>(stored), start, take);
     stored += static_cast<int>(take);
     if (nl) {
       if (stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed

@@ -152,7 +152,8 @@ TEST(BlockFileReview, ManyNamesThatHashAlike) {
   ASSERT_TRUE(o.ok) << hooks.messages.at(0);
   auto lines = LineRecords(o.zrg);
   ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBlocks));
-  for (int i = 0; i < kBlocks; ++i) EXPECT_DOUBLE_EQ(lines[i].x1, i * 25.3995) << i;
+  for (int i = 0; i < kBlocks; ++i)
+    EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(i)].x1, i * 25.3995) << i;
   EXPECT_EQ(files.blockOpens, kBlocks);
   EXPECT_EQ(files.blockCreates, kBlocks + 1);  // the foreign file's name is tried once
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));

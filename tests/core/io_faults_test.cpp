@@ -223,7 +223,7 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
     MemFiles files;
     files.Put(kMemSource, dxf);
     const MemResult whole = ConvertMem(files);
-    for (std::size_t piece : {1, 2, 3, 4, 5, 7, 13, 255, 256, 257}) {
+    for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 7u, 13u, 255u, 256u, 257u}) {
       SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
       files.Remove(kMemTarget);
       files.ClearFaults();

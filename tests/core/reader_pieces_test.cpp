@@ -61,8 +61,8 @@ std::vector<std::string> ReadAll(const std::string& text, std::size_t piece) {
       LookupKeyword(run);
       const GroupReader& r = run.reader;
       groups.push_back(
-          std::to_string(r.GroupCode) + "|" + std::string(r.CodeLine, r.CodeLineLength) + "|" +
-          std::string(r.ValueLine, r.ValueLineLength) + "|" + r.GroupValue + "|" +
+          std::to_string(r.GroupCode) + "|" + std::string(r.CodeLine, static_cast<std::size_t>(r.CodeLineLength)) + "|" +
+          std::string(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength)) + "|" + r.GroupValue + "|" +
           std::to_string(r.KeywordIndex) + "|" + std::to_string(r.LineCount) + "|" +
           std::to_string(std::strlen(r.CodeLine)) + "|" + std::to_string(std::strlen(r.ValueLine)));
     }

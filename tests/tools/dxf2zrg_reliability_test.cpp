@@ -145,8 +145,8 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGINT ? "INT" : "TERM");
+                         [](const auto& signal) {
+                           return std::string(signal.param == SIGINT ? "INT" : "TERM");
                          });
 
 // Interrupted while converting a directory side by side: the files in

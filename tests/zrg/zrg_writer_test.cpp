@@ -16,7 +16,7 @@ namespace {
 
 void Put(std::string& b, std::size_t offset, const std::string& text) { b.replace(offset, text.size(), text); }
 void PutU32(std::string& b, std::size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<char>(v >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) b[offset + i] = static_cast<char>(v >> (8 * i));
 }
 
 // The header of a file named PLAN written on Tuesday, 21 December 1993 at

@@ -356,17 +356,17 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     return 2;
   }
   std::vector<std::string> names;
-  DIR* dir = ::opendir(sourceDir.c_str());
-  if (!dir) {
+  DIR* listing = ::opendir(sourceDir.c_str());
+  if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  while (dirent* e = ::readdir(dir)) {
+  while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
     if (HasDxfExtension(name) && IsRegularFile(JoinPath(sourceDir, name))) names.push_back(name);
   }
-  ::closedir(dir);
+  ::closedir(listing);
   std::sort(names.begin(), names.end());
 
   Batch batch;
