@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 
 namespace dz {
 namespace {
@@ -33,7 +33,8 @@ void FlushBlockLines(Conversion& run) {
   BlockStore& b = Blocks(run);
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
-  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, Error::AccessingTemporaryFile);
+  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill)
+    ReportError(run, Error::AccessingTemporaryFile);
   b.WriteFill = 0;
 }
 
@@ -53,14 +54,16 @@ uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
   return untaken;
 }
 
-void DestroyBlockStore(BlockStore* store) { delete store; }
+void DestroyBlockStore(BlockStore* store) {
+  delete store;
+}
 
 }  // namespace
 
 BlockStore& Blocks(Conversion& run) {
   if (!run.blockStore)
-    run.blockStore = std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore,
-                                                                      DestroyBlockStore);
+    run.blockStore =
+        std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore, DestroyBlockStore);
   return *run.blockStore;
 }
 
@@ -92,14 +95,16 @@ void CreateBlockFile(Conversion& run) {
     BuildBlockPath(run, hash, GroupLines(run));
     const CreateStatus status = run.files.CreateNew(b.BlockPath.c_str(), &handle);
     if (status == CreateStatus::Created) break;
-    if (status == CreateStatus::Failed) ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
+    if (status == CreateStatus::Failed)
+      ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(run.reader.CurrentBlockName.View(), hash);  // the first of a name counts
+  b.BlockFileOfName.emplace(run.reader.CurrentBlockName.View(),
+                            hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -125,10 +130,12 @@ void WriteBlockHeader(Conversion& run) {
   WriteBlockLine(run, "1");
   WriteBlockLine(run, run.reader.CurrentBlockName.c_str());
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
 }
 

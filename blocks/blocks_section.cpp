@@ -7,8 +7,8 @@
 
 #include "blocks/block_store.h"
 #include "core/conversion.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "core/group_table.h"
 
 namespace dz {
@@ -27,11 +27,10 @@ void CheckBaseCoordinate(Conversion& run, FieldValue& value) {
     ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 
-constexpr GroupField kBlockFields[] = {
-    {2, Take::Present, Need::Required, SetBlockName},
-    {70, Take::Present, Need::Required},
-    {10, Take::Double, Need::Required, CheckBaseCoordinate},
-    {20, Take::Double, Need::Required, CheckBaseCoordinate}};
+constexpr GroupField kBlockFields[] = {{2, Take::Present, Need::Required, SetBlockName},
+                                       {70, Take::Present, Need::Required},
+                                       {10, Take::Double, Need::Required, CheckBaseCoordinate},
+                                       {20, Take::Double, Need::Required, CheckBaseCoordinate}};
 
 // Called with 0/BLOCK read; returns with the group after the ENDBLK entity
 // read and looked up.

@@ -56,21 +56,20 @@ void SetByBlockColor(Conversion& run, FieldValue& value) {
 }
 
 // Layer, name and position are required; the layer is not used.
-constexpr GroupField kInsertFields[] = {
-    {8, Take::Present, Need::Required},
-    {2, Take::Present, Need::Required, SetInsertedBlockName},
-    {10, Take::Length, Need::Required},
-    {20, Take::Length, Need::Required},
-    {70, Take::Int},
-    {71, Take::Int},
-    {44, Take::Length},
-    {45, Take::Length},
-    {66, Take::Int, Need::Optional, RequireFlag},
-    {50, Take::Angle},
-    {41, Take::Double},
-    {42, Take::Double},
-    {6, Take::Present, Need::Optional, SetByBlockLineType},
-    {62, Take::Int, Need::Optional, SetByBlockColor}};
+constexpr GroupField kInsertFields[] = {{8, Take::Present, Need::Required},
+                                        {2, Take::Present, Need::Required, SetInsertedBlockName},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {70, Take::Int},
+                                        {71, Take::Int},
+                                        {44, Take::Length},
+                                        {45, Take::Length},
+                                        {66, Take::Int, Need::Optional, RequireFlag},
+                                        {50, Take::Angle},
+                                        {41, Take::Double},
+                                        {42, Take::Double},
+                                        {6, Take::Present, Need::Optional, SetByBlockLineType},
+                                        {62, Take::Int, Need::Optional, SetByBlockColor}};
 
 // Reads the INSERT's groups up to the next entity's 0 group, which is read and
 // looked up. Sets CurrentBlockName and the BYBLOCK state as the groups come.

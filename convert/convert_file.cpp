@@ -17,13 +17,16 @@
 namespace dz {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == ':' || c == '/';
+}
 
 // The group after a section must open the next one: 0/SECTION, then its name.
 void NextSection(Conversion& run) {
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 }
@@ -74,7 +77,8 @@ void OpenFiles(Conversion& run) {
     ReportError(run, Error::OpeningFile, {}, WhichFile::Input);
   }
   // Creating the target over the drawing itself would destroy the drawing.
-  if (run.files.SameFile(p.InputPath.c_str(), p.OutputPath.c_str())) ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
+  if (run.files.SameFile(p.InputPath.c_str(), p.OutputPath.c_str()))
+    ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
   o.OutputHandle = run.files.Create(p.OutputPath.c_str());
   if (o.OutputHandle < 0) {
     o.OutputHandle = kNoFile;
@@ -121,7 +125,8 @@ void ReadSections(Conversion& run) {
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 

@@ -26,6 +26,8 @@ constexpr EntityHandlerTable kEntityHandlers = BuildEntityHandlers();
 
 }  // namespace
 
-const EntityHandlerTable& EntityHandlers() { return kEntityHandlers; }
+const EntityHandlerTable& EntityHandlers() {
+  return kEntityHandlers;
+}
 
 }  // namespace dz

@@ -21,7 +21,6 @@ namespace dz {
 
 struct BlockStore;  // blocks/block_store.h
 
-
 // A path or a name of the run: at most 255 characters.
 using PathText = FixedText<kMaxTextLength>;
 

@@ -115,7 +115,8 @@ int ReadLineSlow(Conversion& run, char* dst) {
     if (s.InputPos >= s.InputFill) {
       if (!Refill(run)) {
         // A CR just before the end is a character like any other.
-        if (pendingCR && stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));
+        if (pendingCR && stored > kMaxLineLength)
+          ReportError(run, Error::LineTooLong, NextLine(run));
         ReportError(run, Error::UnexpectedEnd);
       }
       if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
@@ -141,7 +142,8 @@ int ReadLineSlow(Conversion& run, char* dst) {
     std::memcpy(dst + static_cast<std::size_t>(stored), start, take);
     stored += static_cast<int>(take);
     if (nl) {
-      if (stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed
+      if (stored > kMaxLineLength)
+        ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed
       s.InputPos += static_cast<int32_t>(n + 1);
       dst[stored] = '\0';
       return stored;
@@ -292,7 +294,9 @@ At GroupLines(const Conversion& run) {
   return Lines(run.reader.LineCount - 1, run.reader.LineCount);
 }
 
-At NextLine(const Conversion& run) { return Line(run.reader.LineCount + 1); }
+At NextLine(const Conversion& run) {
+  return Line(run.reader.LineCount + 1);
+}
 
 At DefinitionLines(const Conversion& run, int32_t start) {
   return Lines(start, run.reader.LineCount - 2);
@@ -411,7 +415,8 @@ bool ParseDoubleText(const char* s, int len, double* value) {
 }
 
 void ParseInt(Conversion& run) {
-  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue)) ReportError(run, Error::NotAnInteger, GroupLines(run));
+  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue))
+    ReportError(run, Error::NotAnInteger, GroupLines(run));
 }
 
 void ParseDouble(Conversion& run) {

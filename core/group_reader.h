@@ -21,8 +21,8 @@ struct Conversion;
 struct ReaderState {
   char* InputBuffer = nullptr;
   int32_t InputPos = 0;
-  int32_t InputFill = -1;  // -1: nothing read yet
-  bool InputEnded = false; // a Ctrl-Z was met: the input ends there
+  int32_t InputFill = -1;   // -1: nothing read yet
+  bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
 };
 
 struct GroupReader {

@@ -95,7 +95,8 @@ void RewriteHeader(Conversion& run) {
   if (f == kNoFile || f < 0) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.output.OutputHandle = f;
   const long written = run.files.Write(f, run.writer.HeaderBuffer, kZrgHeaderSize);
-  if (written != static_cast<long>(kZrgHeaderSize)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
+  if (written != static_cast<long>(kZrgHeaderSize))
+    ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.output.OutputHandle = kNoFile;
   if (!run.files.Close(f)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
 }

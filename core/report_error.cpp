@@ -21,9 +21,10 @@ void ReportError(Conversion& run, Error error, At where, WhichFile file) {
   }
 
   char message[kTextBufferSize];
-  FormatErrorMessage(error, where,
-                     (file == WhichFile::Output ? run.paths.OutputPath : run.paths.InputPath).c_str(),
-                     message, sizeof message);
+  FormatErrorMessage(
+      error, where,
+      (file == WhichFile::Output ? run.paths.OutputPath : run.paths.InputPath).c_str(), message,
+      sizeof message);
   run.hooks.ShowMessage(message);
   throw RunAborted{error};
 }

@@ -6,8 +6,8 @@
 
 #include "core/conversion.h"
 #include "core/dispatch.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "core/group_table.h"
 #include "core/layers.h"
 
@@ -64,11 +64,10 @@ void ResolveLayerLineType(Conversion& run, FieldValue& value) {
 }
 
 // Name, flags, colour and line type are all required.
-constexpr GroupField kLayerFields[] = {
-    {2, Take::Text, Need::Required, CheckLayerName},
-    {70, Take::Present, Need::Required},
-    {62, Take::Int, Need::Required, CheckLayerColor},
-    {6, Take::Present, Need::Required, ResolveLayerLineType}};
+constexpr GroupField kLayerFields[] = {{2, Take::Text, Need::Required, CheckLayerName},
+                                       {70, Take::Present, Need::Required},
+                                       {62, Take::Int, Need::Required, CheckLayerColor},
+                                       {6, Take::Present, Need::Required, ResolveLayerLineType}};
 
 }  // namespace
 
@@ -79,11 +78,13 @@ void ReadLayerTable(Conversion& run) {
   ReadGroup(run);
   ParseInt(run);
   if (r.GroupCode != 70) ReportError(run, Error::IncorrectGroup, GroupLines(run));
-  if (r.IntValue < 1 || r.IntValue > kMaxLayers) ReportError(run, Error::IllegalLayerCount, GroupLines(run));
+  if (r.IntValue < 1 || r.IntValue > kMaxLayers)
+    ReportError(run, Error::IllegalLayerCount, GroupLines(run));
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
 
   int next = 1;
   for (;;) {

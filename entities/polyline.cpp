@@ -42,16 +42,23 @@ constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, Requir
 
 // The groups a VERTEX accepts once each: 8, 10 and 20 are required; from
 // 30 on they are not used, nor is a vertex's own layer.
-constexpr GroupField kVertexFields[] = {
-    {8, Take::Present, Need::Required}, {10, Take::Length, Need::Required},
-    {20, Take::Length, Need::Required}, {40, Take::Length},
-    {41, Take::Length},                 {42, Take::Double},
-    {30, Take::Present},                {70, Take::Present},
-    {50, Take::Present},                {6, Take::Present},
-    {62, Take::Present},                {38, Take::Present},
-    {39, Take::Present},                {210, Take::Present},
-    {220, Take::Present},               {230, Take::Present},
-    {5, Take::Present}};
+constexpr GroupField kVertexFields[] = {{8, Take::Present, Need::Required},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {40, Take::Length},
+                                        {41, Take::Length},
+                                        {42, Take::Double},
+                                        {30, Take::Present},
+                                        {70, Take::Present},
+                                        {50, Take::Present},
+                                        {6, Take::Present},
+                                        {62, Take::Present},
+                                        {38, Take::Present},
+                                        {39, Take::Present},
+                                        {210, Take::Present},
+                                        {220, Take::Present},
+                                        {230, Take::Present},
+                                        {5, Take::Present}};
 
 // Reads the groups of the VERTEX whose code 0 group has just been read, up to
 // and including the next code 0 group. True when that group is another

@@ -21,11 +21,14 @@ constexpr int kPieceLength = static_cast<int>(kEntryTextLength);  // characters 
 
 // The insertion point, the height and the string are required; the string is
 // the whole value line, blanks included.
-constexpr GroupField kTextFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {40, Take::Length, Need::Required}, {1, Take::Line, Need::Required},
-    {50, Take::Angle},                  {51, Take::Angle},
-    {41, Take::Double},                 {71, Take::Int}};
+constexpr GroupField kTextFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {40, Take::Length, Need::Required},
+                                      {1, Take::Line, Need::Required},
+                                      {50, Take::Angle},
+                                      {51, Take::Angle},
+                                      {41, Take::Double},
+                                      {71, Take::Int}};
 
 constexpr unsigned char kDegree = 0xB0;
 constexpr unsigned char kDiameter = 0xD8;
@@ -206,8 +209,7 @@ void ConvertText(Conversion& run) {
   // The message names LineCount as it stands: the line of the group that
   // ended the entity.
   TranslatedText text;
-  if (!TranslateText(g.text.View(), text))
-    ReportError(run, Error::StringTooLong, GroupLines(run));
+  if (!TranslateText(g.text.View(), text)) ReportError(run, Error::StringTooLong, GroupLines(run));
 
   // A grid of 20 units per text height; the block transformation comes last.
   Transform frame;

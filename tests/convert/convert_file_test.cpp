@@ -12,7 +12,8 @@
 namespace dz::test {
 namespace {
 
-const std::vector<Group> kOneLine = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
+const std::vector<Group> kOneLine = {{0, "LINE"}, {8, "0"},  {10, "0"},
+                                     {20, "0"},   {11, "1"}, {21, "0"}};
 
 TEST(SplitTargetPath, DirectoryAndDrawingName) {
   struct Case {
@@ -97,7 +98,8 @@ TEST(ConvertFile, TargetThatIsTheSourceNeverTruncatesIt) {
   const std::string dxf = EntitiesOnly(kOneLine);
   WriteFile(dir.File("IN.DXF"), dxf);
   ::symlink("IN.DXF", dir.File("LINK.ZRG").c_str());
-  for (const std::string& target : {dir.File("IN.DXF"), dir.path() + "/./IN.DXF", dir.File("LINK.ZRG")}) {
+  for (const std::string& target :
+       {dir.File("IN.DXF"), dir.path() + "/./IN.DXF", dir.File("LINK.ZRG")}) {
     hooks.messages.clear();
     SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
     EXPECT_FALSE(ConvertFile(run)) << target;
@@ -108,7 +110,8 @@ TEST(ConvertFile, TargetThatIsTheSourceNeverTruncatesIt) {
 }
 
 TEST(ConvertFile, SectionOrder) {
-  const std::vector<Group> header = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"}};
+  const std::vector<Group> header = {
+      {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"}};
   const std::vector<Group> tables = {{0, "SECTION"}, {2, "TABLES"}, {0, "ENDSEC"}};
   const std::vector<Group> blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "ENDSEC"}};
   const std::vector<Group> entities = {{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}};
@@ -126,16 +129,19 @@ TEST(ConvertFile, SectionOrder) {
       {"only ENTITIES", join({entities, eof}), ""},
       {"all four", join({header, tables, blocks, entities, eof}), ""},
       {"with comments between", join({{{999, "c"}}, header, {{999, "c"}}, entities, eof}), ""},
-      {"TABLES before HEADER", join({tables, header, entities, eof}), "Error 10:\nIncorrect group\nin lines 9-10"},
+      {"TABLES before HEADER", join({tables, header, entities, eof}),
+       "Error 10:\nIncorrect group\nin lines 9-10"},
       {"no ENTITIES", join({header, eof}), "Error 10:\nIncorrect group\nin lines 11-12"},
       {"unknown section", join({{{0, "SECTION"}, {2, "CLASSES"}, {0, "ENDSEC"}}, entities, eof}),
        "Error 10:\nIncorrect group\nin lines 3-4"},
       {"section after ENTITIES", join({entities, {{0, "SECTION"}, {2, "OBJECTS"}}, eof}),
        "Error 10:\nIncorrect group\nin lines 7-8"},
-      {"first group not SECTION", join({{{0, "LINE"}}, entities, eof}), "Error 10:\nIncorrect group\nin lines 1-2"},
+      {"first group not SECTION", join({{{0, "LINE"}}, entities, eof}),
+       "Error 10:\nIncorrect group\nin lines 1-2"},
       {"name not in group 2", join({{{0, "SECTION"}, {3, "ENTITIES"}, {0, "ENDSEC"}}, eof}),
        "Error 10:\nIncorrect group\nin lines 3-4"},
-      {"HEADER not closed by ENDSEC", join({{{0, "SECTION"}, {2, "HEADER"}, {0, "LINE"}}, entities, eof}),
+      {"HEADER not closed by ENDSEC",
+       join({{{0, "SECTION"}, {2, "HEADER"}, {0, "LINE"}}, entities, eof}),
        "Error 10:\nIncorrect group\nin lines 5-6"},
       {"nothing after HEADER", join({header}), "Error 7:\nUnexpected end of input file"},
       {"empty file", "", "Error 7:\nUnexpected end of input file"},
@@ -210,10 +216,14 @@ class ThrowingReads final : public FileService {
  public:
   FileHandle OpenRead(const char* p) override { return SystemFiles().OpenRead(p); }
   FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override { return SystemFiles().CreateNew(p, h); }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override {
+    return SystemFiles().CreateNew(p, h);
+  }
   FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
   long Read(FileHandle, void*, std::size_t) override { throw std::bad_alloc(); }
-  long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
+  long Write(FileHandle f, const void* b, std::size_t n) override {
+    return SystemFiles().Write(f, b, n);
+  }
   bool Rewind(FileHandle f) override { return SystemFiles().Rewind(f); }
   bool Close(FileHandle f) override { return SystemFiles().Close(f); }
   bool Remove(const char* p) override { return SystemFiles().Remove(p); }

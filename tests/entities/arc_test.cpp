@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "geom/angles.h"
 #include "core/limits.h"
+#include "geom/angles.h"
+#include "geom/transform.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
-#include "geom/transform.h"
 
 namespace dz::test {
 namespace {

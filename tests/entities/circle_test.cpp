@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "geom/angles.h"
 #include "entities/handlers.h"
+#include "geom/angles.h"
 #include "support/entities_support.h"
 #include "zrg/records.h"
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "geom/angles.h"
 #include "convert/convert_file.h"
 #include "core/limits.h"
+#include "geom/angles.h"
+#include "geom/transform.h"
 #include "platform/files/files.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
-#include "geom/transform.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's allocator keeps its own count.

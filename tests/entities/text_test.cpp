@@ -5,8 +5,8 @@
 #include <cmath>
 #include <memory>
 
-#include "geom/angles.h"
 #include "entities/handlers.h"
+#include "geom/angles.h"
 #include "support/entities_support.h"
 #include "zrg/records.h"
 

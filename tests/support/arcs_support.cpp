@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
 #include "convert/entity_handlers.h"
+#include "core/conversion.h"
 #include "core/dispatch.h"
 #include "zrg/zrg_writer.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
 #include "geom/transform.h"
+#include "support/test_support.h"
 
 namespace dz::test {
 

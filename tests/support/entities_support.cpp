@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "convert/convert_file.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
 #include "zrg/zrg_writer.h"

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "support/test_support.h"
 #include "geom/transform.h"
+#include "support/test_support.h"
 
 namespace dz::test {
 

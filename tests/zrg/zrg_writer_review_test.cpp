@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 #include "support/blocks_support.h"
 #include "support/test_support.h"
 

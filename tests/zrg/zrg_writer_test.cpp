@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
-#include "core/output.h"
+#include "core/conversion.h"
 #include "core/errors.h"
+#include "core/output.h"
 #include "support/test_support.h"
 
 namespace dz::test {

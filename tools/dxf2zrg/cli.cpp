@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 
 namespace dz {
 namespace {
