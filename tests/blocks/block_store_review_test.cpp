@@ -9,6 +9,7 @@
 #include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
+#include "support/forwarding_files.h"
 
 namespace dz::test {
 namespace {
@@ -19,35 +20,24 @@ bool IsBlockFile(const char* path) {
 }
 
 // The system's files, counting what is done to block files.
-class CountingFiles : public FileService {
+class CountingFiles : public ForwardingFiles {
  public:
   FileHandle OpenRead(const char* p) override {
     if (IsBlockFile(p)) ++blockOpens;
-    return base_.OpenRead(p);
+    return ForwardingFiles::OpenRead(p);
   }
-  FileHandle Create(const char* p) override { return base_.Create(p); }
   CreateStatus CreateNew(const char* p, FileHandle* h) override {
     if (IsBlockFile(p)) ++blockCreates;
-    return base_.CreateNew(p, h);
+    return ForwardingFiles::CreateNew(p, h);
   }
-  FileHandle OpenReadWrite(const char* p) override { return base_.OpenReadWrite(p); }
-  long Read(FileHandle f, void* b, std::size_t n) override { return base_.Read(f, b, n); }
-  long Write(FileHandle f, const void* b, std::size_t n) override { return base_.Write(f, b, n); }
-  bool Rewind(FileHandle f) override { return base_.Rewind(f); }
-  bool Close(FileHandle f) override { return base_.Close(f); }
-  bool Remove(const char* p) override { return base_.Remove(p); }
   bool Exists(const char* p) override {
     if (IsBlockFile(p)) ++blockExistsTests;
-    return base_.Exists(p);
+    return ForwardingFiles::Exists(p);
   }
-  bool SameFile(const char* a, const char* b) override { return base_.SameFile(a, b); }
 
   long blockOpens = 0;
   long blockCreates = 0;
   long blockExistsTests = 0;
-
- private:
-  FileService& base_ = SystemFiles();
 };
 
 // Removes a file once the drawing's line counter has passed a given line.

@@ -7,6 +7,7 @@
 
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
+#include "support/forwarding_files.h"
 
 namespace dz::test {
 namespace {
@@ -381,24 +382,15 @@ namespace {
 
 // The system's files, counting the opens of block files; with rewind false it
 // cannot set a file back to its start, so every copy opens its file anew.
-class BlockOpenCounter final : public FileService {
+class BlockOpenCounter final : public ForwardingFiles {
  public:
   explicit BlockOpenCounter(bool rewind) : rewind_(rewind) {}
   FileHandle OpenRead(const char* p) override {
     const std::string path = p;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".BLK") == 0) ++blockOpens;
-    return SystemFiles().OpenRead(p);
+    return ForwardingFiles::OpenRead(p);
   }
-  FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override { return SystemFiles().CreateNew(p, h); }
-  FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
-  long Read(FileHandle f, void* b, std::size_t n) override { return SystemFiles().Read(f, b, n); }
-  long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
-  bool Close(FileHandle f) override { return SystemFiles().Close(f); }
-  bool Rewind(FileHandle f) override { return rewind_ && SystemFiles().Rewind(f); }
-  bool Remove(const char* p) override { return SystemFiles().Remove(p); }
-  bool Exists(const char* p) override { return SystemFiles().Exists(p); }
-  bool SameFile(const char* a, const char* b) override { return SystemFiles().SameFile(a, b); }
+  bool Rewind(FileHandle f) override { return rewind_ && ForwardingFiles::Rewind(f); }
   int blockOpens = 0;
 
  private:

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -212,23 +213,9 @@ namespace dz::test {
 namespace {
 
 // The system's files, except that reading throws as an allocation would.
-class ThrowingReads final : public FileService {
+class ThrowingReads final : public ForwardingFiles {
  public:
-  FileHandle OpenRead(const char* p) override { return SystemFiles().OpenRead(p); }
-  FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override {
-    return SystemFiles().CreateNew(p, h);
-  }
-  FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
   long Read(FileHandle, void*, std::size_t) override { throw std::bad_alloc(); }
-  long Write(FileHandle f, const void* b, std::size_t n) override {
-    return SystemFiles().Write(f, b, n);
-  }
-  bool Rewind(FileHandle f) override { return SystemFiles().Rewind(f); }
-  bool Close(FileHandle f) override { return SystemFiles().Close(f); }
-  bool Remove(const char* p) override { return SystemFiles().Remove(p); }
-  bool Exists(const char* p) override { return SystemFiles().Exists(p); }
-  bool SameFile(const char* a, const char* b) override { return SystemFiles().SameFile(a, b); }
 };
 
 TEST(ConvertFile, AnUnexpectedFailureStillLeavesNothingBehind) {

@@ -12,6 +12,7 @@
 #include "geom/angles.h"
 #include "geom/transform.h"
 #include "platform/files/files.h"
+#include "support/forwarding_files.h"
 #include "support/arcs_support.h"
 #include "support/test_support.h"
 
@@ -381,7 +382,7 @@ std::size_t HeapInUse() {
 // read: an open POLYLINE of VertexCount vertices (i, i mod 3). The heap in use
 // is noted when vertex 10 000 and vertex VertexCount − 10 000 are made, well
 // after the converter's buffers are in place (it reads ahead by one buffer).
-class GeneratedPolyline : public FileService {
+class GeneratedPolyline : public ForwardingFiles {
  public:
   static constexpr int VertexCount = 100000;
   static constexpr FileHandle Handle = 1 << 28;
@@ -391,12 +392,12 @@ class GeneratedPolyline : public FileService {
   }
 
   FileHandle OpenRead(const char* path) override {
-    if (source_ != path) return real_.OpenRead(path);
+    if (source_ != path) return ForwardingFiles::OpenRead(path);
     pending_ = "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n  8\n0\n 66\n1\n";
     return Handle;
   }
   long Read(FileHandle file, void* buffer, std::size_t size) override {
-    if (file != Handle) return real_.Read(file, buffer, size);
+    if (file != Handle) return ForwardingFiles::Read(file, buffer, size);
     std::size_t filled = 0;
     char* out = static_cast<char*>(buffer);
     while (filled < size) {
@@ -408,21 +409,12 @@ class GeneratedPolyline : public FileService {
     }
     return static_cast<long>(filled);
   }
-  bool Rewind(FileHandle file) override { return file != Handle && real_.Rewind(file); }
-  bool Close(FileHandle file) override { return file == Handle || real_.Close(file); }
-  bool Exists(const char* path) override { return source_ == path || real_.Exists(path); }
+  bool Rewind(FileHandle file) override { return file != Handle && ForwardingFiles::Rewind(file); }
+  bool Close(FileHandle file) override { return file == Handle || ForwardingFiles::Close(file); }
+  bool Exists(const char* path) override { return source_ == path || ForwardingFiles::Exists(path); }
   bool SameFile(const char* a, const char* b) override {
-    return source_ != a && source_ != b && real_.SameFile(a, b);
+    return source_ != a && source_ != b && ForwardingFiles::SameFile(a, b);
   }
-  FileHandle Create(const char* path) override { return real_.Create(path); }
-  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
-    return real_.CreateNew(path, handle);
-  }
-  FileHandle OpenReadWrite(const char* path) override { return real_.OpenReadWrite(path); }
-  long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    return real_.Write(file, buffer, size);
-  }
-  bool Remove(const char* path) override { return real_.Remove(path); }
 
   std::size_t heapEarly = 0;
   std::size_t heapLate = 0;
@@ -446,7 +438,6 @@ class GeneratedPolyline : public FileService {
     return true;
   }
 
-  FileService& real_ = SystemFiles();
   std::string source_;
   std::string pending_;
   std::size_t taken_ = 0;

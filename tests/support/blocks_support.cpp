@@ -8,6 +8,7 @@
 
 #include "convert/convert_file.h"
 #include "platform/files/files.h"
+#include "support/forwarding_files.h"
 
 namespace dz::test {
 namespace {
@@ -19,44 +20,38 @@ bool IsBlockFile(const char* path) {
 
 // The system's files, with a copy of each file taken just before it is
 // removed, and the failures of block files asked for.
-class CopyOnRemoveFiles : public FileService {
+class CopyOnRemoveFiles : public ForwardingFiles {
  public:
-  CopyOnRemoveFiles(FileService& base, const BlockFaults& faults) : base_(base), faults_(faults) {}
+  explicit CopyOnRemoveFiles(const BlockFaults& faults) : faults_(faults) {}
   FileHandle OpenRead(const char* p) override {
-    FileHandle h = base_.OpenRead(p);
+    FileHandle h = ForwardingFiles::OpenRead(p);
     if (h >= 0 && IsBlockFile(p)) read_.push_back(h);
     return h;
   }
-  FileHandle Create(const char* p) override { return base_.Create(p); }
   CreateStatus CreateNew(const char* p, FileHandle* h) override {
-    CreateStatus s = base_.CreateNew(p, h);
+    CreateStatus s = ForwardingFiles::CreateNew(p, h);
     if (s == CreateStatus::Created && IsBlockFile(p)) written_.push_back(*h);
     return s;
   }
-  FileHandle OpenReadWrite(const char* p) override { return base_.OpenReadWrite(p); }
-  long Read(FileHandle f, void* b, std::size_t n) override { return base_.Read(f, b, n); }
   long Write(FileHandle f, const void* b, std::size_t n) override {
-    if (faults_.shortWrite && Holds(written_, f) && n > 0) return base_.Write(f, b, n - 1);
-    return base_.Write(f, b, n);
+    if (faults_.shortWrite && Holds(written_, f) && n > 0) return ForwardingFiles::Write(f, b, n - 1);
+    return ForwardingFiles::Write(f, b, n);
   }
   // A failed close still releases the descriptor, as on POSIX.
-  bool Rewind(FileHandle f) override { return base_.Rewind(f); }
   bool Close(FileHandle f) override {
     const bool failWritten = faults_.failCloseWritten && Holds(written_, f);
     const bool failRead = faults_.failCloseRead && Holds(read_, f);
     Forget(written_, f);
     Forget(read_, f);
-    const bool closed = base_.Close(f);
+    const bool closed = ForwardingFiles::Close(f);
     return closed && !failWritten && !failRead;
   }
   bool Remove(const char* p) override {
     std::string path = p;
     std::string name = path.substr(path.find_last_of('/') + 1);
     if (FileExists(path)) removed[name] = ReadFile(path);
-    return base_.Remove(p);
+    return ForwardingFiles::Remove(p);
   }
-  bool Exists(const char* p) override { return base_.Exists(p); }
-  bool SameFile(const char* a, const char* b) override { return base_.SameFile(a, b); }
 
   std::map<std::string, std::string> removed;
 
@@ -68,7 +63,6 @@ class CopyOnRemoveFiles : public FileService {
     v.erase(std::remove(v.begin(), v.end(), f), v.end());
   }
 
-  FileService& base_;
   BlockFaults faults_;
   std::vector<FileHandle> written_;  // open block files created by the run
   std::vector<FileHandle> read_;     // open block files opened for reading
@@ -142,7 +136,7 @@ BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
   WriteFile(source, dxf);
   const std::vector<std::string> before = dir.List();
   RecordingHooks hooks;
-  CopyOnRemoveFiles files(SystemFiles(), faults);
+  CopyOnRemoveFiles files(faults);
   auto run = std::make_unique<Conversion>(hooks, files);
   SetRunPaths(*run, source.c_str(), target.c_str());
   BlockRunResult result;

@@ -8,6 +8,7 @@
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "support/blocks_support.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -24,48 +25,35 @@ enum class Fault {
 };
 
 // The system's files, with one failure on the target file.
-class FaultyTarget final : public FileService {
+class FaultyTarget final : public ForwardingFiles {
  public:
   FaultyTarget(std::string target, Fault fault) : target_(std::move(target)), fault_(fault) {}
 
-  FileHandle OpenRead(const char* path) override { return real_.OpenRead(path); }
   FileHandle Create(const char* path) override {
-    FileHandle f = real_.Create(path);
+    FileHandle f = ForwardingFiles::Create(path);
     if (target_ == path) created_ = f;
     return f;
   }
-  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
-    return real_.CreateNew(path, handle);
-  }
   FileHandle OpenReadWrite(const char* path) override {
     if (target_ == path && fault_ == Fault::ReopenFails) return kNoFile;
-    FileHandle f = real_.OpenReadWrite(path);
+    FileHandle f = ForwardingFiles::OpenReadWrite(path);
     if (target_ == path) reopened_ = f;
     return f;
   }
-  long Read(FileHandle file, void* buffer, std::size_t size) override {
-    return real_.Read(file, buffer, size);
-  }
   long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    if (file == created_ && fault_ == Fault::ShortWrite) return real_.Write(file, buffer, size - 1);
+    const bool shortWrite = (file == created_ && fault_ == Fault::ShortWrite) ||
+                            (file == reopened_ && fault_ == Fault::RewriteShort);
     if (file == created_ && fault_ == Fault::FailedWrite) return -1;
-    if (file == reopened_ && fault_ == Fault::RewriteShort)
-      return real_.Write(file, buffer, size - 1);
-    return real_.Write(file, buffer, size);
+    return ForwardingFiles::Write(file, buffer, shortWrite ? size - 1 : size);
   }
-  bool Rewind(FileHandle file) override { return real_.Rewind(file); }
   bool Close(FileHandle file) override {
-    const bool ok = real_.Close(file);
+    const bool ok = ForwardingFiles::Close(file);
     if (file == created_ && fault_ == Fault::CloseFails) return false;
     if (file == reopened_ && fault_ == Fault::FinalCloseFails) return false;
     return ok;
   }
-  bool Remove(const char* path) override { return real_.Remove(path); }
-  bool Exists(const char* path) override { return real_.Exists(path); }
-  bool SameFile(const char* a, const char* b) override { return real_.SameFile(a, b); }
 
  private:
-  FileService& real_ = SystemFiles();
   std::string target_;
   Fault fault_;
   FileHandle created_ = kNoFile, reopened_ = kNoFile;
