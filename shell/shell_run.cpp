@@ -8,7 +8,11 @@
 namespace dz {
 
 ShellConversion::ShellConversion(Hooks& hooks)
-    : run_(std::make_unique<Conversion>(hooks, DosFileService())) {}
+    : run_(std::make_unique<Conversion>(hooks, DosFileService())) {
+  // The program's paths are DOS paths; the run maps them to Linux paths
+  // once, when it starts.
+  run_->paths.DosSeparators = true;
+}
 
 ShellConversion::~ShellConversion() = default;
 

@@ -289,8 +289,8 @@ TEST_F(DosFiles, DirectorySearchFindsOrdinaryFilesByPatternInUpperCase) {
 
 TEST_F(DosFiles, ConversionFilesUseDosPaths) {
   FileService& files = DosFileService();
-  FileHandle out = files.Create("c:\\plans\\subdir~1\\OUT.ZRG");
-  ASSERT_NE(out, kNoFile);
+  FileHandle out = kNoFile;
+  ASSERT_EQ(files.CreateNew("c:\\plans\\subdir~1\\OUT.ZRG", &out), CreateStatus::Created);
   EXPECT_EQ(files.Write(out, "zrg", 3), 3);
   EXPECT_TRUE(files.Close(out));
   EXPECT_TRUE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
@@ -298,6 +298,9 @@ TEST_F(DosFiles, ConversionFilesUseDosPaths) {
   FileHandle in = files.OpenRead("c:\\plans\\mylong~1.dxf");
   ASSERT_NE(in, kNoFile);
   files.Close(in);
+  char native[4096];
+  ASSERT_TRUE(files.NativePath("c:\\plans\\subdir~1\\out.zrg", native, sizeof native));
+  EXPECT_EQ(std::string(native), (root / "Plans" / "Sub Dir" / "OUT.ZRG").string());
   EXPECT_TRUE(files.Remove("c:\\plans\\subdir~1\\out.zrg"));
   EXPECT_FALSE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
 }

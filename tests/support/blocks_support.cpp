@@ -18,8 +18,8 @@ bool IsBlockFile(const char* path) {
   return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
 }
 
-// The system's files, with a copy of each file taken just before it is
-// removed, and the failures of block files asked for.
+// The system's files, with a copy of each block file taken just before it
+// is removed, and the failures of block files asked for.
 class CopyOnRemoveFiles : public ForwardingFiles {
  public:
   explicit CopyOnRemoveFiles(const BlockFaults& faults) : faults_(faults) {}
@@ -34,7 +34,8 @@ class CopyOnRemoveFiles : public ForwardingFiles {
     return s;
   }
   long Write(FileHandle f, const void* b, std::size_t n) override {
-    if (faults_.shortWrite && Holds(written_, f) && n > 0) return ForwardingFiles::Write(f, b, n - 1);
+    if (faults_.shortWrite && Holds(written_, f) && n > 0)
+      return ForwardingFiles::Write(f, b, n - 1);
     return ForwardingFiles::Write(f, b, n);
   }
   // A failed close still releases the descriptor, as on POSIX.
@@ -49,7 +50,7 @@ class CopyOnRemoveFiles : public ForwardingFiles {
   bool Remove(const char* p) override {
     std::string path = p;
     std::string name = path.substr(path.find_last_of('/') + 1);
-    if (FileExists(path)) removed[name] = ReadFile(path);
+    if (IsBlockFile(p) && FileExists(path)) removed[name] = ReadFile(path);
     return ForwardingFiles::Remove(p);
   }
 

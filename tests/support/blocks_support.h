@@ -35,7 +35,8 @@ struct BlockRunResult {
   std::string zrg;
   std::vector<std::string>
       leftOver;  // files of the directory not there before the run, but the target
-  // Every file the run removed, by name, with its bytes just before removal.
+  // Every block file the run removed, by name, with its bytes just before
+  // removal.
   std::map<std::string, std::string> removed;
   int openFilesAfter = 0;  // descriptors this process holds after the run
 };

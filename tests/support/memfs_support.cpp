@@ -19,6 +19,7 @@ MemResult ConvertMem(MemFiles& files, const char* source, const char* target) {
   for (const std::string& name : files.Names()) {
     if (name != source && name != target) r.leftOver.push_back(name);
   }
+  for (const std::string& dir : files.Directories()) r.leftOver.push_back(dir + "/");
   r.openHandles = files.OpenHandles();
   return r;
 }

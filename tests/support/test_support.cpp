@@ -42,8 +42,12 @@ ScratchDir::~ScratchDir() {
 }
 
 std::vector<std::string> ScratchDir::List() const {
+  return ListNames(path_);
+}
+
+std::vector<std::string> ListNames(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(path_.c_str())) {
+  if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     }

@@ -59,6 +59,9 @@ class ScopedEnv {
   std::string old_;
 };
 
+// Names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> ListNames(const std::string& dir);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);

@@ -84,10 +84,19 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool HasBlockFile(const ScratchDir& dir) {
+// The files in the private directories of the runs in dir.
+std::vector<std::string> RunFiles(const ScratchDir& dir) {
+  std::vector<std::string> files;
   for (const std::string& name : dir.List()) {
-    if (EndsWith(name, ".BLK")) return true;
+    if (name.rfind(".dxf2zrg-", 0) != 0) continue;
+    for (const std::string& file : ListNames(dir.File(name))) files.push_back(name + "/" + file);
   }
+  return files;
+}
+
+bool HasRunFile(const ScratchDir& dir, const std::string& tail) {
+  for (const std::string& name : RunFiles(dir))
+    if (EndsWith(name, tail)) return true;
   return false;
 }
 
@@ -135,7 +144,8 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
   const std::string head = BlocksHead();
   ASSERT_EQ(::write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
 
-  ASSERT_TRUE(WaitFor([&] { return FileExists(target) && (!blocks || HasBlockFile(out)); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return HasRunFile(out, "target.zrg") && (!blocks || HasRunFile(out, ".BLK")); }));
   ASSERT_EQ(::kill(pid, sig), 0);
   const ToolResult r = WaitTool(pid, logs);
   ::close(writer);

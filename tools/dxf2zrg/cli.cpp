@@ -116,47 +116,73 @@ class CreatedFiles {
   std::set<std::string> dirs_;
 };
 
-// The system's files, with every file that a run creates noted in
-// CreatedFiles until the run is over.
+// The system's files, with every file and directory that a run makes noted
+// in CreatedFiles until the run removes it or renames it into place.
 class TrackedFiles final : public FileService {
  public:
   explicit TrackedFiles(CreatedFiles& created) : created_(created), files_(SystemFiles()) {}
 
-  // The run is over: what it leaves is meant to stay.
-  void Forget(const char* path) {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    created_.Drop(path);
-  }
-
   FileHandle OpenRead(const char* path) override { return files_.OpenRead(path); }
-  FileHandle Create(const char* path) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    FileHandle f = files_.Create(path);
-    if (f >= 0) created_.Add(path);
-    return f;
-  }
   CreateStatus CreateNew(const char* path, FileHandle* handle) override {
     std::lock_guard<std::mutex> lock(created_.mutex());
     CreateStatus status = files_.CreateNew(path, handle);
     if (status == CreateStatus::Created) created_.Add(path);
     return status;
   }
-  FileHandle OpenReadWrite(const char* path) override { return files_.OpenReadWrite(path); }
   long Read(FileHandle file, void* buffer, std::size_t size) override {
     return files_.Read(file, buffer, size);
   }
   long Write(FileHandle file, const void* buffer, std::size_t size) override {
     return files_.Write(file, buffer, size);
   }
+  long WriteAt(FileHandle file, std::uint64_t offset, const void* buffer,
+               std::size_t size) override {
+    return files_.WriteAt(file, offset, buffer, size);
+  }
+  bool Sync(FileHandle file) override { return files_.Sync(file); }
   bool Close(FileHandle file) override { return files_.Close(file); }
   bool Rewind(FileHandle file) override { return files_.Rewind(file); }
+  LockStatus TryLock(FileHandle file, const char* path) override {
+    return files_.TryLock(file, path);
+  }
   bool Remove(const char* path) override {
     std::lock_guard<std::mutex> lock(created_.mutex());
     created_.Drop(path);
     return files_.Remove(path);
   }
+  // The target takes its name here: from then on it is no run's to remove.
+  bool Rename(const char* from, const char* to) override {
+    std::lock_guard<std::mutex> lock(created_.mutex());
+    const bool renamed = files_.Rename(from, to);
+    if (renamed) created_.Drop(from);
+    return renamed;
+  }
   bool Exists(const char* path) override { return files_.Exists(path); }
   bool SameFile(const char* a, const char* b) override { return files_.SameFile(a, b); }
+  FileKind KindOf(const char* path) override { return files_.KindOf(path); }
+  long ReadLink(const char* path, char* out, std::size_t size) override {
+    return files_.ReadLink(path, out, size);
+  }
+  bool NativePath(const char* path, char* out, std::size_t size) override {
+    return files_.NativePath(path, out, size);
+  }
+  bool MakeTempDirectory(char* pathTemplate) override {
+    std::lock_guard<std::mutex> lock(created_.mutex());
+    const bool made = files_.MakeTempDirectory(pathTemplate);
+    if (made) created_.AddDir(pathTemplate);
+    return made;
+  }
+  bool RemoveDirectory(const char* path) override {
+    std::lock_guard<std::mutex> lock(created_.mutex());
+    std::string dir = path;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    created_.DropDir(dir);
+    return files_.RemoveDirectory(path);
+  }
+  bool ListDirectory(const char* path, std::vector<std::string>& names) override {
+    return files_.ListDirectory(path, names);
+  }
+  int LastError() override { return files_.LastError(); }
 
  private:
   CreatedFiles& created_;
@@ -253,7 +279,6 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   c.hooks.Start(source);
   o.ok = ConvertFile(*c.run);
   c.hooks.Finish();
-  if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
@@ -292,31 +317,8 @@ struct Batch {
   std::condition_variable finished;
 };
 
-// A directory of its own inside the target directory for the block files of
-// one worker, so that two drawings' blocks of the same name never meet.
-std::string MakePrivateBlockDir(CreatedFiles& created, const std::string& targetDir) {
-  std::string tmpl = JoinPath(targetDir, ".dxf2zrg-blocks-XXXXXX");
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  std::lock_guard<std::mutex> lock(created.mutex());
-  if (!::mkdtemp(buf.data())) return std::string();
-  created.AddDir(buf.data());
-  return buf.data();
-}
-
-void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
-  std::lock_guard<std::mutex> lock(created.mutex());
-  ::rmdir(dir.c_str());
-  created.DropDir(dir);
-}
-
-void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               uint64_t maxRecords) {
+void RunWorker(Batch& batch, CreatedFiles& created, uint64_t maxRecords) {
   Converter c(created, false, maxRecords);
-  // A private directory whose path is too long for a run is not used: the
-  // block files then go beside the targets, where names already taken are
-  // stepped over.
-  if (!c.run->paths.BlockDirOverride.Assign(blockDir)) c.run->paths.BlockDirOverride.Clear();
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
     const std::size_t g = batch.nextGroup.fetch_add(1);
@@ -379,23 +381,6 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   // untouched: only the serial run can promise that.
   std::size_t workers =
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
-  std::vector<std::string> blockDirs;
-  for (std::size_t w = 0; workers > 1 && w < workers; ++w) {
-    const std::string dir = MakePrivateBlockDir(created, targetDir);
-    // A block file's path is the directory, "/" and twelve characters.
-    if (dir.empty() || dir.size() + 1 + 12 > static_cast<std::size_t>(kMaxTextLength)) {
-      // No room for private block directories: one file at a time.
-      if (!dir.empty()) RemovePrivateBlockDir(created, dir);
-      workers = 1;
-      break;
-    }
-    blockDirs.push_back(dir);
-  }
-  if (workers <= 1) {
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
-    blockDirs.clear();
-  }
-
   int failed = 0, converted = 0;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
@@ -415,10 +400,8 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       batch.groups[it->second].push_back(i);
     }
     std::vector<std::thread> threads;
-    for (const std::string& dir : blockDirs) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           options.maxRecords);
-    }
+    for (std::size_t w = 0; w < workers; ++w)
+      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), options.maxRecords);
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
       {
@@ -430,7 +413,6 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       std::fflush(stdout);
     }
     for (std::thread& t : threads) t.join();
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
