@@ -27,7 +27,7 @@ std::vector<Group> Arc(std::vector<Group> groups) {
 
 // The one record of a conversion that must succeed.
 std::string OnlyRecord(const std::vector<Group>& entities) {
-  ConversionResult r = ConvertText(EntitiesOnly(entities));
+  RunResult r = Convert(EntitiesOnly(entities));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   EXPECT_EQ(records.size(), 1u);
@@ -165,7 +165,7 @@ TEST(ConvertArc, GroupsInAnyOrderAndOthersIgnored) {
 }
 
 TEST(ConvertArc, FollowingEntityIsConverted) {
-  ConversionResult r = ConvertText(EntitiesOnly(Arc({{8, "0"},
+  RunResult r = Convert(EntitiesOnly(Arc({{8, "0"},
                                                      {10, "0"},
                                                      {20, "0"},
                                                      {40, "1"},
@@ -262,7 +262,7 @@ TEST(ConvertArc, Errors) {
 
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ConversionResult r = ConvertText(EntitiesOnly(c.entity));
+    RunResult r = Convert(EntitiesOnly(c.entity));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0], c.message);

@@ -62,7 +62,7 @@ TEST(Circle, RadiusIsNotChecked) {
 }
 
 TEST(Circle, HandsOnTheNextEntity) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "CIRCLE"},
+  RunResult r = Convert(EntitiesOnly({{0, "CIRCLE"},
                                                  {8, "0"},
                                                  {10, "0"},
                                                  {20, "0"},
@@ -143,7 +143,7 @@ TEST(Circle, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ErrorMessage(c.groups), c.message);
+    EXPECT_REPORT(Convert(EntitiesOnly(c.groups)), c.message);
   }
 }
 

@@ -38,7 +38,7 @@ TEST(LinePoint, RecordsOfPlainEntities) {
        25.3995, 50.799, 25.3995, 50.799},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly(c.groups));
+    RunResult r = Convert(EntitiesOnly(c.groups));
     ASSERT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
     ASSERT_EQ(r.zrg.size(), 922u) << c.what;
     const std::string rec = Records(r.zrg).at(0);
@@ -76,7 +76,7 @@ TEST(LinePoint, Errors) {
       {"colour a word", {{0, "POINT"}, {62, "BYLAYER"}}, "Error 4:\nNot an integer value\nin line 8"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly(c.groups));
+    RunResult r = Convert(EntitiesOnly(c.groups));
     EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
     EXPECT_FALSE(r.targetExists) << c.what;
     EXPECT_TRUE(r.leftOver.empty());
@@ -84,7 +84,7 @@ TEST(LinePoint, Errors) {
 }
 
 TEST(LinePoint, RecordAfterAnotherStartsFromTheDefaults) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {62, "1"}, {6, "DASHED"}, {10, "0"},
+  RunResult r = Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {62, "1"}, {6, "DASHED"}, {10, "0"},
                                                  {20, "0"}, {11, "1"}, {21, "1"}, {0, "POINT"}, {8, "0"},
                                                  {10, "5"}, {20, "5"}}));
   ASSERT_TRUE(r.ok);

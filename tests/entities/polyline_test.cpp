@@ -49,8 +49,8 @@ Groups Polyline(const Groups& header, const std::vector<Groups>& vertices,
 const Groups kOpen = {{8, "0"}, {66, "1"}};
 const Groups kClosed = {{8, "0"}, {66, "1"}, {70, "1"}};
 
-std::vector<std::string> Convert(const Groups& entities) {
-  ConversionResult r = ConvertText(EntitiesOnly(entities));
+std::vector<std::string> PolylineRecords(const Groups& entities) {
+  RunResult r = Convert(EntitiesOnly(entities));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   return Records(r.zrg);
 }
@@ -72,11 +72,11 @@ void ExpectRecords(const std::vector<std::string>& actual,
 TEST(ConvertPolyline, OpenAndClosedStraightSegments) {
   const std::vector<Groups> vertices = {
       {{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}, {{10, "1"}, {20, "1"}}};
-  ExpectRecords(Convert(Polyline(kOpen, vertices)), {Line(0, 0, U, 0), Line(U, 0, U, U)});
-  ExpectRecords(Convert(Polyline(kClosed, vertices)),
+  ExpectRecords(PolylineRecords(Polyline(kOpen, vertices)), {Line(0, 0, U, 0), Line(U, 0, U, U)});
+  ExpectRecords(PolylineRecords(Polyline(kClosed, vertices)),
                 {Line(0, 0, U, 0), Line(U, 0, U, U), Line(U, U, 0, 0)});
   // Two vertices, closed: there and back.
-  ExpectRecords(Convert(Polyline(kClosed, {vertices[0], vertices[1]})),
+  ExpectRecords(PolylineRecords(Polyline(kClosed, {vertices[0], vertices[1]})),
                 {Line(0, 0, U, 0), Line(U, 0, 0, 0)});
 }
 
@@ -116,14 +116,14 @@ TEST(ConvertPolyline, BulgedSegments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("bulge ") + c.bulge);
     ExpectRecords(
-        Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}, {42, c.bulge}}, {{10, "1"}, {20, "0"}}})),
+        PolylineRecords(Polyline(kOpen, {{{10, "0"}, {20, "0"}, {42, c.bulge}}, {{10, "1"}, {20, "0"}}})),
         {RecordBytes({.kind = 21, .lineWidth = 0}, c.entries)});
   }
 }
 
 TEST(ConvertPolyline, BulgeOfTheLastVertexBendsTheClosingSegment) {
   const std::vector<std::string> records =
-      Convert(Polyline(kClosed, {{{10, "0"}, {20, "0"}, {42, "0"}},  // a bulge of 0 is straight
+      PolylineRecords(Polyline(kClosed, {{{10, "0"}, {20, "0"}, {42, "0"}},  // a bulge of 0 is straight
                                  {{10, "1"}, {20, "0"}},
                                  {{10, "1"}, {20, "1"}},
                                  {{10, "0"}, {20, "1"}, {42, "1"}}}));
@@ -140,7 +140,7 @@ TEST(ConvertPolyline, BulgeOfTheLastVertexBendsTheClosingSegment) {
 TEST(ConvertPolyline, BulgeOfAReusedSlotIsNotKept) {
   // Vertex 4 takes the slot of vertex 2, whose bulge must not come back.
   const std::vector<std::string> records =
-      Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}},
+      PolylineRecords(Polyline(kOpen, {{{10, "0"}, {20, "0"}},
                                {{10, "1"}, {20, "0"}, {42, "1"}},
                                {{10, "2"}, {20, "0"}},
                                {{10, "3"}, {20, "0"}},
@@ -199,7 +199,7 @@ TEST(ConvertPolyline, SegmentWidths) {
       v.insert(v.end(), c.widths[i].begin(), c.widths[i].end());
       vertices.push_back(v);
     }
-    const std::vector<std::string> records = Convert(Polyline(c.header, vertices));
+    const std::vector<std::string> records = PolylineRecords(Polyline(c.header, vertices));
     ASSERT_EQ(records.size(), c.lineWidths.size());
     for (std::size_t i = 0; i < records.size(); ++i)
       EXPECT_EQ(U16At(records[i], 88), c.lineWidths[i]) << i;
@@ -208,7 +208,7 @@ TEST(ConvertPolyline, SegmentWidths) {
 
 TEST(ConvertPolyline, ClosingSegmentTakesTheLastVertexWidths) {
   const std::vector<std::string> records =
-      Convert(Polyline(kClosed, {{{10, "0"}, {20, "0"}},
+      PolylineRecords(Polyline(kClosed, {{{10, "0"}, {20, "0"}},
                                  {{10, "1"}, {20, "0"}, {40, "1"}},
                                  {{10, "1"}, {20, "1"}, {40, "2"}, {41, "3"}}}));
   ASSERT_EQ(records.size(), 3u);
@@ -218,7 +218,7 @@ TEST(ConvertPolyline, ClosingSegmentTakesTheLastVertexWidths) {
 }
 
 TEST(ConvertPolyline, AttributesOnEverySegment) {
-  const std::vector<std::string> records = Convert(Polyline(
+  const std::vector<std::string> records = PolylineRecords(Polyline(
       {{62, "5"}, {8, "NOT_IN_TABLE"}, {6, "hidden"}, {66, "1"}, {70, "8"}},
       {{{10, "0"}, {20, "0"}, {42, "1"}}, {{10, "1"}, {20, "0"}}, {{10, "2"}, {20, "0"}}}));
   ASSERT_EQ(records.size(), 2u);  // flag 8 (a 3D polyline) does not close it
@@ -251,12 +251,12 @@ TEST(ConvertPolyline, IgnoredAndOnceOnlyGroups) {
                                          {10, "0"},
                                          {20, "0"}},
                                         {{10, "1"}, {20, "0"}, {70, "16"}}};
-  ExpectRecords(Convert(Polyline(header, vertices)), {Line(0, 0, U, 0)});
+  ExpectRecords(PolylineRecords(Polyline(header, vertices)), {Line(0, 0, U, 0)});
 }
 
 TEST(ConvertPolyline, EntityAfterTheVerticesIsSkipped) {
   const std::vector<std::string> records =
-      Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}},
+      PolylineRecords(Polyline(kOpen, {{{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}},
                        {{0, "LINE"},
                         {8, "0"},
                         {10, "5"},
@@ -359,7 +359,7 @@ TEST(ConvertPolyline, Errors) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ConversionResult r = ConvertText(EntitiesOnly(c.entities));
+    RunResult r = Convert(EntitiesOnly(c.entities));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 1u);
     EXPECT_EQ(r.messages[0], c.message);

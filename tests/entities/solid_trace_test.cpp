@@ -68,7 +68,7 @@ TEST(SolidTrace, GroupsInAnyOrderWithOthersBetween) {
 }
 
 TEST(SolidTrace, NextRecordHasTheDefaultModesAgain) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "SOLID"},
+  RunResult r = Convert(EntitiesOnly({{0, "SOLID"},
                                                  {8, "0"},
                                                  {10, "0"},
                                                  {20, "0"},
@@ -111,7 +111,7 @@ TEST(SolidTrace, EveryCornerGroupAndTheLayerAreRequired) {
     for (const Group& g : Square("SOLID"))
       if (g.code != code) groups.push_back(g);
     // Nine groups remain; the ENDSEC code 0 stands at line 23.
-    EXPECT_EQ(ErrorMessage(groups), "Error 19:\nIncomplete entity definition\nin lines 5-22");
+    EXPECT_REPORT(Convert(EntitiesOnly(groups)), "Error 19:\nIncomplete entity definition\nin lines 5-22");
   }
 }
 
@@ -137,7 +137,7 @@ TEST(SolidTrace, Errors) {
     std::vector<Group> groups = Square("TRACE");
     groups.push_back(c.extra);
     if (c.message)
-      EXPECT_EQ(ErrorMessage(groups), c.message);
+      EXPECT_REPORT(Convert(EntitiesOnly(groups)), c.message);
     else
       EXPECT_EQ(U16At(OneRecord(groups), 60), KindFilled);
   }
@@ -145,7 +145,7 @@ TEST(SolidTrace, Errors) {
   badCorner[7].value = "1,0";  // "1" is read, the rest ignored
   EXPECT_EQ(EntryAt(OneRecord(badCorner), 3).y, kUnitFactor);
   badCorner[7].value = ",1";
-  EXPECT_EQ(ErrorMessage(badCorner), "Error 5:\nNot a double value\nin line 20");
+  EXPECT_REPORT(Convert(EntitiesOnly(badCorner)), "Error 5:\nNot a double value\nin line 20");
 }
 
 }  // namespace

@@ -62,19 +62,11 @@ std::string FromHex(std::string_view hex) {
 }
 
 std::string OneRecord(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
+  RunResult r = Convert(EntitiesOnly(entityGroups));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   EXPECT_EQ(records.size(), 1u);
   return records.empty() ? std::string() : records[0];
-}
-
-std::string ErrorMessage(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_EQ(r.messages.size(), 1u);
-  return r.messages.empty() ? std::string() : r.messages[0];
 }
 
 HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>& entityGroups,
