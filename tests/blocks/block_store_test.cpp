@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -66,7 +67,8 @@ TEST(BlockFile, EmptyBlocksSectionCreatesNothing) {
 // and each INSERT finds its own block. Of two blocks with one name, the first
 // counts.
 TEST(BlockFile, ProbingTellsCollidingAndRepeatedNamesApart) {
-  RunResult r = Convert(BlocksAndEntities({Block("ABCD1XYZW", "0", "0", PointAt("1", "0")),
+  RunResult r = Convert(
+      BlocksAndEntities({Block("ABCD1XYZW", "0", "0", PointAt("1", "0")),
                          Block("ABCD2XYZW", "0", "0", PointAt("2", "0")),
                          Block("ABCD1XYZW", "0", "0", PointAt("3", "0"))},
                         Join({Insert("ABCD2XYZW", "0", "0"), Insert("ABCD1XYZW", "0", "0")})));
@@ -94,7 +96,9 @@ TEST(BlockFile, ForeignFilesAtBlockNamesAreLeftAlone) {
   WriteFile(elsewhere.File("victim"), "keep me");
   ASSERT_EQ(::symlink(elsewhere.File("victim").c_str(), dir.File("2f2fbe0f.BLK").c_str()), 0);
 
-  RunResult r = Convert(BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")), {.dir = &dir});
+  RunResult r = Convert(
+      BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")),
+      {.dir = &dir});
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   auto lines = LineRecords(r.zrg);
   ASSERT_EQ(lines.size(), 1u);
@@ -159,7 +163,8 @@ TEST(BlocksSection, Errors) {
 TEST(BlocksSection, BaseCoordinateOfALineLengthIsStoredAndReadBack) {
   // 1e241 gives 242 digits, a point and 12 decimals: 255 characters, the
   // longest line there is (-1e241 is one too many, above).
-  RunResult r = Convert(BlocksAndEntities({Block("B", "1e241", "0", PointAt("0", "0"))}, Insert("B", "0", "0")));
+  RunResult r = Convert(
+      BlocksAndEntities({Block("B", "1e241", "0", PointAt("0", "0"))}, Insert("B", "0", "0")));
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   char name[16];
   std::snprintf(name, sizeof name, "%08x.BLK", BlockNameHash("B"));

@@ -17,7 +17,7 @@ constexpr double kMm = 25.3995;
 const char* const kBlockPrefixB = "Error in entities of block\n'B'";
 
 RunResult Expand(const std::vector<std::vector<Group>>& blocks,
-                      const std::vector<Group>& entities) {
+                 const std::vector<Group>& entities) {
   return Convert(BlocksAndEntities(blocks, entities));
 }
 
@@ -151,8 +151,7 @@ TEST(Insert, ErrorsInsideABlockCountTheBlocksLines) {
   };
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
-    RunResult r =
-        Expand({Block("B", "0", "0", c.entities)}, Insert("B", "0", "0", {{70, "2"}}));
+    RunResult r = Expand({Block("B", "0", "0", c.entities)}, Insert("B", "0", "0", {{70, "2"}}));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 2u) << c.message;
     EXPECT_EQ(r.messages[0], kBlockPrefixB);
@@ -165,8 +164,8 @@ TEST(Insert, ErrorsInsideABlockCountTheBlocksLines) {
 // Records inside inserted blocks are numbered from 1, the drawing's own get 0.
 TEST(Insert, ObjectNumbers) {
   RunResult r = Expand({Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
-                            Join({Line("0", "0", "1", "0"), Insert("B", "0", "0", {{70, "2"}}),
-                                  Line("0", "0", "1", "0")}));
+                       Join({Line("0", "0", "1", "0"), Insert("B", "0", "0", {{70, "2"}}),
+                             Line("0", "0", "1", "0")}));
   ASSERT_TRUE(r.ok);
   std::vector<uint32_t> numbers;
   for (const LineRecord& l : LineRecords(r.zrg)) numbers.push_back(l.objectNumber);
@@ -239,9 +238,8 @@ TEST(Insert, NestingLimit) {
 // of every level closed and deleted.
 TEST(Insert, SelfInsertion) {
   const int fdsBefore = OpenDescriptorCount();
-  RunResult r =
-      Expand({Block("B", "0", "0", Join({PointAt("0", "0"), Insert("B", "1", "0")}))},
-             Insert("B", "0", "0"));
+  RunResult r = Expand({Block("B", "0", "0", Join({PointAt("0", "0"), Insert("B", "1", "0")}))},
+                       Insert("B", "0", "0"));
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.messages.size(), 2u);
   EXPECT_EQ(r.messages[0], kBlockPrefixB);
@@ -336,8 +334,9 @@ TEST(Insert, BlockFileAccessErrors) {
     const int fdsBefore = OpenDescriptorCount();
     ScratchDir dir;
     RunResult r = Convert(BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
-                                                       Block("C", "0", "0", Insert("B", "0", "0"))},
-                                                      Insert("C", "0", "0")), {.dir = &dir, .faults = c.faults});
+                                             Block("C", "0", "0", Insert("B", "0", "0"))},
+                                            Insert("C", "0", "0")),
+                          {.dir = &dir, .faults = c.faults});
     EXPECT_FALSE(r.ok) << c.what;
     ASSERT_EQ(r.messages.size(), c.messageCount) << c.what;
     EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;

@@ -187,11 +187,8 @@ TEST(ConvertFile, AFailedRunDoesNotChangeTheNext) {
 }
 
 TEST(ConvertFile, ErrorAfterTheHeaderRemovesTheOutput) {
-  RunResult r = Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}}));
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.messages, std::vector<std::string>{"Error 5:\nNot a double value\nin line 10"});
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_TRUE(r.leftOver.empty());
+  EXPECT_REPORT(Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}})),
+                "Error 5:\nNot a double value\nin line 10");
 }
 
 TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {

@@ -30,9 +30,9 @@ TEST(Dispatch, ColourNumbers) {
     RunResult r = Convert(EntitiesOnly(LineWith(extra)));
     ASSERT_TRUE(r.ok) << (c.colour ? c.colour : "none");
     std::string rec = Records(r.zrg).at(0);
-    EXPECT_EQ(U32At(rec, 68), c.rgb) << (c.colour ? c.colour : "none");
-    EXPECT_EQ(U32At(rec, 72), c.rgb);
-    EXPECT_EQ(U32At(rec, 76), c.rgb);
+    EXPECT_EQ(Fields(rec).Color1, c.rgb) << (c.colour ? c.colour : "none");
+    EXPECT_EQ(Fields(rec).Color2, c.rgb);
+    EXPECT_EQ(Fields(rec).Color3, c.rgb);
   }
 }
 
@@ -59,14 +59,24 @@ TEST(Dispatch, LineTypes) {
   for (const Case& c : cases) {
     RunResult r = Convert(EntitiesOnly(LineWith({{6, c.name}})));
     ASSERT_TRUE(r.ok) << c.name;
-    EXPECT_EQ(U16At(Records(r.zrg).at(0), 86), c.style) << c.name;
+    EXPECT_EQ(Fields(Records(r.zrg).at(0)).LineType, c.style) << c.name;
   }
 }
 
 TEST(Dispatch, UnsupportedEntitiesAreSkipped) {
-  RunResult r = Convert(EntitiesOnly({{0, "DIMENSION"}, {8, "0"}, {10, "x"}, {10, "y"}, {0, "3DFACE"},
-                                                 {62, "9999"}, {0, "MTEXT"}, {1, "text"}, {0, "SEQEND"},
-                                                 {0, "VERTEX"}, {0, "EOB"}, {0, "LWPOLYLINE"}, {90, "2"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "DIMENSION"},
+                                      {8, "0"},
+                                      {10, "x"},
+                                      {10, "y"},
+                                      {0, "3DFACE"},
+                                      {62, "9999"},
+                                      {0, "MTEXT"},
+                                      {1, "text"},
+                                      {0, "SEQEND"},
+                                      {0, "VERTEX"},
+                                      {0, "EOB"},
+                                      {0, "LWPOLYLINE"},
+                                      {90, "2"}}));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   EXPECT_EQ(r.zrg.size(), 796u);
 }

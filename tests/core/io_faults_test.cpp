@@ -3,15 +3,15 @@
 // the drawing (unchanged), close every handle, and leave the next run clean.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
-#include <cstring>
 
-#include "support/memfs_support.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
+#include "support/memfs_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {

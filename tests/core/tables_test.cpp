@@ -31,7 +31,7 @@ struct LineStyle {
 LineStyle FirstRecord(const RunResult& r) {
   std::vector<std::string> records = Records(r.zrg);
   if (records.empty()) return {999, 999, 999};
-  return {U16At(records[0], 62), U32At(records[0], 68), U16At(records[0], 86)};
+  return {Fields(records[0]).LayerIndex, Fields(records[0]).Color1, Fields(records[0]).LineType};
 }
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kBlack = 0;
@@ -105,14 +105,12 @@ TEST(LayerTable, Errors) {
       {"not TABLE", Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "LAYER"}}), "Error 10:\nIncorrect group\nin lines 5-6"},
   };
   for (const Case& c : cases) {
-    RunResult r = Convert(c.dxf);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
-    EXPECT_FALSE(r.targetExists) << c.what;
+    EXPECT_REPORT(Convert(c.dxf), c.message) << c.what;
   }
   RunResult r = Convert(WithLayers(fits, "L1"));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
-  RunResult name31 = Convert(WithLayers({Layer(std::string(31, 'N'), "1", "DOT")}, std::string(31, 'N')));
+  RunResult name31 =
+      Convert(WithLayers({Layer(std::string(31, 'N'), "1", "DOT")}, std::string(31, 'N')));
   ASSERT_TRUE(name31.ok);
   EXPECT_EQ(FirstRecord(name31).layer, 1);
 }

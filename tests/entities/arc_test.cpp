@@ -78,11 +78,11 @@ TEST(ConvertArc, QuarterArcOfUnitCircle) {
                          {kPoint, 0, 1.5552708187471599e-15, kUnitFactor},
                          {kPoint, 0, -kUnitFactor, 3.1105416374943198e-15},
                          {kParams, kLast, kPi / 2, kPi}});
-  EXPECT_EQ(U16At(record, 60), 21);   // ObjectKind
-  EXPECT_EQ(U32At(record, 12), 198);  // RecordLength
-  EXPECT_EQ(U16At(record, 80), 1);    // OutlineMode
-  EXPECT_EQ(U16At(record, 82), 0);    // FillMode
-  EXPECT_EQ(U16At(record, 88), 25);   // LineWidth
+  EXPECT_EQ(Fields(record).ObjectKind, 21);     // ObjectKind
+  EXPECT_EQ(Fields(record).RecordLength, 198);  // RecordLength
+  EXPECT_EQ(Fields(record).OutlineMode, 1);     // OutlineMode
+  EXPECT_EQ(Fields(record).FillMode, 0);        // FillMode
+  EXPECT_EQ(Fields(record).LineWidth, 25);      // LineWidth
 }
 
 TEST(ConvertArc, ParameterAnglesOfTheDegrees) {
@@ -166,20 +166,20 @@ TEST(ConvertArc, GroupsInAnyOrderAndOthersIgnored) {
 
 TEST(ConvertArc, FollowingEntityIsConverted) {
   RunResult r = Convert(EntitiesOnly(Arc({{8, "0"},
-                                                     {10, "0"},
-                                                     {20, "0"},
-                                                     {40, "1"},
-                                                     {50, "0"},
-                                                     {51, "90"},
-                                                     {0, "POINT"},
-                                                     {8, "0"},
-                                                     {10, "1"},
-                                                     {20, "1"}})));
+                                          {10, "0"},
+                                          {20, "0"},
+                                          {40, "1"},
+                                          {50, "0"},
+                                          {51, "90"},
+                                          {0, "POINT"},
+                                          {8, "0"},
+                                          {10, "1"},
+                                          {20, "1"}})));
   ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 60), 21);
-  EXPECT_EQ(U16At(records[1], 60), 1);
+  EXPECT_EQ(Fields(records[0]).ObjectKind, 21);
+  EXPECT_EQ(Fields(records[1]).ObjectKind, 1);
 }
 
 // In a block placed with a mirror and unequal scales the entries carry the
@@ -195,8 +195,8 @@ TEST(ConvertArc, InsideTransformedBlock) {
   twoArcs.insert(twoArcs.end(), arc.begin(), arc.end());
   const std::vector<std::string> records = RecordsInBlock(twoArcs, t);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U32At(records[0], 64), 1u);  // numbered inside blocks
-  EXPECT_EQ(U32At(records[1], 64), 2u);
+  EXPECT_EQ(Fields(records[0]).ObjectNumber, 1u);  // numbered inside blocks
+  EXPECT_EQ(Fields(records[1]).ObjectNumber, 2u);
 
   const Point plain[5] = {{U, U},
                           {U, 2 * U},
@@ -262,12 +262,7 @@ TEST(ConvertArc, Errors) {
 
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    RunResult r = Convert(EntitiesOnly(c.entity));
-    EXPECT_FALSE(r.ok);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0], c.message);
-    EXPECT_FALSE(r.targetExists);
-    EXPECT_TRUE(r.leftOver.empty());
+    EXPECT_REPORT(Convert(EntitiesOnly(c.entity)), c.message);
   }
 }
 

@@ -63,19 +63,19 @@ TEST(Circle, RadiusIsNotChecked) {
 
 TEST(Circle, HandsOnTheNextEntity) {
   RunResult r = Convert(EntitiesOnly({{0, "CIRCLE"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"},
-                                                 {40, "1"},
-                                                 {0, "POINT"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"}}));
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {40, "1"},
+                                      {0, "POINT"},
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"}}));
   ASSERT_TRUE(r.ok);
   std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 60), KindEllipse);
-  EXPECT_EQ(U16At(records[1], 60), KindLine);
+  EXPECT_EQ(Fields(records[0]).ObjectKind, KindEllipse);
+  EXPECT_EQ(Fields(records[1]).ObjectKind, KindLine);
 }
 
 TEST(Circle, BlockTransformMapsAllThreePoints) {

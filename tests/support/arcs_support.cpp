@@ -31,9 +31,9 @@ std::string Hex(const std::string& bytes, std::size_t from, std::size_t to) {
 }  // namespace
 
 PairEntry PairEntryAt(const std::string& record, int i) {
-  const std::size_t at = 90 + 18 * static_cast<std::size_t>(i);
-  return {static_cast<uint8_t>(record[at]), static_cast<uint8_t>(record[at + 1]),
-          F64At(record, at + 2), F64At(record, at + 10)};
+  const ZrgRecord fields = Fields(record);
+  const ZrgEntry& e = fields.Entries.at(static_cast<std::size_t>(i));
+  return {e.EntryKind, e.EntryFlags, e.X, e.Y};
 }
 
 std::string RecordBytes(const RecordFields& f, const std::vector<PairEntry>& entries) {

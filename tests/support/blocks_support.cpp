@@ -57,10 +57,11 @@ std::string BlocksAndEntities(const std::vector<std::vector<Group>>& blocks,
 
 std::vector<LineRecord> LineRecords(const std::string& zrg) {
   std::vector<LineRecord> lines;
-  for (const std::string& r : Records(zrg)) {
-    if (U16At(r, 60) != 1) continue;
-    lines.push_back({F64At(r, 92), F64At(r, 100), F64At(r, 110), F64At(r, 118), U32At(r, 64),
-                     U32At(r, 68), U16At(r, 86)});
+  const std::vector<uint8_t> bytes(zrg.begin(), zrg.end());
+  for (const ZrgRecord& r : ParseZrg(bytes).Records) {
+    if (r.ObjectKind != KindLine || r.Entries.size() < 2) continue;
+    lines.push_back({r.Entries[0].X, r.Entries[0].Y, r.Entries[1].X, r.Entries[1].Y, r.ObjectNumber,
+                     r.Color1, r.LineType});
   }
   return lines;
 }

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-
 namespace dz::test {
 
 std::string WithoutDates(std::string zrg) {

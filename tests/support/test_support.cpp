@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -131,7 +131,8 @@ class CopyOnRemoveFiles : public ForwardingFiles {
     return s;
   }
   long Write(FileHandle f, const void* b, std::size_t n) override {
-    if (faults_.shortWrite && Holds(written_, f) && n > 0) return ForwardingFiles::Write(f, b, n - 1);
+    if (faults_.shortWrite && Holds(written_, f) && n > 0)
+      return ForwardingFiles::Write(f, b, n - 1);
     return ForwardingFiles::Write(f, b, n);
   }
   // A failed close still releases the descriptor, as on POSIX.
@@ -246,8 +247,10 @@ int ErrorNumber(const std::vector<std::string>& messages) {
   if (result.messages.back() != text)
     return failure() << ", but reported \"" << result.messages.back() << "\"";
   if (result.targetExists) return failure() << ", but left the target behind";
-  if (!result.leftOver.empty()) return failure() << ", but left " << result.leftOver[0] << " behind";
-  if (result.openHandles != 0) return failure() << ", but left " << result.openHandles << " handles open";
+  if (!result.leftOver.empty())
+    return failure() << ", but left " << result.leftOver[0] << " behind";
+  if (result.openHandles != 0)
+    return failure() << ", but left " << result.openHandles << " handles open";
   return ::testing::AssertionSuccess();
 }
 
@@ -271,6 +274,19 @@ std::vector<std::string> Records(const std::string& zrg) {
     pos += length;
   }
   return records;
+}
+
+ZrgRecord Fields(const std::string& record) {
+  // The record after a header of zeros: the reader splits records by their
+  // own lengths and does not need the header's values for that.
+  std::vector<uint8_t> file(kZrgHeaderSize, 0);
+  file.insert(file.end(), record.begin(), record.end());
+  ZrgFile parsed = ParseZrg(file);
+  if (parsed.Records.size() != 1 || !parsed.Problems.empty()) {
+    ADD_FAILURE() << "not one readable record: " << record.size() << " bytes";
+    return {};
+  }
+  return parsed.Records[0];
 }
 
 uint16_t U16At(const std::string& b, std::size_t o) {

@@ -13,6 +13,7 @@
 #include "core/conversion.h"
 #include "core/hooks.h"
 #include "platform/memfs/mem_files.h"
+#include "zrg/zrg_reader.h"
 
 namespace dz::test {
 
@@ -132,6 +133,10 @@ int OpenDescriptorCount();
 // Bytes of the ZRG file after its header, split into records by their length
 // field.
 std::vector<std::string> Records(const std::string& zrg);
+
+// One record's bytes read back by the ZRG reader: its header fields and its
+// entries by name. A record that the reader cannot take fails the test.
+ZrgRecord Fields(const std::string& record);
 
 // Little-endian field readers on a byte string.
 uint16_t U16At(const std::string& bytes, std::size_t offset);
