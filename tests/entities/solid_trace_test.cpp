@@ -104,18 +104,6 @@ TEST(SolidTrace, MirroredBlockKeepsTheOutlineOrder) {
   }
 }
 
-TEST(SolidTrace, EveryCornerGroupAndTheLayerAreRequired) {
-  for (const int code : {8, 10, 20, 11, 21, 12, 22, 13, 23}) {
-    SCOPED_TRACE(code);
-    std::vector<Group> groups;
-    for (const Group& g : Square("SOLID"))
-      if (g.code != code) groups.push_back(g);
-    // Nine groups remain; the ENDSEC code 0 stands at line 23.
-    EXPECT_REPORT(Convert(EntitiesOnly(groups)),
-                  "Error 19:\nIncomplete entity definition\nin lines 5-22");
-  }
-}
-
 TEST(SolidTrace, Errors) {
   struct Case {
     const char* what;

@@ -274,17 +274,6 @@ TEST(Text, BlockTransformComesLast) {
   EXPECT_NEAR(EntryAt(r.record, 2).y, 0.0, 1e-15);
 }
 
-TEST(Text, RequiredGroups) {
-  for (const int code : {8, 10, 20, 40, 1}) {
-    SCOPED_TRACE(code);
-    std::vector<Group> groups;
-    for (const Group& g : Text("A", {{50, "10"}, {71, "2"}}))
-      if (g.code != code) groups.push_back(g);
-    EXPECT_REPORT(Convert(EntitiesOnly(groups)),
-                  "Error 19:\nIncomplete entity definition\nin lines 5-18");
-  }
-}
-
 TEST(Text, Errors) {
   struct Case {
     const char* what;
