@@ -203,17 +203,7 @@ TEST(ConvertArc, InsideTransformedBlock) {
                           {2 * U, U},
                           {std::cos(kPi / 2) * U + U, 2 * U},
                           {0.0, std::sin(kPi) * U + U}};
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    Point mapped;
-    TransformPoint(mapped, plain[i], t);
-    const PairEntry e = PairEntryAt(records[0], i);
-    EXPECT_EQ(e.x, mapped.x);
-    EXPECT_EQ(e.y, mapped.y);
-  }
-  const PairEntry angles = PairEntryAt(records[0], 5);
-  EXPECT_NEAR(angles.x, kPi / 2, 1e-12);
-  EXPECT_NEAR(angles.y, kPi, 1e-12);
+  ExpectMappedArc(records[0], plain, t, kPi / 2, kPi);
 }
 
 struct ErrorCase {

@@ -292,17 +292,7 @@ TEST(ConvertPolyline, InsideTransformedBlock) {
                         {0.0, 0.0},
                         {25.3995, 0.0}};
   ASSERT_EQ(Fields(records[0]).ObjectKind, 21);
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    Point mapped;
-    TransformPoint(mapped, arc[i], t);
-    const PairEntry e = PairEntryAt(records[0], i);
-    EXPECT_EQ(e.x, mapped.x);
-    EXPECT_EQ(e.y, mapped.y);
-  }
-  const PairEntry angles = PairEntryAt(records[0], 5);
-  EXPECT_NEAR(angles.x, 3.7850937623830774, 1e-12);
-  EXPECT_NEAR(angles.y, 5.639684198386302, 1e-12);
+  ExpectMappedArc(records[0], arc, t, 3.7850937623830774, 5.639684198386302);
 
   Point a{U, 0.0}, b{U, U};
   TransformPoint(a, a, t);

@@ -82,6 +82,21 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   return Records(ReadFile(dir.File("OUT.ZRG")));
 }
 
+void ExpectMappedArc(const std::string& record, const Point (&plain)[5], const Transform& t,
+                     double start, double end) {
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Point mapped;
+    TransformPoint(mapped, plain[i], t);
+    const PairEntry e = PairEntryAt(record, i);
+    EXPECT_EQ(e.x, mapped.x);
+    EXPECT_EQ(e.y, mapped.y);
+  }
+  const PairEntry angles = PairEntryAt(record, 5);
+  EXPECT_NEAR(angles.x, start, 1e-12);
+  EXPECT_NEAR(angles.y, end, 1e-12);
+}
+
 std::string FirstDifference(const std::string& actual, const std::string& expected) {
   if (actual == expected) return {};
   std::size_t at = 0;
