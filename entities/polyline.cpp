@@ -32,7 +32,7 @@ struct VertexRecord {
 // The header: 66 (vertices follow) is required and must be 1; of the flags
 // only the closed bit counts, so 3D polylines and meshes are read as plane
 // polylines.
-void RequireVerticesFollow(Conversion& run, FieldValue& value) {
+void RequireVerticesFollow(Conversion& run, FieldValue& value, void*) {
   if (value.integer != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, RequireVerticesFollow},

@@ -45,9 +45,9 @@ class TableFixture {
   Conversion run;
 };
 
-int gSeen = 0;  // occurrences the counting action saw
-void CountOccurrence(Conversion&, FieldValue&) {
-  ++gSeen;
+// Gathers every occurrence of a repeated field, as a list of vertices would.
+void GatherOccurrence(Conversion&, FieldValue& value, void* context) {
+  static_cast<std::vector<double>*>(context)->push_back(value.number);
 }
 
 constexpr GroupField kFields[] = {
@@ -57,7 +57,7 @@ constexpr GroupField kFields[] = {
     {70, Take::Int},
     {2, Take::Text},
     {6, Take::Present},
-    {42, Take::Double, Need::Repeated, CountOccurrence},
+    {42, Take::Double, Need::Repeated, GatherOccurrence},
 };
 
 TEST(GroupTable, EachWayOfTakingAValue) {
@@ -84,11 +84,12 @@ TEST(GroupTable, EachWayOfTakingAValue) {
 }
 
 TEST(GroupTable, ARepeatedFieldTakesEveryOccurrence) {
-  gSeen = 0;
   TableFixture f({{0, "THING"}, {10, "0"}, {42, "1"}, {42, "2"}, {42, "3"}});
   Groups g(kFields);
+  std::vector<double> gathered;
+  g.context = &gathered;
   EXPECT_EQ(f.Message([&] { ReadDefinitionGroups(f.run, g, Error::IncompleteEntity); }), "");
-  EXPECT_EQ(gSeen, 3);
+  EXPECT_EQ(gathered, (std::vector<double>{1.0, 2.0, 3.0}));
   EXPECT_EQ(g.Number(42), 3.0);
   EXPECT_EQ(g.LineOf(42), 10);  // the last one's
 }
