@@ -43,7 +43,7 @@ TEST(BlockFile, HoldsTheLinesAsRead) {
       "  0\nBLOCK\n  2\nEMPTY\n 70\n64\n 10\n2.5\n 20\n0\n  0\nENDBLK\n"
       "  0\nENDSEC\n"
       "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
-  BlockRunResult r = ConvertBlocks(dxf);
+  RunResult r = Convert(dxf);
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   EXPECT_TRUE(r.leftOver.empty());
   ASSERT_EQ(r.removed.count("2f2fbe0e.BLK"), 1u);
@@ -58,7 +58,7 @@ TEST(BlockFile, HoldsTheLinesAsRead) {
 }
 
 TEST(BlockFile, EmptyBlocksSectionCreatesNothing) {
-  BlockRunResult r = ConvertBlocks(BlocksAndEntities({}, Line("0", "0", "1", "1")));
+  RunResult r = Convert(BlocksAndEntities({}, Line("0", "0", "1", "1")));
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.removed.empty());
   EXPECT_TRUE(r.leftOver.empty());
@@ -68,7 +68,7 @@ TEST(BlockFile, EmptyBlocksSectionCreatesNothing) {
 // and each INSERT finds its own block. Of two blocks with one name, the first
 // counts.
 TEST(BlockFile, ProbingTellsCollidingAndRepeatedNamesApart) {
-  BlockRunResult r = ConvertBlocks(
+  RunResult r = Convert(
       BlocksAndEntities({Block("ABCD1XYZW", "0", "0", PointAt("1", "0")),
                          Block("ABCD2XYZW", "0", "0", PointAt("2", "0")),
                          Block("ABCD1XYZW", "0", "0", PointAt("3", "0"))},
@@ -98,9 +98,9 @@ TEST(BlockFile, ForeignFilesAtBlockNamesAreLeftAlone) {
   WriteFile(elsewhere.File("victim"), "keep me");
   ASSERT_EQ(::symlink(elsewhere.File("victim").c_str(), dir.File("2f2fbe0f.BLK").c_str()), 0);
 
-  BlockRunResult r = ConvertInDir(
-      dir,
-      BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")));
+  RunResult r = Convert(
+      BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")),
+      {.dir = &dir});
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   auto lines = LineRecords(r.zrg);
   ASSERT_EQ(lines.size(), 1u);
@@ -153,7 +153,7 @@ TEST(BlocksSection, Errors) {
     if (std::string(c.what) != "input ends inside a block")
       dxf += Dxf({{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
     const int fdsBefore = OpenDescriptorCount();
-    BlockRunResult r = ConvertBlocks(dxf);
+    RunResult r = Convert(dxf);
     EXPECT_FALSE(r.ok) << c.what;
     ASSERT_EQ(r.messages.size(), 1u) << c.what;
     EXPECT_EQ(r.messages[0], c.message) << c.what;
@@ -165,7 +165,7 @@ TEST(BlocksSection, Errors) {
 TEST(BlocksSection, BaseCoordinateOfALineLengthIsStoredAndReadBack) {
   // 1e241 gives 242 digits, a point and 12 decimals: 255 characters, the
   // longest line there is (-1e241 is one too many, above).
-  BlockRunResult r = ConvertBlocks(
+  RunResult r = Convert(
       BlocksAndEntities({Block("B", "1e241", "0", PointAt("0", "0"))}, Insert("B", "0", "0")));
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   char name[16];

@@ -158,7 +158,7 @@ TEST(ConvertFile, SectionOrder) {
       {"empty file", "", "Error 7:\nUnexpected end of input file"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
+    RunResult r = Convert(c.dxf);
     if (*c.message == '\0') {
       EXPECT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
       EXPECT_EQ(r.zrg.size(), 796u) << c.what;
@@ -197,11 +197,8 @@ TEST(ConvertFile, AFailedRunDoesNotChangeTheNext) {
 }
 
 TEST(ConvertFile, ErrorAfterTheHeaderRemovesTheOutput) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}}));
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.messages, std::vector<std::string>{"Error 5:\nNot a double value\nin line 10"});
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_TRUE(r.leftOver.empty());
+  EXPECT_REPORT(Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}})),
+                "Error 5:\nNot a double value\nin line 10");
 }
 
 TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {

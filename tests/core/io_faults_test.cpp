@@ -135,7 +135,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
   MemFiles files;
   files.Put(kMemSource, dxf);
   files.SetReadChunk(4096);
-  const MemResult clean = ConvertMem(files);
+  const RunResult clean = Convert(files);
   ASSERT_TRUE(clean.ok) << (clean.messages.empty() ? "" : clean.messages.back());
   const std::vector<MemFiles::LoggedCall> calls = files.Log();
   if (std::string(GetParam()) == "blocks") {
@@ -158,7 +158,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
     files.SetReadChunk(4096);
     files.ClearLog();
     files.FailCall(static_cast<int>(i + 1));
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     ++injected;
 
     // The same calls up to the fault: the failing one is the planned one.
@@ -183,7 +183,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
 
     // The next run, without the fault, is as good as the first.
     files.ClearFaults();
-    const MemResult again = ConvertMem(files);
+    const RunResult again = Convert(files);
     EXPECT_TRUE(again.ok) << what;
     EXPECT_EQ(WithoutDates(again.zrg), WithoutDates(clean.zrg)) << what;
     EXPECT_TRUE(again.leftOver.empty()) << what;
@@ -197,7 +197,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   const std::string dxf = Drawing();
   MemFiles files;
   files.Put(kMemSource, dxf);
-  const MemResult clean = ConvertMem(files);
+  const RunResult clean = Convert(files);
   ASSERT_TRUE(clean.ok);
   files.Remove(kMemTarget);
 
@@ -205,7 +205,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   for (std::size_t room = 0; room < clean.zrg.size(); room += step) {
     files.ClearFaults();
     files.SetSizeLimit(dxf.size() + room);
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     const std::string what = "room for " + std::to_string(room) + " bytes";
     EXPECT_FALSE(r.ok) << what;
     EXPECT_FALSE(r.targetExists) << what;
@@ -217,7 +217,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   }
   files.ClearFaults();
   files.SetSizeLimit(dxf.size() + clean.zrg.size() + 64 * 1024);
-  EXPECT_TRUE(ConvertMem(files).ok);
+  EXPECT_TRUE(Convert(files).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks"));
@@ -228,7 +228,7 @@ TEST(IoFaultsRead, ReadErrorMidLineIsError7) {
   files.Put(kMemSource, ManyLines(50));
   files.SetReadChunk(10);
   files.FailNth(FileCall::Read, 37);
-  const MemResult r = ConvertMem(files);
+  const RunResult r = Convert(files);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.messages, std::vector<std::string>{"Error 7:\nUnexpected end of input file"});
   EXPECT_FALSE(r.targetExists);
@@ -255,13 +255,13 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
   for (const auto& [name, dxf] : drawings) {
     MemFiles files;
     files.Put(kMemSource, dxf);
-    const MemResult whole = ConvertMem(files);
+    const RunResult whole = Convert(files);
     for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 7u, 13u, 255u, 256u, 257u}) {
       SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
       files.Remove(kMemTarget);
       files.ClearFaults();
       files.SetReadChunk(piece);
-      const MemResult r = ConvertMem(files);
+      const RunResult r = Convert(files);
       EXPECT_EQ(r.ok, whole.ok);
       EXPECT_EQ(r.messages, whole.messages);
       EXPECT_EQ(WithoutDates(r.zrg), WithoutDates(whole.zrg));
