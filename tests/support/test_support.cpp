@@ -120,7 +120,7 @@ bool IsBlockFile(const char* path) {
 }
 
 // The system's files, with a copy of each block file taken just before it
-// removed, and the failures of block files asked for.
+// is removed, and the failures of block files asked for.
 class CopyOnRemoveFiles : public ForwardingFiles {
  public:
   explicit CopyOnRemoveFiles(const BlockFaults& faults) : faults_(faults) {}
