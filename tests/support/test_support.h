@@ -22,6 +22,7 @@ class RecordingHooks : public Hooks {
  public:
   void Beep() override { ++beeps; }
   void ShowMessage(const char* text) override { messages.emplace_back(text); }
+  void ShowReason(const char* text) override { reasons.emplace_back(text); }
   void ShowWaitCursor() override { cursor = "wait"; }
   void ShowArrowCursor() override { cursor = "arrow"; }
   void KeepCounterAlive(int32_t lineCount) override { counterCalls.push_back(lineCount); }
@@ -29,6 +30,7 @@ class RecordingHooks : public Hooks {
   int beeps = 0;
   std::string cursor;
   std::vector<std::string> messages;
+  std::vector<std::string> reasons;
   std::vector<int32_t> counterCalls;
 };
 

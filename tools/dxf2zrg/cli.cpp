@@ -5,8 +5,12 @@
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
-// in name order. SIGINT and SIGTERM stop the program without leaving a
-// half-written target or a block file behind.
+// in name order. Every file is written under a name of its own in a private
+// directory and takes its target's name only when it is whole. SIGINT,
+// SIGTERM, SIGHUP and SIGQUIT stop the program without leaving a
+// half-written file or a block file behind; the list of converted files
+// going unread (a closed pipe) stops a batch once the drawings in progress
+// are done.
 #include "tools/dxf2zrg/cli.h"
 
 #include <dirent.h>
@@ -28,11 +32,14 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "tools/dxf2zrg/created_files.h"
+#include "tools/dxf2zrg/explain.h"
 
 namespace dz {
 namespace {
@@ -69,6 +76,16 @@ class CliHooks final : public Hooks {
     messages_.push_back(text);
   }
 
+  // On the line after the message (Error 15 ends with a line break of its
+  // own).
+  void ShowReason(const char* reason) override {
+    if (messages_.empty()) return;
+    std::string& last = messages_.back();
+    if (last.empty() || last.back() != '\n') last += '\n';
+    last += kLinePrefix;
+    last += reason;
+  }
+
   void KeepCounterAlive(int32_t lineCount) override {
     if (!showProgress_ || (++calls_ & 63) != 0) return;
     const double now = Now();
@@ -79,7 +96,7 @@ class CliHooks final : public Hooks {
     shown_ = true;
   }
 
-  const std::vector<std::string>& messages() const { return messages_; }
+  std::vector<std::string>& messages() { return messages_; }
 
  private:
   bool showProgress_;
@@ -90,136 +107,9 @@ class CliHooks final : public Hooks {
   std::vector<std::string> messages_;
 };
 
-// The files and directories that runs in progress have made. An interrupt
-// removes them all; the lock, taken by the interrupt and never given back,
-// keeps any run from making another one before the program ends.
-class CreatedFiles {
- public:
-  void Add(const std::string& path) { files_.insert(path); }
-  void Drop(const std::string& path) { files_.erase(path); }
-  void AddDir(const std::string& path) { dirs_.insert(path); }
-  void DropDir(const std::string& path) { dirs_.erase(path); }
-
-  // Called with mutex() held, and it stays held.
-  void RemoveAll() {
-    for (const std::string& f : files_) ::unlink(f.c_str());
-    for (const std::string& d : dirs_) ::rmdir(d.c_str());
-    files_.clear();
-    dirs_.clear();
-  }
-
-  std::mutex& mutex() { return mutex_; }
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> files_;
-  std::set<std::string> dirs_;
-};
-
-// The system's files, with every file and directory that a run makes noted
-// in CreatedFiles until the run removes it or renames it into place.
-class TrackedFiles final : public FileService {
- public:
-  explicit TrackedFiles(CreatedFiles& created) : created_(created), files_(SystemFiles()) {}
-
-  FileHandle OpenRead(const char* path) override { return files_.OpenRead(path); }
-  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    CreateStatus status = files_.CreateNew(path, handle);
-    if (status == CreateStatus::Created) created_.Add(path);
-    return status;
-  }
-  long Read(FileHandle file, void* buffer, std::size_t size) override {
-    return files_.Read(file, buffer, size);
-  }
-  long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    return files_.Write(file, buffer, size);
-  }
-  long WriteAt(FileHandle file, std::uint64_t offset, const void* buffer,
-               std::size_t size) override {
-    return files_.WriteAt(file, offset, buffer, size);
-  }
-  bool Sync(FileHandle file) override { return files_.Sync(file); }
-  bool Close(FileHandle file) override { return files_.Close(file); }
-  bool Rewind(FileHandle file) override { return files_.Rewind(file); }
-  LockStatus TryLock(FileHandle file, const char* path) override {
-    return files_.TryLock(file, path);
-  }
-  bool Remove(const char* path) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    created_.Drop(path);
-    return files_.Remove(path);
-  }
-  // The target takes its name here: from then on it is no run's to remove.
-  bool Rename(const char* from, const char* to) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    const bool renamed = files_.Rename(from, to);
-    if (renamed) created_.Drop(from);
-    return renamed;
-  }
-  bool Exists(const char* path) override { return files_.Exists(path); }
-  bool SameFile(const char* a, const char* b) override { return files_.SameFile(a, b); }
-  FileKind KindOf(const char* path) override { return files_.KindOf(path); }
-  long ReadLink(const char* path, char* out, std::size_t size) override {
-    return files_.ReadLink(path, out, size);
-  }
-  bool NativePath(const char* path, char* out, std::size_t size) override {
-    return files_.NativePath(path, out, size);
-  }
-  bool MakeTempDirectory(char* pathTemplate) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    const bool made = files_.MakeTempDirectory(pathTemplate);
-    if (made) created_.AddDir(pathTemplate);
-    return made;
-  }
-  bool RemoveDirectory(const char* path) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    std::string dir = path;
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    created_.DropDir(dir);
-    return files_.RemoveDirectory(path);
-  }
-  bool ListDirectory(const char* path, std::vector<std::string>& names) override {
-    return files_.ListDirectory(path, names);
-  }
-  int LastError() override { return files_.LastError(); }
-
- private:
-  CreatedFiles& created_;
-  FileService& files_;
-};
-
-// SIGINT and SIGTERM are taken by a thread of their own: it removes what the
-// runs in progress have made and then ends the program by the same signal,
-// so that the caller sees the conventional status.
-void StartSignalWatch(CreatedFiles& created) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction old;
-    // A signal ignored by whoever started us stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaddset(&set, sig);
-  }
-  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([set, &created] {
-    int sig = 0;
-    if (::sigwait(&set, &sig) != 0) return;
-    created.mutex().lock();  // never unlocked: no run creates a file from now on
-    created.RemoveAll();
-    std::fflush(stdout);
-    ::signal(sig, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig);
-  }).detach();
-}
-
+// "\\" and ":" are characters of a name on Linux: only "/" separates.
 bool HasSeparator(const std::string& path) {
-  return path.find_first_of("/\\:") != std::string::npos;
+  return path.find('/') != std::string::npos;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -264,23 +154,37 @@ struct Outcome {
   std::string errors;
 };
 
+// Where a run whose target is standard output keeps its private directory.
+std::string StreamDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp == '/' ? tmp : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
 // Converts one file. namePath: a failure is preceded by the source's path.
+// A target of "-" is standard output.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
   Outcome o;
+  const bool toStream = target == "-";
   // A bare file name means the current directory.
-  if (!HasSeparator(target)) target = "./" + target;
+  if (!toStream && !HasSeparator(target)) target = "./" + target;
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
-    if (namePath) o.errors += source + "\n";
-    o.errors += "dxf2zrg: path longer than " + std::to_string(kMaxTextLength) + " characters\n";
+    if (namePath) o.errors += Escaped(source) + "\n";
+    o.errors += kLinePrefix + std::string("path longer than ") + std::to_string(kMaxTextLength) +
+                " characters\n";
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
+  c.run->output.StreamHandle = toStream ? STDOUT_FILENO : kNoFile;
+  if (toStream) c.run->paths.StreamDirectory.Assign(StreamDirectory());
   c.hooks.Start(source);
   o.ok = ConvertFile(*c.run);
   c.hooks.Finish();
   if (!o.ok) {
-    if (namePath) o.errors += source + "\n";
+    ExplainFailure(c.hooks.messages(), source);
+    if (namePath) o.errors += Escaped(source) + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
   }
   return o;
@@ -297,8 +201,8 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    o.errors = job.source + "\ndxf2zrg: '" + job.target + "' is already converted from '" +
-               earlier->second + "'\n";
+    o.errors = Escaped(job.source) + "\n" + kLinePrefix + "'" + Escaped(job.target) +
+               "' is already converted from '" + Escaped(earlier->second) + "'\n";
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
@@ -313,18 +217,34 @@ struct Batch {
   // Jobs that share a target are done by one worker in name order.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
+  // Set when the list of converted files cannot be written: no worker
+  // starts another drawing.
+  std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable finished;
 };
+
+// ConvertJob, with a failure that is not the drawing's (memory ran out)
+// reported as the drawing's outcome instead of ending the program.
+Outcome ConvertJobSafely(Converter& c, const Job& job, WrittenTargets& written) {
+  try {
+    return ConvertJob(c, job, written);
+  } catch (const std::exception& e) {
+    Outcome o;
+    o.errors = Escaped(job.source) + "\n" + kLinePrefix + "internal error: " + e.what() + "\n";
+    return o;
+  }
+}
 
 void RunWorker(Batch& batch, CreatedFiles& created, uint64_t maxRecords) {
   Converter c(created, false, maxRecords);
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
+    if (batch.stop.load()) break;
     const std::size_t g = batch.nextGroup.fetch_add(1);
     if (g >= batch.groups.size()) break;
     for (std::size_t i : batch.groups[g]) {
-      Outcome o = ConvertJob(c, batch.jobs[i], written);
+      Outcome o = ConvertJobSafely(c, batch.jobs[i], written);
       std::lock_guard<std::mutex> lock(batch.mutex);
       batch.outcomes[i] = std::move(o);
       batch.done[i] = 1;
@@ -340,15 +260,24 @@ struct BatchOptions {
   uint64_t maxRecords = 0;
 };
 
-void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
+// Prints what a file gave; false when the list of converted files cannot
+// be written (a closed pipe, a full disk).
+bool Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
     ++converted;
-    if (!quiet) std::printf("%s -> %s\n", job.source.c_str(), job.target.c_str());
+    if (!quiet) std::printf("%s -> %s\n", Escaped(job.source).c_str(), Escaped(job.target).c_str());
   } else {
     ++failed;
-    std::fflush(stdout);
     std::fputs(o.errors.c_str(), stderr);
   }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
+}
+
+// The list of converted files could not be written: an error of its own.
+int ListNotWritten() {
+  std::fprintf(stderr, "%scannot write the list of converted files: %s\n", kLinePrefix,
+               std::strerror(errno));
+  return 1;
 }
 
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
@@ -382,13 +311,14 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   std::size_t workers =
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
   int failed = 0, converted = 0;
+  bool listed = true;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
     WrittenTargets written;
     for (const Job& job : batch.jobs) {
-      const Outcome o = ConvertJob(c, job, written);
-      Report(job, o, options.quiet, converted, failed);
-      if (!o.ok && options.stopOnError) break;
+      const Outcome o = ConvertJobSafely(c, job, written);
+      listed = Report(job, o, options.quiet, converted, failed);
+      if (!listed || (!o.ok && options.stopOnError)) break;
     }
   } else {
     batch.outcomes.resize(batch.jobs.size());
@@ -399,22 +329,36 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
+    // A thread that cannot be started (no memory for its stack, a limit on
+    // processes) leaves the work to those that did start; with none, this
+    // thread does it all before the results are printed.
     std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < workers; ++w)
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), options.maxRecords);
-    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+    for (std::size_t w = 0; w < workers; ++w) {
+      try {
+        threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), options.maxRecords);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    if (threads.empty()) RunWorker(batch, created, options.maxRecords);
+    for (std::size_t i = 0; i < batch.jobs.size() && listed; ++i) {
       Outcome o;
       {
         std::unique_lock<std::mutex> lock(batch.mutex);
         batch.finished.wait(lock, [&] { return batch.done[i] != 0; });
         o = std::move(batch.outcomes[i]);
       }
-      Report(batch.jobs[i], o, options.quiet, converted, failed);
-      std::fflush(stdout);
+      listed = Report(batch.jobs[i], o, options.quiet, converted, failed);
     }
+    // The drawings in progress are finished, whole; no other is started.
+    batch.stop = true;
     for (std::thread& t : threads) t.join();
   }
-  if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
+  if (listed && !options.quiet) {
+    std::printf("%d converted, %d failed\n", converted, failed);
+    listed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+  }
+  if (!listed) return ListNotWritten();
   return failed == 0 ? 0 : 1;
 }
 
@@ -452,6 +396,9 @@ int RunDxf2Zrg(int argc, char** argv) {
     return 2;
   }
 
+  // A reader of our output that goes away (a pipe into head) makes writes
+  // fail with EPIPE, which ends a batch cleanly, instead of killing us.
+  ::signal(SIGPIPE, SIG_IGN);
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
@@ -459,6 +406,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
+  if (std::fflush(stdout) != 0) return ListNotWritten();
   return o.ok ? 0 : 1;
 }
 

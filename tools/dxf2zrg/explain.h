@@ -1,0 +1,28 @@
+// The command line's own lines after a message: each starts with
+// "dxf2zrg: ", at most one follows a numbered message, and names are shown
+// with their control characters escaped so that no name can steer the
+// terminal.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dz {
+
+inline constexpr const char* kLinePrefix = "dxf2zrg: ";
+
+// text with every control character written as \xHH.
+std::string Escaped(const std::string& text);
+
+// What the first bytes of the drawing at path show, when they explain why
+// it did not convert: "this is a binary DXF file", "the file starts with a
+// UTF-8 byte order mark", "the file is UTF-16 (little-endian) text"; empty
+// for text (or a file that cannot be read).
+std::string InputKindReason(const std::string& path);
+
+// Adds the reason from the drawing's first bytes to the last of the
+// messages of a failed run when it is a numbered message about the
+// drawing's content that explains nothing yet.
+void ExplainFailure(std::vector<std::string>& messages, const std::string& source);
+
+}  // namespace dz
