@@ -19,7 +19,10 @@ cmake --build --preset fuzz --target convert_fuzzer
 work=build/fuzz/work
 artifacts=build/fuzz/artifacts
 mkdir -p "$work/corpus" "$artifacts"
-cp -n fuzz/corpus/*.dxf "$work/corpus/" 2>/dev/null || true
+# Seeds: the hand-made fixtures and the R12 drawings of the test corpus that
+# fit within -max_len.
+cp -n fuzz/corpus/*.dxf "$work/corpus/"
+find tests/corpus/r12 -name '*.dxf' -size -16385c -exec cp -n {} "$work/corpus/" \;
 
 status=0
 build/fuzz/fuzz/convert_fuzzer "$work/corpus" \
