@@ -14,7 +14,7 @@ if ! command -v clang++ >/dev/null; then
   exit 0
 fi
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target convert_fuzzer
+cmake --build --preset fuzz --target convert_fuzzer ${DZ_JOBS:+-j "$DZ_JOBS"}
 
 work=build/fuzz/work
 artifacts=build/fuzz/artifacts
