@@ -184,6 +184,8 @@ void StartSignalWatch(CreatedFiles& created) {
     created.mutex().lock();  // never unlocked: no run creates a file from now on
     created.RemoveAll();
     std::fflush(stdout);
+    // A progress line on the terminal goes with the program.
+    if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
