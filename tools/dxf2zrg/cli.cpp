@@ -259,7 +259,6 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
-  c.run->reader.LineCount = 0;  // a run that fails before it reads has read no line
   o.ok = ConvertFile(*c.run);
   o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
