@@ -55,7 +55,9 @@ TEST(ZrgTool, ExitCodesAndMessages) {
   PutU32(&bad[24], 900);
   bad[796 + 90 + 18 + 1] = 0;  // the last entry loses its flag
   WriteBytes(dir.File("bad.zrg"), bad);
-  WriteFile(dir.File("short.zrg"), std::string(100, 'Z'));
+  WriteFile(dir.File("short.zrg"), ConvertedLine().substr(0, 100));
+  WriteFile(dir.File("plan.dxf"), "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
+  ::mkfifo(dir.File("pipe.zrg").c_str(), 0644);
   WriteFile(dir.File("empty.zrg"), "");
   ::mkdir(dir.File("folder.zrg").c_str(), 0755);
 
@@ -69,11 +71,23 @@ TEST(ZrgTool, ExitCodesAndMessages) {
       {"", 2, "", "try 'zrg --help'"},
       {"frobnicate valid.zrg", 2, "", "try 'zrg --help'"},
       {"check", 2, "", "FILE is required"},
-      {"check valid.zrg extra.zrg", 2, "", "try 'zrg --help'"},
+
       {"dump --yaml valid.zrg", 2, "", "try 'zrg --help'"},
       {"check missing.zrg", 2, "", "zrg: cannot open \"missing.zrg\": No such file or directory"},
       {"dump missing.zrg", 2, "", "zrg: cannot open \"missing.zrg\""},
       {"check folder.zrg", 2, "", "zrg: cannot read \"folder.zrg\": Is a directory"},
+      // Not opened for reading: a FIFO would wait for a writer, a device
+      // such as /dev/zero would never end.
+      {"check pipe.zrg", 2, "", "zrg: cannot read \"pipe.zrg\": not a regular file"},
+      {"dump --json /dev/zero", 2, "", "zrg: cannot read \"/dev/zero\": not a regular file"},
+      {"check plan.dxf", 1, "plan.dxf: not a ZRG file\n", ""},
+      // Several files: each one's result, the worst status.
+      {"check valid.zrg plan.dxf valid.zrg", 1,
+       "valid.zrg: valid, 922 bytes, 1 record\nplan.dxf: not a ZRG file\n"
+       "valid.zrg: valid, 922 bytes, 1 record\n",
+       ""},
+      {"check valid.zrg missing.zrg bad.zrg", 2, "bad.zrg: 2 violations\n",
+       "zrg: cannot open \"missing.zrg\""},
       {"check valid.zrg", 0, "valid.zrg: valid, 922 bytes, 1 record\n", ""},
       {"check bad.zrg", 1,
        "bad.zrg: header at offset 24: FileLength is 900 but the file has 922 bytes\n"
@@ -105,7 +119,7 @@ TEST(ZrgTool, ExitCodesAndMessages) {
       EXPECT_EQ(run.err, "");
     }
     // A usage error is one short hint, not the whole help text.
-    if (c.status == 2) {
+    if (std::string(c.err).find("--help") != std::string::npos) {
       EXPECT_EQ(run.out, "");
     }
   }
