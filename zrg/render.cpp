@@ -47,6 +47,13 @@ class CairoPainter {
     switch (s.ShapeKind) {
       case ZrgShape::Kind::Line: {
         ZrgPoint a = fit_.Map(s.Points[0]), b = fit_.Map(s.Points[1]);
+        if (IsPoint(s)) {
+          // A line of no length is a point: a dot as wide as the line.
+          cairo_new_path(cr_);
+          cairo_arc(cr_, a.X, a.Y, DotRadius(width, hairline_), 0.0, kFullTurn);
+          cairo_fill(cr_);
+          return;
+        }
         if (!safe && !ClipToView(a, b, pad)) return;
         cairo_move_to(cr_, a.X, a.Y);
         cairo_line_to(cr_, b.X, b.Y);
@@ -255,6 +262,15 @@ std::vector<ZrgPoint> ClipPolygon(std::vector<ZrgPoint> points, double x1, doubl
 
 bool RenderOptions::Shows(uint16_t layer) const {
   return Layers.empty() || std::find(Layers.begin(), Layers.end(), layer) != Layers.end();
+}
+
+bool IsPoint(const ZrgShape& s) {
+  return s.ShapeKind == ZrgShape::Kind::Line && s.Points[0].X == s.Points[1].X &&
+         s.Points[0].Y == s.Points[1].Y;
+}
+
+double DotRadius(double pageLineWidth, double hairline) {
+  return std::max(pageLineWidth, 2.0 * hairline) / 2.0;
 }
 
 double PageLineWidth(uint16_t lineWidth, double scale, double hairline) {

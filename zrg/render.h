@@ -10,6 +10,7 @@
 //   page's scale, never thinner than one device pixel (0 is a hairline).
 // - LineType: 4 dashed, 6 dash-dot, 8 dash-dot-dot; every other style
 //   continuous. The dashes keep their length on the page at every scale.
+// - A line of no length (a point) is a dot as wide as the line.
 // - FillMode 2 fills a polygon or ellipse, OutlineMode 1 strokes it.
 // - Text: a frame of 20 grid units per text height; the capitals are as
 //   high as 20 units of V, and a width factor of 1 (U = 1.4 V across)

@@ -15,6 +15,10 @@ namespace dz {
 // at the page's scale, at least hairline.
 double PageLineWidth(uint16_t lineWidth, double scale, double hairline);
 
+// A line of no length is drawn as a dot of this radius.
+bool IsPoint(const ZrgShape& shape);
+double DotRadius(double pageLineWidth, double hairline);
+
 // The dash lengths of a line style on the page for a line of the given
 // width; 0 dashes for a continuous line.
 struct DashPattern {

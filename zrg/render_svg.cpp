@@ -105,6 +105,15 @@ class SvgPainter {
     switch (s.ShapeKind) {
       case ZrgShape::Kind::Line: {
         ZrgPoint a = fit_.Map(s.Points[0]), b = fit_.Map(s.Points[1]);
+        if (IsPoint(s)) {
+          w_.Text("<circle");
+          w_.Attribute("cx", a.X);
+          w_.Attribute("cy", a.Y);
+          w_.Attribute("r", DotRadius(lineWidth, 1.0));
+          w_.Color("fill", color);
+          w_.Text("/>\n");
+          return;
+        }
         if (!safe && !ClipSegment(a, b, -pad, -pad, width_ + pad, height_ + pad)) return;
         w_.Text("<line");
         w_.Attribute("x1", a.X);

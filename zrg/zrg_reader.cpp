@@ -2,7 +2,6 @@
 #include "zrg/zrg_reader.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdarg>
@@ -157,8 +156,8 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
   const std::size_t maxCount = fixed + static_cast<std::size_t>(layout->maxTexts);
   if (count < minCount || count > maxCount) {
     AddFault(out, index, r.Offset + record_offset::RecordLength,
-        Printf("%s holds %s; this record has %zu entries", name.c_str(),
-               DescribeLayout(*layout).c_str(), count));
+             Printf("%s holds %s; this record has %zu entries", name.c_str(),
+                    DescribeLayout(*layout).c_str(), count));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -168,21 +167,20 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
         e.EntryKind == EntryPoint || e.EntryKind == EntryParams || e.EntryKind == EntryText;
     if (known && e.EntryKind != want) {  // an unknown kind is reported with the entry
       AddFault(out, index, e.Offset,
-          Printf("%s: entry %zu is %s, must be %s", name.c_str(), i,
-                 EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
+               Printf("%s: entry %zu is %s, must be %s", name.c_str(), i,
+                      EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
       return;
     }
   }
 }
 
-void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord,
-                  std::vector<ZrgViolation>& out) {
+void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord, std::vector<ZrgViolation>& out) {
   const std::size_t count = r.Entries.size();
   for (std::size_t i = 0; i < count; ++i) {
     const ZrgEntry& e = r.Entries[i];
     if (e.EntryKind != EntryPoint && e.EntryKind != EntryParams && e.EntryKind != EntryText)
       AddFault(out, index, e.Offset,
-          Printf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
+               Printf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
     // The last flag belongs to the record's last entry. Of a record whose
     // length is wrong, the last entry read may or may not be the last one.
     const bool last = i + 1 == r.EntryCount;
@@ -209,8 +207,8 @@ void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord,
     } else if (e.EntryKind == EntryPoint || e.EntryKind == EntryParams) {
       if (!std::isfinite(e.X) || !std::isfinite(e.Y))
         AddFault(out, index, e.Offset + 2,
-            Printf("entry %zu: the %s (%g, %g) is not a finite number pair", i,
-                   EntryKindName(e.EntryKind).c_str(), e.X, e.Y));
+                 Printf("entry %zu: the %s (%g, %g) is not a finite number pair", i,
+                        EntryKindName(e.EntryKind).c_str(), e.X, e.Y));
     }
   }
 }
@@ -362,8 +360,8 @@ std::size_t CheckZrgStream(ZrgStream& stream, const ViolationSink& onViolation,
           Printf("ObjectCount is %u but no record has an object number", objectCount));
     else
       Add(found, -1, header_field::ObjectCount,
-          Printf("ObjectCount is %u but the last object number (at offset %zu) is %u",
-                 objectCount, lastNumberAt, lastNumber));
+          Printf("ObjectCount is %u but the last object number (at offset %zu) is %u", objectCount,
+                 lastNumberAt, lastNumber));
   }
   flush();
   return count;
