@@ -13,7 +13,9 @@ workers="${2:-4}"
 target="${3:-convert}"
 case "$target" in
   convert) fuzzer=convert_fuzzer seeds=fuzz/corpus options=(-dict=fuzz/dxf.dict -max_len=16384) ;;
-  zrg) fuzzer=zrg_fuzzer seeds=fuzz/zrg_corpus options=(-max_len=65536) ;;
+  zrg) fuzzer=zrg_fuzzer seeds=fuzz/zrg_corpus options=(-max_len=65536)
+    # Fontconfig keeps its caches for the life of the process.
+    export LSAN_OPTIONS="suppressions=$PWD/tests/shell/lsan.supp" ;;
   *) echo "fuzz.sh: unknown target $target (convert, zrg)" >&2; exit 2 ;;
 esac
 
