@@ -10,6 +10,7 @@
 
 #include "zrg/bytes.h"
 #include "zrg/records.h"
+#include "zrg/zrg_printf.h"
 #include "zrg/zrg_stream.h"
 
 namespace dz {
@@ -18,16 +19,6 @@ namespace {
 constexpr std::size_t kHeaderSize = header_field::End;
 constexpr std::size_t kRecordHeader = kRecordHeaderSize;
 
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Printf(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 void Add(std::vector<ZrgViolation>& out, int record, std::size_t offset, std::string text) {
   out.push_back({record, offset, std::move(text), false});
@@ -51,13 +42,13 @@ void CheckTextField(std::span<const uint8_t> bytes, std::size_t at, std::size_t 
   std::size_t n = 0;
   while (n < size && field[n] != 0) ++n;
   if (n == size) {
-    Add(out, -1, at, Printf("%s has no terminating zero byte in its %zu bytes", name, size));
+    Add(out, -1, at, ZrgPrintf("%s has no terminating zero byte in its %zu bytes", name, size));
     return;
   }
   for (std::size_t i = n + 1; i < size; ++i) {
     if (field[i] != 0) {
       Add(out, -1, at + i,
-          Printf("%s: byte 0x%02x after the text's terminator, the rest of the field must be zero",
+          ZrgPrintf("%s: byte 0x%02x after the text's terminator, the rest of the field must be zero",
                  name, field[i]));
       return;
     }
@@ -69,14 +60,14 @@ void CheckHeader(std::span<const uint8_t> bytes, const ZrgHeader& h, uint64_t si
   using namespace header_field;
   if (h.FileLength != size)
     Add(out, -1, FileLength,
-        Printf("FileLength is %u but the file has %llu bytes", h.FileLength,
+        ZrgPrintf("FileLength is %u but the file has %llu bytes", h.FileLength,
                static_cast<unsigned long long>(size)));
   if (std::memcmp(bytes.data() + Magic, kZrgMagic, sizeof kZrgMagic - 1) != 0 ||
       !AllZero(
           bytes.subspan(Magic + sizeof kZrgMagic - 1, kMagicFieldSize - (sizeof kZrgMagic - 1))))
-    AddFault(out, -1, Magic, Printf("Magic is not \"%s\" followed by zero bytes", kZrgMagic));
+    AddFault(out, -1, Magic, ZrgPrintf("Magic is not \"%s\" followed by zero bytes", kZrgMagic));
   if (h.HeaderSize != kHeaderSize)
-    AddFault(out, -1, HeaderSize, Printf("HeaderSize is %u, not 796", h.HeaderSize));
+    AddFault(out, -1, HeaderSize, ZrgPrintf("HeaderSize is %u, not 796", h.HeaderSize));
 
   struct Text {
     std::size_t at;
@@ -91,14 +82,14 @@ void CheckHeader(std::span<const uint8_t> bytes, const ZrgHeader& h, uint64_t si
   for (std::size_t i = 0; i < kHeaderReservedSize; ++i) {
     if (bytes[HeaderReserved + i] != 0) {
       Add(out, -1, HeaderReserved + i,
-          Printf("HeaderReserved (offsets 350-541) holds the non-zero byte 0x%02x",
+          ZrgPrintf("HeaderReserved (offsets 350-541) holds the non-zero byte 0x%02x",
                  bytes[HeaderReserved + i]));
       break;
     }
   }
   if (std::memcmp(bytes.data() + DateText1, bytes.data() + DateText2, kHeaderTextSize) != 0)
     Add(out, -1, DateText2,
-        Printf("DateText2 \"%s\" differs from DateText1 \"%s\"", h.DateText2.c_str(),
+        ZrgPrintf("DateText2 \"%s\" differs from DateText1 \"%s\"", h.DateText2.c_str(),
                h.DateText1.c_str()));
 }
 
@@ -137,7 +128,7 @@ std::string DescribeLayout(const KindLayout& l) {
     text += std::to_string(n) + " " + kind + (n == 1 || kind.back() == 's' ? "" : "s");
     i = j;
   }
-  if (l.maxTexts > 0) text += Printf(", then %d to %d texts", l.minTexts, l.maxTexts);
+  if (l.maxTexts > 0) text += ZrgPrintf(", then %d to %d texts", l.minTexts, l.maxTexts);
   return text;
 }
 
@@ -145,18 +136,18 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
   const KindLayout* layout = FindLayout(r.ObjectKind);
   if (!layout) {
     Add(out, index, r.Offset + record_offset::ObjectKind,
-        Printf("ObjectKind %u is not a known kind (1, 6, 20, 21, 60)", r.ObjectKind));
+        ZrgPrintf("ObjectKind %u is not a known kind (1, 6, 20, 21, 60)", r.ObjectKind));
     return;
   }
   const std::string name =
-      Printf("kind %u (%s)", r.ObjectKind, ObjectKindName(r.ObjectKind).c_str());
+      ZrgPrintf("kind %u (%s)", r.ObjectKind, ObjectKindName(r.ObjectKind).c_str());
   const std::size_t count = r.EntryCount;
   const std::size_t fixed = layout->fixed.size();
   const std::size_t minCount = fixed + static_cast<std::size_t>(layout->minTexts);
   const std::size_t maxCount = fixed + static_cast<std::size_t>(layout->maxTexts);
   if (count < minCount || count > maxCount) {
     AddFault(out, index, r.Offset + record_offset::RecordLength,
-             Printf("%s holds %s; this record has %zu entries", name.c_str(),
+             ZrgPrintf("%s holds %s; this record has %zu entries", name.c_str(),
                     DescribeLayout(*layout).c_str(), count));
     return;
   }
@@ -167,7 +158,7 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
         e.EntryKind == EntryPoint || e.EntryKind == EntryParams || e.EntryKind == EntryText;
     if (known && e.EntryKind != want) {  // an unknown kind is reported with the entry
       AddFault(out, index, e.Offset,
-               Printf("%s: entry %zu is %s, must be %s", name.c_str(), i,
+               ZrgPrintf("%s: entry %zu is %s, must be %s", name.c_str(), i,
                       EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
       return;
     }
@@ -180,34 +171,34 @@ void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord, std::vector<Z
     const ZrgEntry& e = r.Entries[i];
     if (e.EntryKind != EntryPoint && e.EntryKind != EntryParams && e.EntryKind != EntryText)
       AddFault(out, index, e.Offset,
-               Printf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
+               ZrgPrintf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
     // The last flag belongs to the record's last entry. Of a record whose
     // length is wrong, the last entry read may or may not be the last one.
     const bool last = i + 1 == r.EntryCount;
     const uint8_t want = last ? EntryLast : 0;
     if (e.EntryFlags != want && (wholeRecord || !last))
       Add(out, index, e.Offset + 1,
-          Printf("entry %zu%s: EntryFlags 0x%02x, must be 0x%02x", i, last ? " (the last)" : "",
+          ZrgPrintf("entry %zu%s: EntryFlags 0x%02x, must be 0x%02x", i, last ? " (the last)" : "",
                  e.EntryFlags, want));
     if (e.EntryKind == EntryText) {
       const uint8_t* p = e.Payload.data();
       std::size_t n = e.Text.size();
       if (p[15] != 0) {
         Add(out, index, e.Offset + 17,
-            Printf("entry %zu: text byte 17 is 0x%02x, must be 0", i, p[15]));
+            ZrgPrintf("entry %zu: text byte 17 is 0x%02x, must be 0", i, p[15]));
       } else if (!AllZero({p + n, 15 - n})) {
         Add(out, index, e.Offset + 2 + n,
-            Printf(
+            ZrgPrintf(
                 "entry %zu: the text is followed by non-zero bytes, it must be padded with zeros",
                 i));
       } else if (n < 15 && i + 1 < count && r.Entries[i + 1].EntryKind == EntryText) {
         Add(out, index, e.Offset + 2 + n,
-            Printf("entry %zu: a text piece before the last holds %zu characters, not 15", i, n));
+            ZrgPrintf("entry %zu: a text piece before the last holds %zu characters, not 15", i, n));
       }
     } else if (e.EntryKind == EntryPoint || e.EntryKind == EntryParams) {
       if (!std::isfinite(e.X) || !std::isfinite(e.Y))
         AddFault(out, index, e.Offset + 2,
-                 Printf("entry %zu: the %s (%g, %g) is not a finite number pair", i,
+                 ZrgPrintf("entry %zu: the %s (%g, %g) is not a finite number pair", i,
                         EntryKindName(e.EntryKind).c_str(), e.X, e.Y));
     }
   }
@@ -220,36 +211,36 @@ void CheckRecordHeader(const ZrgRecord& r, int index, std::vector<ZrgViolation>&
     Add(out, index, r.Offset + RecordReserved, "RecordReserved (bytes 0-11) is not zero");
   if (r.HeaderLength != kRecordHeader)
     AddFault(out, index, r.Offset + HeaderLength,
-             Printf("HeaderLength is %u, not 90", r.HeaderLength));
+             ZrgPrintf("HeaderLength is %u, not 90", r.HeaderLength));
   if (!AllZero({p + RecordBox, 32}))
     Add(out, index, r.Offset + RecordBox,
-        Printf("RecordBox is (%g, %g, %g, %g), not all 0.0", r.RecordBox[0], r.RecordBox[1],
+        ZrgPrintf("RecordBox is (%g, %g, %g, %g), not all 0.0", r.RecordBox[0], r.RecordBox[1],
                r.RecordBox[2], r.RecordBox[3]));
   if (!AllZero({p + RecordReserved2, 10}))
     Add(out, index, r.Offset + RecordReserved2, "RecordReserved2 (bytes 50-59) is not zero");
   if (r.Color1 != r.Color2 || r.Color1 != r.Color3)
     Add(out, index, r.Offset + Color1,
-        Printf("Color1 0x%08x, Color2 0x%08x and Color3 0x%08x differ", r.Color1, r.Color2,
+        ZrgPrintf("Color1 0x%08x, Color2 0x%08x and Color3 0x%08x differ", r.Color1, r.Color2,
                r.Color3));
   else if ((r.Color1 >> 24) != 0)
-    Add(out, index, r.Offset + Color1, Printf("colour 0x%08x has a non-zero top byte", r.Color1));
+    Add(out, index, r.Offset + Color1, ZrgPrintf("colour 0x%08x has a non-zero top byte", r.Color1));
   const bool filled = r.ObjectKind == KindFilled;
   const uint16_t outline = filled ? 0 : 1;
   const uint16_t fill = filled ? 2 : 0;
   if (r.OutlineMode != outline || r.FillMode != fill)
     Add(out, index, r.Offset + OutlineMode,
-        Printf("OutlineMode %u and FillMode %u, must be %u and %u for kind %u", r.OutlineMode,
+        ZrgPrintf("OutlineMode %u and FillMode %u, must be %u and %u for kind %u", r.OutlineMode,
                r.FillMode, outline, fill, r.ObjectKind));
   if (r.RecordReserved3 != 0)
     Add(out, index, r.Offset + RecordReserved3,
-        Printf("RecordReserved3 is %u, not 0", r.RecordReserved3));
+        ZrgPrintf("RecordReserved3 is %u, not 0", r.RecordReserved3));
 }
 
 }  // namespace
 
 std::string FormatViolation(const ZrgViolation& v) {
-  if (v.Record < 0) return Printf("header at offset %zu: %s", v.Offset, v.Text.c_str());
-  return Printf("record %d at offset %zu: %s", v.Record, v.Offset, v.Text.c_str());
+  if (v.Record < 0) return ZrgPrintf("header at offset %zu: %s", v.Offset, v.Text.c_str());
+  return ZrgPrintf("record %d at offset %zu: %s", v.Record, v.Offset, v.Text.c_str());
 }
 
 std::string ObjectKindName(uint16_t kind) {
@@ -278,7 +269,7 @@ std::string EntryKindName(uint8_t kind) {
     case EntryText:
       return "text";
     default:
-      return Printf("kind 0x%02x", kind);
+      return ZrgPrintf("kind 0x%02x", kind);
   }
 }
 
@@ -341,7 +332,7 @@ std::size_t CheckZrgStream(ZrgStream& stream, const ViolationSink& onViolation,
     if (r.ObjectNumber != 0) {
       if (r.ObjectNumber != lastNumber + 1)
         Add(found, index, r.Offset + record_offset::ObjectNumber,
-            Printf("ObjectNumber %u, the next number is %u", r.ObjectNumber, lastNumber + 1));
+            ZrgPrintf("ObjectNumber %u, the next number is %u", r.ObjectNumber, lastNumber + 1));
       lastNumber = r.ObjectNumber;
       lastNumberAt = r.Offset;
     }
@@ -351,16 +342,16 @@ std::size_t CheckZrgStream(ZrgStream& stream, const ViolationSink& onViolation,
   }
   found.swap(walk);
   if (!stream.ReadError().empty())
-    AddFault(found, -1, 0, Printf("read error: %s", stream.ReadError().c_str()));
+    AddFault(found, -1, 0, ZrgPrintf("read error: %s", stream.ReadError().c_str()));
 
   const uint32_t objectCount = stream.Header().ObjectCount;
   if (objectCount != lastNumber) {
     if (lastNumber == 0)
       Add(found, -1, header_field::ObjectCount,
-          Printf("ObjectCount is %u but no record has an object number", objectCount));
+          ZrgPrintf("ObjectCount is %u but no record has an object number", objectCount));
     else
       Add(found, -1, header_field::ObjectCount,
-          Printf("ObjectCount is %u but the last object number (at offset %zu) is %u", objectCount,
+          ZrgPrintf("ObjectCount is %u but the last object number (at offset %zu) is %u", objectCount,
                  lastNumberAt, lastNumber));
   }
   flush();
@@ -374,11 +365,20 @@ bool ReadZrgFile(const std::string& path, std::vector<uint8_t>& bytes, std::stri
   bytes.resize(static_cast<std::size_t>(file.Size));
   const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), file.File);
   if (std::ferror(file.File)) {
-    error = Printf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+    error = ZrgPrintf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
     return false;
   }
   bytes.resize(n);  // a file that shrank meanwhile
   return true;
+}
+
+std::string ZrgPrintf(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
 }
 
 }  // namespace dz

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdarg>
 #include <cstring>
 
 #include "zrg/bytes.h"
 #include "zrg/records.h"
+#include "zrg/zrg_printf.h"
 
 namespace dz {
 namespace {
@@ -19,17 +19,6 @@ namespace {
 constexpr std::size_t kHeaderSize = header_field::End;
 constexpr std::size_t kRecordHeader = kRecordHeaderSize;
 constexpr std::size_t kEntry = kEntrySize;
-
-std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Printf(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 // The characters of a fixed-size text field up to its terminator.
 std::string FieldText(const uint8_t* field, std::size_t size) {
@@ -156,25 +145,25 @@ bool OpenZrgFile(const std::string& path, ZrgOpenFile& file, std::string& error)
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = Printf("cannot open \"%s\": %s", path.c_str(), std::strerror(errno));
+    error = ZrgPrintf("cannot open \"%s\": %s", path.c_str(), std::strerror(errno));
     return false;
   }
   struct stat st;
   if (::fstat(fd, &st) != 0) {
-    error = Printf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+    error = ZrgPrintf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
     ::close(fd);
     return false;
   }
   if (!S_ISREG(st.st_mode)) {
     error = S_ISDIR(st.st_mode)
-                ? Printf("cannot read \"%s\": %s", path.c_str(), std::strerror(EISDIR))
-                : Printf("cannot read \"%s\": not a regular file", path.c_str());
+                ? ZrgPrintf("cannot read \"%s\": %s", path.c_str(), std::strerror(EISDIR))
+                : ZrgPrintf("cannot read \"%s\": not a regular file", path.c_str());
     ::close(fd);
     return false;
   }
   if (static_cast<uint64_t>(st.st_size) > kMaxZrgFileSize) {
-    error = Printf("cannot read \"%s\": %lld bytes, more than a ZRG file can hold (4 GiB)",
-                   path.c_str(), static_cast<long long>(st.st_size));
+    error = ZrgPrintf("cannot read \"%s\": %lld bytes, more than a ZRG file can hold (4 GiB)",
+                      path.c_str(), static_cast<long long>(st.st_size));
     ::close(fd);
     return false;
   }
@@ -182,7 +171,7 @@ bool OpenZrgFile(const std::string& path, ZrgOpenFile& file, std::string& error)
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::FILE* f = ::fdopen(fd, "rb");
   if (!f) {
-    error = Printf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
+    error = ZrgPrintf("cannot read \"%s\": %s", path.c_str(), std::strerror(errno));
     ::close(fd);
     return false;
   }
@@ -210,15 +199,16 @@ bool ZrgStream::ReadHeader(std::vector<ZrgViolation>& problems) {
   hasHeader_ = false;
   if (size_ < kHeaderSize) {
     AddFault(problems, -1, static_cast<std::size_t>(size_),
-             Printf("truncated header: the file has %llu bytes, a ZRG header has 796",
-                    static_cast<unsigned long long>(size_)));
+             ZrgPrintf("truncated header: the file has %llu bytes, a ZRG header has 796",
+                       static_cast<unsigned long long>(size_)));
     done_ = true;
     return false;
   }
   if (!ReadExactly(headerBytes_.data(), kHeaderSize)) {
-    AddFault(problems, -1, static_cast<std::size_t>(pos_),
-             Printf("the file ends after %llu of its %llu bytes",
-                    static_cast<unsigned long long>(pos_), static_cast<unsigned long long>(size_)));
+    AddFault(
+        problems, -1, static_cast<std::size_t>(pos_),
+        ZrgPrintf("the file ends after %llu of its %llu bytes",
+                  static_cast<unsigned long long>(pos_), static_cast<unsigned long long>(size_)));
     done_ = true;
     return false;
   }
@@ -235,14 +225,14 @@ bool ZrgStream::Next(ZrgRecord& r, std::vector<ZrgViolation>& problems) {
   uint8_t head[kRecordHeader];
   if (left < kRecordHeader) {
     AddFault(problems, index, pos,
-             Printf("truncated record: %zu bytes left, a record header has 90", left));
+             ZrgPrintf("truncated record: %zu bytes left, a record header has 90", left));
     done_ = true;
     return false;
   }
   if (!ReadExactly(head, kRecordHeader)) {
     AddFault(problems, index, static_cast<std::size_t>(pos_),
-             Printf("the file ends after %zu of its %llu bytes", static_cast<std::size_t>(pos_),
-                    static_cast<unsigned long long>(size_)));
+             ZrgPrintf("the file ends after %zu of its %llu bytes", static_cast<std::size_t>(pos_),
+                       static_cast<unsigned long long>(size_)));
     done_ = true;
     return false;
   }
@@ -251,19 +241,19 @@ bool ZrgStream::Next(ZrgRecord& r, std::vector<ZrgViolation>& problems) {
   std::size_t entryBytes = 0;
   if (length < kRecordHeader) {
     AddFault(problems, index, pos + record_offset::RecordLength,
-             Printf("RecordLength %zu is shorter than the 90-byte record header", length));
+             ZrgPrintf("RecordLength %zu is shorter than the 90-byte record header", length));
     done_ = true;
   } else if (length > left) {
-    AddFault(
-        problems, index, pos + record_offset::RecordLength,
-        Printf("truncated record: RecordLength is %zu but only %zu bytes are left", length, left));
+    AddFault(problems, index, pos + record_offset::RecordLength,
+             ZrgPrintf("truncated record: RecordLength is %zu but only %zu bytes are left", length,
+                       left));
     entryBytes = left - kRecordHeader;
     done_ = true;
   } else {
     entryBytes = length - kRecordHeader;
     if (entryBytes % kEntry != 0)
       AddFault(problems, index, pos + record_offset::RecordLength,
-               Printf("RecordLength %zu is not 90 + 18 * n", length));
+               ZrgPrintf("RecordLength %zu is not 90 + 18 * n", length));
   }
   r.EntryCount = entryBytes / kEntry;
   const std::size_t kept = std::min(r.EntryCount, kMaxKeptEntries);
@@ -274,8 +264,8 @@ bool ZrgStream::Next(ZrgRecord& r, std::vector<ZrgViolation>& problems) {
     if (!ReadExactly(entry, kEntry)) {
       r.Entries.resize(i);
       AddFault(problems, index, static_cast<std::size_t>(pos_),
-               Printf("the file ends after %zu of its %llu bytes", static_cast<std::size_t>(pos_),
-                      static_cast<unsigned long long>(size_)));
+               ZrgPrintf("the file ends after %zu of its %llu bytes",
+                         static_cast<std::size_t>(pos_), static_cast<unsigned long long>(size_)));
       done_ = true;
       return true;
     }
@@ -286,8 +276,8 @@ bool ZrgStream::Next(ZrgRecord& r, std::vector<ZrgViolation>& problems) {
   if (!done_ && rest > 0) {
     if (!source_.Skip(rest)) {
       AddFault(problems, index, pos,
-               Printf("the file ends before the end of its %llu bytes",
-                      static_cast<unsigned long long>(size_)));
+               ZrgPrintf("the file ends before the end of its %llu bytes",
+                         static_cast<unsigned long long>(size_)));
       done_ = true;
       return true;
     }

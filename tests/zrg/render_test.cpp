@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  WriteFile(path, std::string(bytes.begin(), bytes.end()));
+}
+
 // Record header fields the builder leaves at its defaults.
 void SetU16(Bytes& bytes, std::size_t record, std::size_t field, uint16_t v) {
   PutU16(&bytes[record + field], v);
@@ -41,7 +46,7 @@ struct Picture {
 
 Picture Render(const ScratchDir& dir, const Bytes& zrg, const std::string& name,
                const RenderOptions& options = {}) {
-  WriteFile(dir.File("in.zrg"), std::string(zrg.begin(), zrg.end()));
+  WriteBytes(dir.File("in.zrg"), zrg);
   Picture p;
   p.path = dir.File(name);
   p.status = RenderZrgFile(dir.File("in.zrg"), p.path, options,
@@ -246,16 +251,15 @@ TEST(Render, TextFollowsItsFrame) {
     ASSERT_EQ(p.status, 0);
     const Pixels px(p.path, zrg, options);
     // The letters: ink in their box, none in the box beside it.
-    int black = 0;
-    for (double x = c.inkX1; x <= c.inkX2; x += 0.25)
-      for (double y = c.inkY1; y <= c.inkY2; y += 0.25)
-        if (px.At(x, y) == kBlack) ++black;
-    EXPECT_GT(black, 200) << "too little of the letters in their box";
-    int stray = 0;
-    for (double x = c.emptyX1; x <= c.emptyX2; x += 0.25)
-      for (double y = c.emptyY1; y <= c.emptyY2; y += 0.25)
-        if (px.At(x, y) == kBlack) ++stray;
-    EXPECT_EQ(stray, 0) << "letters outside their box";
+    auto black = [&px](double x1, double y1, double x2, double y2) {
+      int n = 0;
+      for (double x = x1; x <= x2; x += 0.25)
+        for (double y = y1; y <= y2; y += 0.25) n += px.At(x, y) == kBlack;
+      return n;
+    };
+    EXPECT_GT(black(c.inkX1, c.inkY1, c.inkX2, c.inkY2), 200)
+        << "too little of the letters in their box";
+    EXPECT_EQ(black(c.emptyX1, c.emptyY1, c.emptyX2, c.emptyY2), 0) << "letters outside their box";
   }
 }
 
@@ -386,6 +390,46 @@ TEST(Render, ShapeBoxesAreExact) {
   box = ShapeBox(s);
   EXPECT_NEAR(box.MaxX, std::hypot(40, 20), 1e-12);
   EXPECT_NEAR(box.MaxY, 20, 1e-12);
+}
+
+// The preview's way in: a file drawn onto a given context, fitted into a
+// rectangle of it and nowhere else.
+TEST(Render, DrawsOntoACairoContextInsideARectangle) {
+  ZrgBuilder b;
+  b.Add(6, 0, {P(0, 0), P(100, 0), P(100, 100), P(0, 100)}, kBlue);
+  ScratchDir dir;
+  WriteBytes(dir.File("square.zrg"), b.Finish());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 400, 200);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  std::string error;
+  EXPECT_TRUE(DrawZrgFile(cr, dir.File("square.zrg"), 200, 50, 150, 100, RenderOptions{}, error))
+      << error;
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  auto at = [&](int x, int y) {
+    uint32_t argb;
+    std::memcpy(
+        &argb,
+        cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface) + 4 * x,
+        4);
+    return argb & 0xFFFFFF;
+  };
+  EXPECT_EQ(at(275, 100), 0x0000FFu) << "the middle of the rectangle";
+  int outside = 0;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 400; ++x)
+      if ((x < 200 || x >= 350 || y < 50 || y >= 150) && at(x, y) != 0xFFFFFF) ++outside;
+  EXPECT_EQ(outside, 0);
+  cairo_surface_destroy(surface);
+
+  cairo_surface_t* other = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 10, 10);
+  cr = cairo_create(other);
+  EXPECT_FALSE(DrawZrgFile(cr, dir.File("missing.zrg"), 0, 0, 10, 10, RenderOptions{}, error));
+  EXPECT_NE(error.find("No such file"), std::string::npos) << error;
+  cairo_destroy(cr);
+  cairo_surface_destroy(other);
 }
 
 // --- SVG -------------------------------------------------------------------
