@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -199,10 +200,18 @@ const PixelCase kPixelCases[] = {
      {{25, 75, kBlack}}},
 };
 
+bool HaveRsvg() {
+  return std::system("command -v rsvg-convert >/dev/null") == 0;
+}
+
+// The PNG, and the SVG drawn by an independent SVG renderer (librsvg), show
+// the same at every probe.
 TEST(Render, EachRecordKindDrawsWhereItShould) {
   ScratchDir dir;
   RenderOptions options;
   options.Width = 400;
+  const bool rsvg = HaveRsvg();
+  if (!rsvg) std::fprintf(stderr, "rsvg-convert is not installed: the SVGs are not drawn\n");
   for (const PixelCase& c : kPixelCases) {
     SCOPED_TRACE(c.name);
     ZrgBuilder b;
@@ -210,14 +219,27 @@ TEST(Render, EachRecordKindDrawsWhereItShould) {
     c.build(b, at);
     Bytes zrg = b.Finish();
     if (c.edit) c.edit(zrg, at);
+    std::vector<std::string> pngs;
     const Picture p = Render(dir, zrg, "out.png", options);
     ASSERT_EQ(p.status, 0) << (p.messages.empty() ? "" : p.messages[0]);
-    const Pixels px(p.path, zrg, options);
-    ASSERT_TRUE(px.Ok());
-    EXPECT_EQ(px.Width(), 400);
-    for (const Probe& probe : c.probes) {
-      SCOPED_TRACE(std::to_string(probe.x) + ", " + std::to_string(probe.y));
-      EXPECT_EQ(px.At(probe.x, probe.y), probe.color);
+    pngs.push_back(p.path);
+    if (rsvg) {
+      const Picture svg = Render(dir, zrg, "out.svg", options);
+      ASSERT_EQ(svg.status, 0);
+      ASSERT_EQ(
+          std::system(("rsvg-convert '" + svg.path + "' -o '" + dir.File("svg.png") + "'").c_str()),
+          0);
+      pngs.push_back(dir.File("svg.png"));
+    }
+    for (const std::string& png : pngs) {
+      SCOPED_TRACE(png);
+      const Pixels px(png, zrg, options);
+      ASSERT_TRUE(px.Ok());
+      EXPECT_EQ(px.Width(), 400);
+      for (const Probe& probe : c.probes) {
+        SCOPED_TRACE(std::to_string(probe.x) + ", " + std::to_string(probe.y));
+        EXPECT_EQ(px.At(probe.x, probe.y), probe.color);
+      }
     }
   }
 }
