@@ -189,11 +189,13 @@ nlohmann::json RecordJson(const ZrgRecord& r, std::size_t index) {
 void PrintJsonIndented(const nlohmann::json& value, int indent, std::FILE* out) {
   const std::string text = value.dump(2);
   const std::string pad(static_cast<std::size_t>(indent), ' ');
-  std::fputs(pad.c_str(), out);
+  std::string lines = pad;
+  lines.reserve(text.size() * 5 / 4);
   for (char c : text) {
-    std::fputc(c, out);
-    if (c == '\n') std::fputs(pad.c_str(), out);
+    lines += c;
+    if (c == '\n') lines += pad;
   }
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 }  // namespace dz
