@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -59,6 +60,9 @@ TEST(ZrgTool, ExitCodesAndMessages) {
   WriteFile(dir.File("short.zrg"), ConvertedLine().substr(0, 100));
   WriteFile(dir.File("plan.dxf"), "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n");
   ::mkfifo(dir.File("pipe.zrg").c_str(), 0644);
+  // One byte more than FileLength can count, as a sparse file.
+  WriteFile(dir.File("huge.zrg"), "");
+  ASSERT_EQ(::truncate(dir.File("huge.zrg").c_str(), 0x100000000LL), 0);
   WriteFile(dir.File("empty.zrg"), "");
   ::mkdir(dir.File("folder.zrg").c_str(), 0755);
 
@@ -82,6 +86,8 @@ TEST(ZrgTool, ExitCodesAndMessages) {
       {"check pipe.zrg", 2, "", "zrg: cannot read \"pipe.zrg\": not a regular file"},
       {"dump --json /dev/zero", 2, "", "zrg: cannot read \"/dev/zero\": not a regular file"},
       {"check plan.dxf", 1, "plan.dxf: not a ZRG file\n", ""},
+      {"check huge.zrg", 2, "",
+       "zrg: cannot read \"huge.zrg\": 4294967296 bytes, more than a ZRG file can hold (4 GiB)"},
       // Several files: each one's result, the worst status.
       {"check valid.zrg plan.dxf valid.zrg", 1,
        "valid.zrg: valid, 922 bytes, 1 record\nplan.dxf: not a ZRG file\n"
