@@ -109,6 +109,8 @@ TEST(ZrgTool, ExitCodesAndMessages) {
       {"dump short.zrg", 1, "ZRG file, 100 bytes, 0 records\n",
        "zrg: short.zrg: header at offset 100: truncated header"},
       {"dump --json short.zrg", 1, "\"header\": null", "truncated header"},
+      {"stats short.zrg", 1, "", "zrg: short.zrg: header at offset 100: truncated header"},
+      {"stats plan.dxf", 1, "", "zrg: plan.dxf: not a ZRG file\n"},
       {"dump valid.zrg", 0, "record 0 at offset 796: line (kind 1)", ""},
       {"--help", 0, "dump", ""},
       {"--version", 0, "zrg 1.0.0", ""},

@@ -121,11 +121,18 @@ int Stats(const std::string& path, bool json) {
   uint8_t start[sizeof kZrgMagic - 1];
   const std::size_t n = source.Read(start, sizeof start);
   source.Rewind();
-  if (!HasZrgMagic({start, n}) || file.Size < header_field::End) {
+  if (!HasZrgMagic({start, n})) {
     std::fprintf(stderr, "zrg: %s: not a ZRG file\n", path.c_str());
     return 1;
   }
   ZrgStream stream(source, file.Size);
+  std::vector<ZrgViolation> cut;
+  if (!stream.ReadHeader(cut)) {
+    for (const ZrgViolation& v : cut)
+      std::fprintf(stderr, "zrg: %s: %s\n", path.c_str(), FormatViolation(v).c_str());
+    return 1;
+  }
+  stream.Rewind();
   Counts c;
   ZrgShape shape;
   CheckZrgStream(
