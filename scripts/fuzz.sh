@@ -15,7 +15,7 @@ case "$target" in
   convert) fuzzer=convert_fuzzer seeds=fuzz/corpus options=(-dict=fuzz/dxf.dict -max_len=16384) ;;
   zrg) fuzzer=zrg_fuzzer seeds=fuzz/zrg_corpus options=(-max_len=65536)
     # Fontconfig keeps its caches for the life of the process.
-    export LSAN_OPTIONS="suppressions=$PWD/tests/shell/lsan.supp" ;;
+    export LSAN_OPTIONS="suppressions=$PWD/tests/shell/lsan.supp:print_suppressions=0" ;;
   *) echo "fuzz.sh: unknown target $target (convert, zrg)" >&2; exit 2 ;;
 esac
 
