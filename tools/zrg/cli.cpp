@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,11 @@ int Dump(const std::string& path, bool json) {
     std::printf(",\n  \"records\": [");
     std::size_t index = 0;
     while (stream.Next(r, found)) {
-      std::printf(index == 0 ? "\n" : ",\n");
+      std::fputs(index == 0 ? "\n" : ",\n", stdout);
       PrintJsonIndented(RecordJson(r, index++), 4, stdout);
       report();
     }
-    std::printf(index == 0 ? "],\n" : "\n  ],\n");
+    std::fputs(index == 0 ? "],\n" : "\n  ],\n", stdout);
     report();
     std::printf("  \"problemCount\": %zu,\n  \"problems\": ", problems);
     PrintJsonIndented(nlohmann::json(listed), 2, stdout);
