@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t kHeaderSize = header_field::End;
 constexpr std::size_t kRecordHeader = kRecordHeaderSize;
 
-
 void Add(std::vector<ZrgViolation>& out, int record, std::size_t offset, std::string text) {
   out.push_back({record, offset, std::move(text), false});
 }
@@ -48,8 +47,9 @@ void CheckTextField(std::span<const uint8_t> bytes, std::size_t at, std::size_t 
   for (std::size_t i = n + 1; i < size; ++i) {
     if (field[i] != 0) {
       Add(out, -1, at + i,
-          ZrgPrintf("%s: byte 0x%02x after the text's terminator, the rest of the field must be zero",
-                 name, field[i]));
+          ZrgPrintf(
+              "%s: byte 0x%02x after the text's terminator, the rest of the field must be zero",
+              name, field[i]));
       return;
     }
   }
@@ -61,7 +61,7 @@ void CheckHeader(std::span<const uint8_t> bytes, const ZrgHeader& h, uint64_t si
   if (h.FileLength != size)
     Add(out, -1, FileLength,
         ZrgPrintf("FileLength is %u but the file has %llu bytes", h.FileLength,
-               static_cast<unsigned long long>(size)));
+                  static_cast<unsigned long long>(size)));
   if (std::memcmp(bytes.data() + Magic, kZrgMagic, sizeof kZrgMagic - 1) != 0 ||
       !AllZero(
           bytes.subspan(Magic + sizeof kZrgMagic - 1, kMagicFieldSize - (sizeof kZrgMagic - 1))))
@@ -83,14 +83,14 @@ void CheckHeader(std::span<const uint8_t> bytes, const ZrgHeader& h, uint64_t si
     if (bytes[HeaderReserved + i] != 0) {
       Add(out, -1, HeaderReserved + i,
           ZrgPrintf("HeaderReserved (offsets 350-541) holds the non-zero byte 0x%02x",
-                 bytes[HeaderReserved + i]));
+                    bytes[HeaderReserved + i]));
       break;
     }
   }
   if (std::memcmp(bytes.data() + DateText1, bytes.data() + DateText2, kHeaderTextSize) != 0)
     Add(out, -1, DateText2,
         ZrgPrintf("DateText2 \"%s\" differs from DateText1 \"%s\"", h.DateText2.c_str(),
-               h.DateText1.c_str()));
+                  h.DateText1.c_str()));
 }
 
 // --- record checks ---------------------------------------------------------
@@ -148,7 +148,7 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
   if (count < minCount || count > maxCount) {
     AddFault(out, index, r.Offset + record_offset::RecordLength,
              ZrgPrintf("%s holds %s; this record has %zu entries", name.c_str(),
-                    DescribeLayout(*layout).c_str(), count));
+                       DescribeLayout(*layout).c_str(), count));
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
@@ -159,7 +159,7 @@ void CheckLayout(const ZrgRecord& r, int index, std::vector<ZrgViolation>& out) 
     if (known && e.EntryKind != want) {  // an unknown kind is reported with the entry
       AddFault(out, index, e.Offset,
                ZrgPrintf("%s: entry %zu is %s, must be %s", name.c_str(), i,
-                      EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
+                         EntryKindName(e.EntryKind).c_str(), EntryKindName(want).c_str()));
       return;
     }
   }
@@ -170,8 +170,9 @@ void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord, std::vector<Z
   for (std::size_t i = 0; i < count; ++i) {
     const ZrgEntry& e = r.Entries[i];
     if (e.EntryKind != EntryPoint && e.EntryKind != EntryParams && e.EntryKind != EntryText)
-      AddFault(out, index, e.Offset,
-               ZrgPrintf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
+      AddFault(
+          out, index, e.Offset,
+          ZrgPrintf("entry %zu: EntryKind 0x%02x is none of 0x00, 0x10, 0x40", i, e.EntryKind));
     // The last flag belongs to the record's last entry. Of a record whose
     // length is wrong, the last entry read may or may not be the last one.
     const bool last = i + 1 == r.EntryCount;
@@ -179,7 +180,7 @@ void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord, std::vector<Z
     if (e.EntryFlags != want && (wholeRecord || !last))
       Add(out, index, e.Offset + 1,
           ZrgPrintf("entry %zu%s: EntryFlags 0x%02x, must be 0x%02x", i, last ? " (the last)" : "",
-                 e.EntryFlags, want));
+                    e.EntryFlags, want));
     if (e.EntryKind == EntryText) {
       const uint8_t* p = e.Payload.data();
       std::size_t n = e.Text.size();
@@ -193,13 +194,14 @@ void CheckEntries(const ZrgRecord& r, int index, bool wholeRecord, std::vector<Z
                 i));
       } else if (n < 15 && i + 1 < count && r.Entries[i + 1].EntryKind == EntryText) {
         Add(out, index, e.Offset + 2 + n,
-            ZrgPrintf("entry %zu: a text piece before the last holds %zu characters, not 15", i, n));
+            ZrgPrintf("entry %zu: a text piece before the last holds %zu characters, not 15", i,
+                      n));
       }
     } else if (e.EntryKind == EntryPoint || e.EntryKind == EntryParams) {
       if (!std::isfinite(e.X) || !std::isfinite(e.Y))
         AddFault(out, index, e.Offset + 2,
                  ZrgPrintf("entry %zu: the %s (%g, %g) is not a finite number pair", i,
-                        EntryKindName(e.EntryKind).c_str(), e.X, e.Y));
+                           EntryKindName(e.EntryKind).c_str(), e.X, e.Y));
     }
   }
 }
@@ -215,22 +217,23 @@ void CheckRecordHeader(const ZrgRecord& r, int index, std::vector<ZrgViolation>&
   if (!AllZero({p + RecordBox, 32}))
     Add(out, index, r.Offset + RecordBox,
         ZrgPrintf("RecordBox is (%g, %g, %g, %g), not all 0.0", r.RecordBox[0], r.RecordBox[1],
-               r.RecordBox[2], r.RecordBox[3]));
+                  r.RecordBox[2], r.RecordBox[3]));
   if (!AllZero({p + RecordReserved2, 10}))
     Add(out, index, r.Offset + RecordReserved2, "RecordReserved2 (bytes 50-59) is not zero");
   if (r.Color1 != r.Color2 || r.Color1 != r.Color3)
     Add(out, index, r.Offset + Color1,
         ZrgPrintf("Color1 0x%08x, Color2 0x%08x and Color3 0x%08x differ", r.Color1, r.Color2,
-               r.Color3));
+                  r.Color3));
   else if ((r.Color1 >> 24) != 0)
-    Add(out, index, r.Offset + Color1, ZrgPrintf("colour 0x%08x has a non-zero top byte", r.Color1));
+    Add(out, index, r.Offset + Color1,
+        ZrgPrintf("colour 0x%08x has a non-zero top byte", r.Color1));
   const bool filled = r.ObjectKind == KindFilled;
   const uint16_t outline = filled ? 0 : 1;
   const uint16_t fill = filled ? 2 : 0;
   if (r.OutlineMode != outline || r.FillMode != fill)
     Add(out, index, r.Offset + OutlineMode,
         ZrgPrintf("OutlineMode %u and FillMode %u, must be %u and %u for kind %u", r.OutlineMode,
-               r.FillMode, outline, fill, r.ObjectKind));
+                  r.FillMode, outline, fill, r.ObjectKind));
   if (r.RecordReserved3 != 0)
     Add(out, index, r.Offset + RecordReserved3,
         ZrgPrintf("RecordReserved3 is %u, not 0", r.RecordReserved3));
@@ -351,8 +354,8 @@ std::size_t CheckZrgStream(ZrgStream& stream, const ViolationSink& onViolation,
           ZrgPrintf("ObjectCount is %u but no record has an object number", objectCount));
     else
       Add(found, -1, header_field::ObjectCount,
-          ZrgPrintf("ObjectCount is %u but the last object number (at offset %zu) is %u", objectCount,
-                 lastNumberAt, lastNumber));
+          ZrgPrintf("ObjectCount is %u but the last object number (at offset %zu) is %u",
+                    objectCount, lastNumberAt, lastNumber));
   }
   flush();
   return count;

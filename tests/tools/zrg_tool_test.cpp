@@ -292,12 +292,12 @@ TEST(ZrgTool, LongRecordIsCountedNotHeld) {
 TEST(ZrgTool, StatsOfAConvertedDrawing) {
   ::setenv("SOURCE_DATE_EPOCH", "757501500", 1);
   const ConversionResult r = ConvertText(
-      Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LAYER"}, {70, "1"},
-           {0, "LAYER"}, {2, "WALLS"}, {70, "0"}, {62, "1"}, {6, "DASHED"},
-           {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"},
-           {0, "LINE"}, {8, "WALLS"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"},
-           {0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
-           {0, "ENDSEC"}, {0, "EOF"}}),
+      Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},   {2, "LAYER"},    {70, "1"},
+           {0, "LAYER"},   {2, "WALLS"},  {70, "0"},      {62, "1"},       {6, "DASHED"},
+           {0, "ENDTAB"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},
+           {8, "WALLS"},   {10, "1"},     {20, "2"},      {11, "3"},       {21, "4"},
+           {0, "CIRCLE"},  {8, "0"},      {10, "0"},      {20, "0"},       {40, "1"},
+           {0, "ENDSEC"},  {0, "EOF"}}),
       "PLAN.ZRG");
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
@@ -327,7 +327,7 @@ TEST(ZrgTool, StatsOfAConvertedDrawing) {
   EXPECT_EQ(doc["violations"], 0);
 
   Bytes bad = AsBytes(r.zrg);
-  bad[796 + 1] = 1;  // RecordReserved: a deviation, drawable
+  bad[796 + 1] = 1;                          // RecordReserved: a deviation, drawable
   PutF64(&bad[796 + 90 + 2], std::nan(""));  // a fault
   WriteBytes(dir.File("bad.zrg"), bad);
   const ToolRun problems = RunZrgTool(dir, "stats bad.zrg");
@@ -348,8 +348,8 @@ TEST(ZrgTool, RenderExitCodesAndMessages) {
   struct Case {
     const char* args;
     int status;
-    const char* err;       // expected part of standard error ("" for nothing)
-    const char* written;   // the picture that must exist ("" for none)
+    const char* err;      // expected part of standard error ("" for nothing)
+    const char* written;  // the picture that must exist ("" for none)
   };
   const Case cases[] = {
       {"render valid.zrg -o a.png", 0, "", "a.png"},
