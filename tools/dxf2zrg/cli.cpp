@@ -36,6 +36,7 @@
 #include "core/conversion.h"
 #include "core/convert_file.h"
 #include "tools/dxf2zrg/progress.h"
+#include "zrg/render.h"
 
 namespace dz {
 namespace {
@@ -566,6 +567,15 @@ int RunDxf2Zrg(int argc, char** argv) {
       app.add_option("--max-records", maxRecords,
                      "Stop a conversion that would write more than N records (default: no limit)")
           ->type_name("N");
+  std::string preview;
+  RenderFormat previewFormat;
+  app.add_option("--preview", preview,
+                 "Single file: draw the converted drawing into this PNG, SVG or PDF picture")
+      ->check([&previewFormat](const std::string& path) {
+        return RenderFormatOf(path, previewFormat) ? ""
+                                                   : "the picture's name must end in .png, "
+                                                     ".svg or .pdf";
+      });
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -598,7 +608,13 @@ int RunDxf2Zrg(int argc, char** argv) {
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
-  if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
+  if (IsDirectory(source)) {
+    if (!preview.empty()) {
+      std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a directory\n");
+      return 2;
+    }
+    return ConvertDirectory(created, source, target, options);
+  }
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
@@ -606,7 +622,14 @@ int RunDxf2Zrg(int argc, char** argv) {
   // scripts reading the output see nothing.
   if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))
     std::printf("%s -> %s\n", source.c_str(), target.c_str());
-  return o.ok ? 0 : 1;
+  if (!o.ok) return 1;
+  // The picture is drawn from the file written, as any reader sees it.
+  if (!preview.empty() &&
+      RenderZrgFile(target, preview, RenderOptions{}, [](const std::string& line) {
+        std::fprintf(stderr, "dxf2zrg: %s\n", line.c_str());
+      }) != 0)
+    return 1;
+  return 0;
 }
 
 }  // namespace dz
