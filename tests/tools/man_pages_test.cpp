@@ -45,6 +45,7 @@ Listing FromHelp(const std::string& program, const std::vector<std::string>& env
   Listing l;
   auto addOptions = [&l](const std::string& help) {
     for (const std::string& word : FirstWordsUnder(help, "Options:")) {
+      if (word[0] != '-') continue;  // a description wrapped onto its own line
       std::istringstream names(word);  // "-j,--jobs"
       std::string name;
       while (std::getline(names, name, ',')) l.options.insert(name);
