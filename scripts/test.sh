@@ -10,7 +10,8 @@ presets=("$@")
 [ ${#presets[@]} -eq 0 ] && presets=(release asan)
 for preset in "${presets[@]}"; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  # DZ_WERROR=ON in the environment (CI) makes every warning an error.
+  cmake --preset "$preset" ${DZ_WERROR:+-DDZ_WERROR="$DZ_WERROR"} >/dev/null
   cmake --build --preset "$preset" ${DZ_JOBS:+-j "$DZ_JOBS"}
   ctest --preset "$preset" ${DZ_JOBS:+-j "$DZ_JOBS"}
 done

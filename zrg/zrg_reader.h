@@ -10,35 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "zrg/format.h"
+
 namespace dz {
-
-// Byte offsets of the 796-byte header's fields.
-namespace header_field {
-inline constexpr std::size_t Magic = 0;  // 24 bytes
-inline constexpr std::size_t FileLength = 24;
-inline constexpr std::size_t HeaderSize = 28;
-inline constexpr std::size_t DrawingName = 30;  // the 64-byte texts follow one another
-inline constexpr std::size_t TextField2 = 94;
-inline constexpr std::size_t CreatorText = 158;
-inline constexpr std::size_t TextField4 = 222;
-inline constexpr std::size_t TextField5 = 286;
-inline constexpr std::size_t HeaderReserved = 350;  // 192 bytes
-inline constexpr std::size_t DateText1 = 542;
-inline constexpr std::size_t DateText2 = 606;
-inline constexpr std::size_t ProgramText = 670;
-inline constexpr std::size_t HeaderWord = 734;
-inline constexpr std::size_t HeaderValue1 = 736;
-inline constexpr std::size_t HeaderValue2 = 744;
-inline constexpr std::size_t HeaderValue3 = 752;
-inline constexpr std::size_t ObjectCount = 760;
-inline constexpr std::size_t HeaderBox = 764;  // 4 doubles
-inline constexpr std::size_t End = 796;
-}  // namespace header_field
-
-inline constexpr std::size_t kMagicFieldSize = 24;
-inline constexpr std::size_t kHeaderTextSize = 64;
-inline constexpr std::size_t kHeaderReservedSize = 192;
-inline constexpr char kZrgMagic[] = "Marbelundique ZRG 1.00";
 
 struct ZrgHeader {
   std::string Magic;  // each text up to its terminator (or the whole field)

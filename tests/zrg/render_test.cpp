@@ -627,7 +627,7 @@ TEST(Render, CorpusConversionsDraw) {
   for (const char* folder : {"r12", "modern"}) {
     const std::string path = std::string(DZ_CORPUS_DIR) + "/" + folder;
     for (const std::string& name : DxfNames(path)) {
-      const ConversionResult r = ConvertText(ReadFile(path + "/" + name));
+      const RunResult r = Convert(ReadFile(path + "/" + name));
       if (!r.ok || r.zrg.size() <= 796) continue;
       SCOPED_TRACE(name);
       RenderOptions options;

@@ -33,8 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
 #include "tools/dxf2zrg/progress.h"
 #include "zrg/render.h"
 
@@ -231,7 +231,7 @@ struct Converter {
       : hooks(showProgress, lineSink),
         files(created),
         run(std::make_unique<Conversion>(hooks, files)) {
-    run->writer.RecordLimit = maxRecords;
+    run->output.RecordLimit = maxRecords;
   }
 
   CliHooks hooks;
@@ -263,7 +263,7 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   o.ok = ConvertFile(*c.run);
   o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
-  if (o.ok) c.files.Forget(c.run->paths.OutputPath);
+  if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
@@ -337,7 +337,10 @@ std::string BaseName(const std::string& path) {
 void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
                uint64_t maxRecords) {
   Converter c(created, false, maxRecords, &slot.lines);
-  std::memcpy(c.run->paths.BlockDirOverride, blockDir.c_str(), blockDir.size() + 1);
+  // A private directory whose path is too long for a run is not used: the
+  // block files then go beside the targets, where names already taken are
+  // stepped over.
+  if (!c.run->paths.BlockDirOverride.Assign(blockDir)) c.run->paths.BlockDirOverride.Clear();
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
     const std::size_t g = batch.nextGroup.fetch_add(1);
@@ -399,17 +402,17 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     return 2;
   }
   std::vector<std::string> names;
-  DIR* dir = ::opendir(sourceDir.c_str());
-  if (!dir) {
+  DIR* listing = ::opendir(sourceDir.c_str());
+  if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  while (dirent* e = ::readdir(dir)) {
+  while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
     if (HasDxfExtension(name) && IsRegularFile(JoinPath(sourceDir, name))) names.push_back(name);
   }
-  ::closedir(dir);
+  ::closedir(listing);
   std::sort(names.begin(), names.end());
 
   Batch batch;

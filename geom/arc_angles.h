@@ -3,7 +3,7 @@
 // points have been transformed.
 #pragma once
 
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 namespace dz {
 

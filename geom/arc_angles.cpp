@@ -1,9 +1,9 @@
 // Parameter angles of elliptical arcs.
-#include "entities/arc_angles.h"
+#include "geom/arc_angles.h"
 
 #include <cmath>
 
-#include "core/limits.h"
+#include "geom/angles.h"
 
 namespace dz {
 

@@ -5,89 +5,76 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/dispatch.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
-#include "entities/arc.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "entities/shape_records.h"
 
 namespace dz {
 namespace {
 
 // One vertex as read; lengths in millimetres. A value counts only while its
-// flag is set: ReadVertex clears the flags, not the values.
+// flag is set.
 struct VertexRecord {
   double X = 0.0;
   double Y = 0.0;
   double StartWidth = 0.0;
   double EndWidth = 0.0;
   double Bulge = 0.0;
-  int16_t HasStartWidth = 0;
-  int16_t HasEndWidth = 0;
-  int16_t HasBulge = 0;
+  bool HasStartWidth = false;
+  bool HasEndWidth = false;
+  bool HasBulge = false;
 };
 
-// The groups a VERTEX accepts once each, in the order of its seen-lines
-// entries: 8, 10 and 20 are required; from 30 on they are not used. A
-// vertex's own layer is not used either.
-constexpr int16_t kVertexCodes[] = {8, 10, 20, 40, 41,  42,  30,  70, 50,
-                                    6, 62, 38, 39, 210, 220, 230, 5};
-constexpr int kVertexCodeCount = sizeof kVertexCodes / sizeof kVertexCodes[0];
+// The header: 66 (vertices follow) is required and must be 1; of the flags
+// only the closed bit counts, so 3D polylines and meshes are read as plane
+// polylines.
+void RequireVerticesFollow(Conversion& run, FieldValue& value, void*) {
+  if (value.integer != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
+}
+constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, RequireVerticesFollow},
+                                          {70, Take::Int},
+                                          {40, Take::Length},
+                                          {41, Take::Length}};
+
+// The groups a VERTEX accepts once each: 8, 10 and 20 are required; from
+// 30 on they are not used, nor is a vertex's own layer.
+constexpr GroupField kVertexFields[] = {{8, Take::Present, Need::Required},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {40, Take::Length},
+                                        {41, Take::Length},
+                                        {42, Take::Double},
+                                        {30, Take::Present},
+                                        {70, Take::Present},
+                                        {50, Take::Present},
+                                        {6, Take::Present},
+                                        {62, Take::Present},
+                                        {38, Take::Present},
+                                        {39, Take::Present},
+                                        {210, Take::Present},
+                                        {220, Take::Present},
+                                        {230, Take::Present},
+                                        {5, Take::Present}};
 
 // Reads the groups of the VERTEX whose code 0 group has just been read, up to
 // and including the next code 0 group. True when that group is another
 // VERTEX.
 bool ReadVertex(Conversion& run, VertexRecord& v) {
-  GroupReader& r = run.reader;
-  int32_t seen[kVertexCodeCount];
-  ClearSeenLines(seen, kVertexCodeCount);
-  r.StartLine = r.LineCount - 1;
-  v.HasStartWidth = 0;
-  v.HasEndWidth = 0;
-  v.HasBulge = 0;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    int i = 0;
-    while (i < kVertexCodeCount && kVertexCodes[i] != r.GroupCode) ++i;
-    if (i == kVertexCodeCount) continue;
-    MarkSeen(run, seen[i]);
-    switch (r.GroupCode) {
-      case 10:
-        ParseDouble(run);
-        v.X = r.DoubleValue * kUnitFactor;
-        break;
-      case 20:
-        ParseDouble(run);
-        v.Y = r.DoubleValue * kUnitFactor;
-        break;
-      case 40:
-        ParseDouble(run);
-        v.StartWidth = r.DoubleValue * kUnitFactor;
-        v.HasStartWidth = 1;
-        break;
-      case 41:
-        ParseDouble(run);
-        v.EndWidth = r.DoubleValue * kUnitFactor;
-        v.HasEndWidth = 1;
-        break;
-      case 42:
-        ParseDouble(run);
-        v.Bulge = r.DoubleValue;
-        v.HasBulge = 1;
-        break;
-      default:
-        break;
-    }
-  }
-
-  if (!AllSeen(seen, 3)) ReportError(run, 19);
-  return r.KeywordIndex == KwVERTEX;
+  Groups g(kVertexFields);
+  ReadDefinitionGroups(run, g, Error::IncompleteEntity);
+  v.X = g.Number(10);
+  v.Y = g.Number(20);
+  v.HasStartWidth = g.Seen(40);
+  v.StartWidth = g.Number(40);
+  v.HasEndWidth = g.Seen(41);
+  v.EndWidth = g.Number(41);
+  v.HasBulge = g.Seen(42);
+  v.Bulge = g.Number(42);
+  return run.reader.KeywordIndex == KwVERTEX;
 }
 
 // A width in millimetres as the record's hundredths of a millimetre,
@@ -98,19 +85,6 @@ uint16_t LineWidthOf(double segmentWidth) {
   if (!(hundredths > 0.0)) return 0;  // NaN included
   if (hundredths >= 65535.0) return 65535;
   return static_cast<uint16_t>(hundredths);
-}
-
-void WriteLineSegment(Conversion& run, const VertexRecord& p, const VertexRecord& q) {
-  Point a{p.X, p.Y};
-  Point b{q.X, q.Y};
-  TransformPoint(a, a, run.transform.CurrentTransform);
-  TransformPoint(b, b, run.transform.CurrentTransform);
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  record.RecordLength = 126;
-  SetPairEntry(record, 0, EntryPoint, 0x00, a.x, a.y);
-  SetPairEntry(record, 1, EntryPoint, EntryLast, b.x, b.y);
-  AppendRecord(run, 2);
 }
 
 // The arc from p to q whose bulge (the tangent of a quarter of its included
@@ -129,19 +103,13 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   // out as 15.874687499999999, and the angles with it), a library's hypot
   // differs between library versions, and extended precision cannot
   // overflow for any double coordinate.
-  const long double rx = p.X - m.x;
-  const long double ry = p.Y - m.y;
+  const long double rx = static_cast<long double>(p.X - m.x);
+  const long double ry = static_cast<long double>(p.Y - m.y);
   const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};
   Point from{p.X, p.Y};
   Point to{q.X, q.Y};
-  const Transform& t = run.transform.CurrentTransform;
-  TransformPoint(m, m, t);
-  TransformPoint(from, from, t);
-  TransformPoint(to, to, t);
-  TransformPoint(a90, a90, t);
-  TransformPoint(a0, a0, t);
   // The record's arc always runs towards increasing parameter angles.
   if (bulge < 0.0)
     WriteArcRecord(run, m, a90, a0, to, from);
@@ -153,57 +121,20 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
 
 void ConvertPolyline(Conversion& run) {
   GroupReader& r = run.reader;
+  const int32_t polylineStart = r.LineCount - 1;
   EntityAttributes attributes;
-  int32_t seen[4];  // 66 (required), 70, 40, 41
-  ClearSeenLines(seen, 4);
-  r.StartLine = r.LineCount - 1;
-  int16_t flags = 0;
-  double defaultStartWidth = 0.0;
-  double defaultEndWidth = 0.0;
+  Groups g(kPolylineFields);
+  ReadEntityGroups(run, g, attributes);
+  const int16_t flags = g.Int(70);
+  const double defaultStartWidth = g.Number(40, 0.0);
+  const double defaultEndWidth = g.Number(41, 0.0);
 
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    switch (r.GroupCode) {
-      case 66:
-        MarkSeen(run, seen[0]);
-        ParseInt(run);
-        if (r.IntValue != 1) ReportError(run, 21);
-        break;
-      case 70:
-        MarkSeen(run, seen[1]);
-        ParseInt(run);
-        flags = r.IntValue;
-        break;
-      case 40:
-        MarkSeen(run, seen[2]);
-        ParseDouble(run);
-        defaultStartWidth = r.DoubleValue * kUnitFactor;
-        break;
-      case 41:
-        MarkSeen(run, seen[3]);
-        ParseDouble(run);
-        defaultEndWidth = r.DoubleValue * kUnitFactor;
-        break;
-      default:
-        break;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || seen[0] == 0) ReportError(run, 19);
   const uint32_t color =
       ResolveColor(run, attributes.ColorNumber, attributes.ColorSeen, attributes.LayerIndex);
   const int16_t lineStyle =
       ResolveLineType(run, attributes.LineTypeName, attributes.LineTypeSeen, attributes.LayerIndex);
-  // Only the closed bit counts: 3D polylines and meshes are read as plane
-  // polylines.
   const bool closed = (flags & 1) != 0;
-  if (r.KeywordIndex != KwVERTEX) ReportError(run, 21);
-  const int32_t polylineStart = r.StartLine;
+  if (r.KeywordIndex != KwVERTEX) ReportError(run, Error::IllegalValue, GroupLines(run));
 
   // Slot 2 keeps the first vertex for the closing segment; slots 0 and 1
   // take turns for the others. Segment k runs from vertex k to vertex k + 1.
@@ -219,8 +150,7 @@ void ConvertPolyline(Conversion& run) {
 
   while (closing != Done) {
     if (first && !more) {
-      r.StartLine = polylineStart;
-      ReportError(run, 19);
+      ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
     }
     if (closing == Reading) more = ReadVertex(run, ring[cur]);
     // The first segment keeps the header's widths; every later one starts
@@ -228,11 +158,11 @@ void ConvertPolyline(Conversion& run) {
     if (!first) {
       const VertexRecord& v = ring[prev];
       segmentStartWidth = segmentEndWidth;
-      if (v.HasStartWidth == 1) {
+      if (v.HasStartWidth) {
         segmentStartWidth = v.StartWidth;
         segmentEndWidth = v.StartWidth;
       }
-      if (v.HasEndWidth == 1) segmentEndWidth = v.EndWidth;
+      if (v.HasEndWidth) segmentEndWidth = v.EndWidth;
       segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
     }
     first = false;
@@ -243,10 +173,10 @@ void ConvertPolyline(Conversion& run) {
     SetRecordColor(record, color);
     record.LineType = static_cast<uint16_t>(lineStyle);
     record.LineWidth = LineWidthOf(segmentWidth);
-    if (ring[prev].HasBulge == 1 && ring[prev].Bulge != 0.0)
+    if (ring[prev].HasBulge && ring[prev].Bulge != 0.0)
       WriteArcSegment(run, ring[prev], ring[cur]);
     else
-      WriteLineSegment(run, ring[prev], ring[cur]);
+      WriteLineRecord(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y});
 
     if (closing == ClosingDue) closing = Done;
     if (!more && closing == Reading) closing = closed ? ClosingDue : Done;

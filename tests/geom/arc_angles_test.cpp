@@ -1,4 +1,4 @@
-#include "entities/arc_angles.h"
+#include "geom/arc_angles.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,8 @@
 #include <cstdint>
 
 #include "core/limits.h"
-#include "zrg/transform.h"
+#include "geom/angles.h"
+#include "geom/transform.h"
 
 namespace dz {
 namespace {

@@ -1,11 +1,13 @@
 // Two-dimensional affine transformations.
-#include "zrg/transform.h"
+#include "geom/transform.h"
 
 #include <cmath>
 
 namespace dz {
 
-void SetIdentity(Transform& m) { m = Transform{}; }
+void SetIdentity(Transform& m) {
+  m = Transform{};
+}
 
 void Translate(Transform& m, double dx, double dy) {
   m.e += dx;
