@@ -154,9 +154,19 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
   EXPECT_EQ(out.List(), std::vector<std::string>{}) << "left in the target directory";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
+// SIGHUP comes when the terminal goes, SIGQUIT from Ctrl-\.
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& signal) {
-                           return std::string(signal.param == SIGINT ? "INT" : "TERM");
+                           switch (signal.param) {
+                             case SIGINT:
+                               return std::string("INT");
+                             case SIGTERM:
+                               return std::string("TERM");
+                             case SIGHUP:
+                               return std::string("HUP");
+                             default:
+                               return std::string("QUIT");
+                           }
                          });
 
 // Interrupted while converting a directory side by side: the files in

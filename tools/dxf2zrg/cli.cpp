@@ -317,10 +317,11 @@ bool Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-// The list of converted files could not be written: an error of its own.
-int ListNotWritten() {
+// The list of converted files could not be written (error: the errno
+// value): an error of its own.
+int ListNotWritten(int error) {
   std::fprintf(stderr, "%scannot write the list of converted files: %s\n", kLinePrefix,
-               std::strerror(errno));
+               std::strerror(error));
   return 1;
 }
 
@@ -356,12 +357,14 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
   int failed = 0, converted = 0;
   bool listed = true;
+  int listError = 0;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
     WrittenTargets written;
     for (const Job& job : batch.jobs) {
       const Outcome o = ConvertJobSafely(c, job, written);
       listed = Report(job, o, options.quiet, converted, failed);
+      if (!listed) listError = errno;
       if (!listed || (!o.ok && options.stopOnError)) break;
     }
   } else {
@@ -417,6 +420,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       }
       progress.Erase();
       listed = Report(batch.jobs[i], o, options.quiet, converted, failed);
+      if (!listed) listError = errno;
       if (listed && showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
         BatchProgress p;
         {
@@ -434,8 +438,9 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   if (listed && !options.quiet) {
     std::printf("%d converted, %d failed\n", converted, failed);
     listed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!listed) listError = errno;
   }
-  if (!listed) return ListNotWritten();
+  if (!listed) return ListNotWritten(listError);
   return failed == 0 ? 0 : 1;
 }
 
@@ -557,7 +562,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   // scripts reading the output see nothing.
   if (o.ok && !options.quiet && target != "-" && ::isatty(STDOUT_FILENO))
     std::printf("%s -> %s\n", Escaped(source).c_str(), Escaped(target).c_str());
-  if (std::fflush(stdout) != 0) return ListNotWritten();
+  if (std::fflush(stdout) != 0) return ListNotWritten(errno);
   if (!o.ok) return 1;
   // The picture is drawn from the file written, as any reader sees it.
   if (!preview.empty() &&
