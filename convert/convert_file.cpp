@@ -57,10 +57,10 @@ std::string_view DirectoryOf(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view("./") : path.substr(0, slash + 1);
 }
 
-// Error 2 for the output, with a reason.
-[[noreturn]] void RefuseTarget(Conversion& run, const char* format, const char* path) {
+// Error 2 for the output, with the reason "'path' what".
+[[noreturn]] void RefuseTarget(Conversion& run, const char* path, const char* what) {
   char reason[kMaxNativePathLength + 128];
-  std::snprintf(reason, sizeof reason, format, path);
+  std::snprintf(reason, sizeof reason, "'%s' %s", path, what);
   ReportErrorBecause(run, Error::OpeningFile, {}, WhichFile::Output, reason);
 }
 
@@ -71,7 +71,7 @@ void ResolveTarget(Conversion& run) {
   RunPaths& p = run.paths;
   char native[kMaxNativePathLength + 1];
   if (!run.files.NativePath(p.OutputPath.c_str(), native, sizeof native))
-    RefuseTarget(run, "'%s' names no file of this system", p.OutputPath.c_str());
+    RefuseTarget(run, p.OutputPath.c_str(), "names no file of this system");
   std::string path = native;
   for (int links = 0;; ++links) {
     char text[kMaxNativePathLength + 1];
@@ -96,20 +96,20 @@ void CheckTarget(Conversion& run) {
     case FileKind::Directory:
       ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, target, EISDIR);
     case FileKind::Fifo:
-      RefuseTarget(run, "'%s' is a FIFO, not a regular file", target);
+      RefuseTarget(run, target, "is a FIFO, not a regular file");
     case FileKind::CharDevice:
-      RefuseTarget(run, "'%s' is a character device, not a regular file", target);
+      RefuseTarget(run, target, "is a character device, not a regular file");
     case FileKind::BlockDevice:
-      RefuseTarget(run, "'%s' is a block device, not a regular file", target);
+      RefuseTarget(run, target, "is a block device, not a regular file");
     case FileKind::Socket:
-      RefuseTarget(run, "'%s' is a socket, not a regular file", target);
+      RefuseTarget(run, target, "is a socket, not a regular file");
     case FileKind::Unknown:
       ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, target,
                       run.files.LastError());
   }
   // Replacing the drawing itself would destroy it.
   if (kind == FileKind::Regular && run.files.SameFile(run.paths.NativeInput.c_str(), target))
-    RefuseTarget(run, "'%s' is the drawing itself", target);
+    RefuseTarget(run, target, "is the drawing itself");
 }
 
 // The drawing name of a target of "-": the source's file name up to its

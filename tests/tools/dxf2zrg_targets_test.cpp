@@ -563,7 +563,11 @@ TEST(Targets, ALineExplainsTheMessage) {
     EXPECT_FALSE(FileExists(dir.File("OUT.ZRG")));
   }
   // One descriptor for the drawing and none more: the run's lock file in
-  // its private directory cannot be made.
+  // its private directory cannot be made. (The sanitizers need descriptors
+  // of their own.)
+#if defined(__SANITIZE_ADDRESS__)
+  return;
+#endif
   const Ran r = Launched(
       {{"-q", dir.File("GOOD.DXF"), dir.File("OUT.ZRG")}, "", -1, {}, {{RLIMIT_NOFILE, 4}}});
   EXPECT_EQ(r.status, 1);
