@@ -488,7 +488,9 @@ int RunDxf2Zrg(int argc, char** argv) {
   BatchOptions options;
   options.jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
-  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files")->required();
+  app.add_option("TARGET", target,
+                 "ZRG file ('-': standard output), or the directory for the ZRG files")
+      ->required();
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
