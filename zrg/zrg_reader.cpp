@@ -10,7 +10,6 @@
 
 #include "zrg/bytes.h"
 #include "zrg/format.h"
-#include "zrg/records.h"
 #include "zrg/zrg_printf.h"
 #include "zrg/zrg_stream.h"
 

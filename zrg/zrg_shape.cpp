@@ -195,8 +195,8 @@ ZrgPageFit FitPage(const ZrgBox& box, double x, double y, double width, double h
   ShownBox(box, minX, minY, w, h);
   const double innerW = std::max(1.0, width - 2 * margin);
   const double innerH = std::max(1.0, height - 2 * margin);
-  const double unbounded = std::numeric_limits<double>::infinity();
-  double scale = std::min(w > 0 ? innerW / w : unbounded, h > 0 ? innerH / h : unbounded);
+  constexpr double kNoBound = std::numeric_limits<double>::infinity();
+  double scale = std::min(w > 0 ? innerW / w : kNoBound, h > 0 ? innerH / h : kNoBound);
   if (!std::isfinite(scale) || scale <= 0.0) scale = 1.0;
   ZrgPageFit fit;
   fit.Scale = scale;

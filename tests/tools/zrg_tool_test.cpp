@@ -291,14 +291,14 @@ TEST(ZrgTool, LongRecordIsCountedNotHeld) {
 
 TEST(ZrgTool, StatsOfAConvertedDrawing) {
   ::setenv("SOURCE_DATE_EPOCH", "757501500", 1);
-  const RunResult r = Convert(
-      Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},   {2, "LAYER"},    {70, "1"},
-           {0, "LAYER"},   {2, "WALLS"},  {70, "0"},      {62, "1"},       {6, "DASHED"},
-           {0, "ENDTAB"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},
-           {8, "WALLS"},   {10, "1"},     {20, "2"},      {11, "3"},       {21, "4"},
-           {0, "CIRCLE"},  {8, "0"},      {10, "0"},      {20, "0"},       {40, "1"},
-           {0, "ENDSEC"},  {0, "EOF"}}),
-      {.targetName = "PLAN.ZRG"});
+  const RunResult r =
+      Convert(Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"},   {2, "LAYER"},    {70, "1"},
+                   {0, "LAYER"},   {2, "WALLS"},  {70, "0"},      {62, "1"},       {6, "DASHED"},
+                   {0, "ENDTAB"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "LINE"},
+                   {8, "WALLS"},   {10, "1"},     {20, "2"},      {11, "3"},       {21, "4"},
+                   {0, "CIRCLE"},  {8, "0"},      {10, "0"},      {20, "0"},       {40, "1"},
+                   {0, "ENDSEC"},  {0, "EOF"}}),
+              {.targetName = "PLAN.ZRG"});
   ::unsetenv("SOURCE_DATE_EPOCH");
   ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   ScratchDir dir;
