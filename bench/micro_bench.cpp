@@ -77,6 +77,7 @@ class MemoryFiles final : public FileService {
     return static_cast<long>(size);  // only the header of a ".zrg" file
   }
   bool Sync(FileHandle) override { return true; }
+  bool CopyPermissions(const char*, FileHandle) override { return true; }
   LockStatus TryLock(FileHandle, const char*) override { return LockStatus::Locked; }
   bool Remove(const char* path) override { return files.erase(path) > 0; }
   bool Rename(const char* from, const char* to) override {

@@ -89,6 +89,7 @@ void ResolveTarget(Conversion& run) {
 void CheckTarget(Conversion& run) {
   const char* target = run.paths.FinalTarget.c_str();
   const FileKind kind = run.files.KindOf(target);
+  run.output.ReplacesFile = kind == FileKind::Regular;
   switch (kind) {
     case FileKind::Missing:
     case FileKind::Regular:
@@ -283,6 +284,7 @@ void StartRun(Conversion& run) {
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
   run.output.OutputCreated = false;
+  run.output.ReplacesFile = false;
   Blocks(run).BlockHandle = kNoFile;
   Blocks(run).CreatedBlockFiles.clear();
 
@@ -304,10 +306,14 @@ void FinishRun(Conversion& run) {
   RewriteHeader(run);
   // Synced before it takes its name: after a power cut the name holds the
   // earlier file or the whole new one. A copy to a stream needs no sync.
-  if (stream)
+  if (stream) {
     CopyOutputToStream(run);
-  else
+  } else {
+    // A file that is replaced keeps who may read and write it.
+    if (run.output.ReplacesFile)
+      run.files.CopyPermissions(run.paths.FinalTarget.c_str(), run.output.OutputHandle);
     SyncOutput(run);
+  }
   CloseFiles(run);
   RunPaths& p = run.paths;
   if (stream) {

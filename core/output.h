@@ -15,6 +15,7 @@ struct Conversion;
 struct OutputState {
   FileHandle OutputHandle = kNoFile;
   bool OutputCreated = false;  // this run created TempTarget
+  bool ReplacesFile = false;   // FinalTarget was a regular file when the run started
   // Where a target of "-" goes: the finished file is copied there instead
   // of taking the target's place (the command line's standard output). The
   // caller's setting, it outlives the run.

@@ -36,6 +36,10 @@ class DosFiles final : public FileService {
   bool Sync(FileHandle file) override { return SystemFiles().Sync(file); }
   bool Close(FileHandle file) override { return SystemFiles().Close(file); }
   bool Rewind(FileHandle file) override { return SystemFiles().Rewind(file); }
+  bool CopyPermissions(const char* like, FileHandle file) override {
+    std::string n;
+    return Map(like, &n) && SystemFiles().CopyPermissions(n.c_str(), file);
+  }
   LockStatus TryLock(FileHandle file, const char* path) override {
     std::string n;
     return Map(path, &n) ? SystemFiles().TryLock(file, n.c_str()) : LockStatus::Failed;

@@ -59,6 +59,9 @@ class FileService {
   // Sets a file back to its start; false when the file service cannot (the
   // caller then closes and opens the file again).
   virtual bool Rewind(FileHandle file) = 0;
+  // Gives the open file the permissions of the file at like (best effort:
+  // false when they cannot be read or set).
+  virtual bool CopyPermissions(const char* like, FileHandle file) = 0;
   // Takes the exclusive lock of the file open as file at path, without
   // waiting. The lock lasts until the file is closed.
   virtual LockStatus TryLock(FileHandle file, const char* path) = 0;

@@ -71,6 +71,11 @@ class PosixFiles final : public FileService {
 
   bool Rewind(FileHandle file) override { return ::lseek(file, 0, SEEK_SET) == 0; }
 
+  bool CopyPermissions(const char* like, FileHandle file) override {
+    struct stat st;
+    return ::stat(like, &st) == 0 && ::fchmod(file, st.st_mode & 07777) == 0;
+  }
+
   LockStatus TryLock(FileHandle file, const char* path) override {
     int r;
     do r = ::flock(file, LOCK_EX | LOCK_NB);

@@ -104,6 +104,8 @@ class MemFiles final : public FileService {
   bool Close(FileHandle file) override;
   // Back to the start of a file open for reading; never made to fail.
   bool Rewind(FileHandle file) override;
+  // Files here have no permissions: nothing to copy.
+  bool CopyPermissions(const char*, FileHandle) override { return true; }
   LockStatus TryLock(FileHandle file, const char* path) override;
   bool Remove(const char* path) override;
   bool Rename(const char* from, const char* to) override;

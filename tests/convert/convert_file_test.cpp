@@ -213,6 +213,22 @@ TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {
   EXPECT_EQ(st.st_mode & 0600, 0600u);
 }
 
+// The file that replaces an earlier target keeps its permissions.
+TEST(ConvertFile, AReplacedTargetKeepsItsPermissions) {
+  ScratchDir dir;
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
+  WriteFile(dir.File("IN.DXF"), EntitiesOnly({}));
+  WriteFile(dir.File("OUT.ZRG"), "the earlier result");
+  ASSERT_EQ(::chmod(dir.File("OUT.ZRG").c_str(), 0640), 0);
+  SetRunPaths(run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
+  ASSERT_TRUE(ConvertFile(run));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("OUT.ZRG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_size, 796);
+}
+
 }  // namespace
 }  // namespace dz::test
 

@@ -28,6 +28,9 @@ class ForwardingFiles : public FileService {
   bool Sync(FileHandle file) override { return inner_.Sync(file); }
   bool Close(FileHandle file) override { return inner_.Close(file); }
   bool Rewind(FileHandle file) override { return inner_.Rewind(file); }
+  bool CopyPermissions(const char* like, FileHandle file) override {
+    return inner_.CopyPermissions(like, file);
+  }
   LockStatus TryLock(FileHandle file, const char* path) override {
     return inner_.TryLock(file, path);
   }

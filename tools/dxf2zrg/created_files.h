@@ -53,6 +53,9 @@ class TrackedFiles final : public FileService {
   bool Sync(FileHandle file) override { return files_.Sync(file); }
   bool Close(FileHandle file) override { return files_.Close(file); }
   bool Rewind(FileHandle file) override { return files_.Rewind(file); }
+  bool CopyPermissions(const char* like, FileHandle file) override {
+    return files_.CopyPermissions(like, file);
+  }
   LockStatus TryLock(FileHandle file, const char* path) override {
     return files_.TryLock(file, path);
   }
