@@ -64,30 +64,11 @@ std::string_view DirectoryOf(std::string_view path) {
   ReportErrorBecause(run, Error::OpeningFile, {}, WhichFile::Output, reason);
 }
 
-// FinalTarget := the file the target path names: a link is followed to the
-// file it names (which the finished target replaces; the link stays), a
-// dangling link to the file that it would name.
-void ResolveTarget(Conversion& run) {
-  RunPaths& p = run.paths;
-  char native[kMaxNativePathLength + 1];
-  if (!run.files.NativePath(p.OutputPath.c_str(), native, sizeof native))
-    RefuseTarget(run, p.OutputPath.c_str(), "names no file of this system");
-  std::string path = native;
-  for (int links = 0;; ++links) {
-    char text[kMaxNativePathLength + 1];
-    if (run.files.ReadLink(path.c_str(), text, sizeof text) < 0) break;
-    if (links == kMaxLinks)
-      ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, p.OutputPath.c_str(), ELOOP);
-    path = text[0] == '/' ? std::string(text) : std::string(DirectoryOf(path)) + text;
-  }
-  if (!p.FinalTarget.Assign(path))
-    ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, native, ENAMETOOLONG);
-}
-
 // Only a regular file, or nothing, can take the target's place: a device, a
-// FIFO, a socket or a directory is refused before anything is made.
-void CheckTarget(Conversion& run) {
-  const char* target = run.paths.FinalTarget.c_str();
+// FIFO, a socket or a directory is refused before anything is made. target
+// is the path as given: the system follows every link, those of /dev/stdout
+// to a pipe included.
+void CheckTarget(Conversion& run, const char* target) {
   const FileKind kind = run.files.KindOf(target);
   run.output.ReplacesFile = kind == FileKind::Regular;
   switch (kind) {
@@ -111,6 +92,27 @@ void CheckTarget(Conversion& run) {
   // Replacing the drawing itself would destroy it.
   if (kind == FileKind::Regular && run.files.SameFile(run.paths.NativeInput.c_str(), target))
     RefuseTarget(run, target, "is the drawing itself");
+}
+
+// Checks the target (above) and sets FinalTarget to the file it names: a
+// link is followed to the file it names (which the finished target
+// replaces; the link stays), a dangling link to the file that it would name.
+void ResolveTarget(Conversion& run) {
+  RunPaths& p = run.paths;
+  char native[kMaxNativePathLength + 1];
+  if (!run.files.NativePath(p.OutputPath.c_str(), native, sizeof native))
+    RefuseTarget(run, p.OutputPath.c_str(), "names no file of this system");
+  CheckTarget(run, native);
+  std::string path = native;
+  for (int links = 0;; ++links) {
+    char text[kMaxNativePathLength + 1];
+    if (run.files.ReadLink(path.c_str(), text, sizeof text) < 0) break;
+    if (links == kMaxLinks)
+      ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, native, ELOOP);
+    path = text[0] == '/' ? std::string(text) : std::string(DirectoryOf(path)) + text;
+  }
+  if (!p.FinalTarget.Assign(path))
+    ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, native, ENAMETOOLONG);
 }
 
 // The drawing name of a target of "-": the source's file name up to its
@@ -183,7 +185,6 @@ void OpenFiles(Conversion& run) {
     directory = p.StreamDirectory.View();
   } else {
     ResolveTarget(run);
-    CheckTarget(run);
     directory = DirectoryOf(p.FinalTarget.View());
   }
   // Every file of the run lies in its private directory: the longest path

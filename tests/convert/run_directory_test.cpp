@@ -150,7 +150,7 @@ TEST(RunDirectory, FailuresGiveTheirReason) {
       {"a read-only directory", kLine, 0, "/ro/OUT.ZRG",
        "Error 2:\nError opening file\n\"/ro/OUT.ZRG\"", "'/ro/': Permission denied"},
       {"the drawing itself", kLine, 0, "/mem/SAME.ZRG",
-       "Error 2:\nError opening file\n\"/mem/SAME.ZRG\"", "'/mem/IN.DXF' is the drawing itself"},
+       "Error 2:\nError opening file\n\"/mem/SAME.ZRG\"", "'/mem/SAME.ZRG' is the drawing itself"},
       {"a full disk", kLine, 100, "/mem/OUT.ZRG",
        "Error 3:\nError accessing file\n\"/mem/OUT.ZRG\"",
        "'/mem/OUT.ZRG': No space left on device"},

@@ -418,6 +418,29 @@ TEST(Targets, StandardOutput) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"PLAN.DXF"});
 }
 
+// /dev/stdout names whatever standard output is: a pipe is no file that a
+// target can replace (the header would be appended, not rewritten), so it is
+// refused and gets nothing; "-" is the way to a pipe.
+TEST(Targets, DevStdoutOnAPipeIsRefused) {
+  ScratchDir dir, logs;
+  WriteFile(dir.File("PLAN.DXF"), kGood);
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const pid_t pid = Start({{dir.File("PLAN.DXF"), "/dev/stdout"}, "", ends[1]}, logs);
+  ::close(ends[1]);
+  std::string piped;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
+    piped.append(buffer, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  const Ran r = Wait(pid, logs);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Error 2:\nError opening file\n\"/dev/stdout\"\n"
+            "dxf2zrg: '/dev/stdout' is a FIFO, not a regular file\n");
+  EXPECT_EQ(piped, "");
+}
+
 // Every ZRG file of the directory is whole, and nothing else is there.
 void ExpectOnlyWholeTargets(const ScratchDir& out) {
   for (const std::string& name : out.List()) {
