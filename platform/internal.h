@@ -39,8 +39,9 @@ class NativeBackend {
   virtual void ShowNative(WindowHandle window, bool show) = 0;
   virtual void MoveNative(WindowHandle window) = 0;
   virtual void SetTitle(WindowHandle window) = 0;
-  // The top-level window's surface has changed.
-  virtual void Present(WindowHandle window) = 0;
+  // Copies the part r (surface pixels) of the top-level window's picture to
+  // the screen.
+  virtual void Present(WindowHandle window, const Rect& r) = 0;
   virtual void SetCursorShape(CursorHandle cursor) = 0;
   virtual void Beep() = 0;
   // Takes pending native input into the queue without waiting.
@@ -85,8 +86,10 @@ struct WindowObject {
   MenuHandle menu = nullptr;
   std::vector<WindowHandle> children;
 
-  // Top level: the picture of the whole window, and the native window.
+  // Top level: the picture of the whole window, the part of it drawn since
+  // it was last shown (empty: nothing), and the native window.
   cairo_surface_t* surface = nullptr;
+  Rect dirty;
   std::uintptr_t native = 0;
 
   // Controls.
@@ -142,6 +145,10 @@ struct DcState {
   GdiObject bitmap = 0;
   ScreenPoint position;
   cairo_t* cr = nullptr;  // window contexts
+  // What the context has drawn, in surface pixels; a paint context (and one
+  // whose cairo context was handed out) counts its whole clip as drawn.
+  Rect drawn;
+  bool drawnAll = false;
 };
 
 struct TimerEntry {
@@ -203,6 +210,12 @@ ScreenPoint ClientOrigin(WindowHandle window);
 // The client area's position on the screen.
 ScreenPoint ClientToScreen(WindowHandle window, ScreenPoint p);
 int NonClientTop(const WindowObject& w);
+
+// Notes that part of a top-level picture (surface pixels) has changed, and
+// shows the changed part of a top-level window on the screen.
+void MarkSurfaceDirty(WindowObject& top, const Rect& r);
+void PresentWindow(WindowHandle topLevel);
+Rect UnionRect(const Rect& a, const Rect& b);  // an empty rectangle adds nothing
 
 // Input from a backend (or the headless script), in the order it happened.
 void InputKey(VirtualKey key, std::uint8_t modifiers, bool down, char character);

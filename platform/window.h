@@ -730,6 +730,12 @@ std::size_t HeadlessPendingSteps();
 
 // What the program did that has no window.
 int HeadlessBeepCount();
+// How often, and how many pixels, the program has shown on the screen.
+struct HeadlessPresented {
+  std::size_t times = 0;
+  std::size_t pixels = 0;
+};
+HeadlessPresented HeadlessPresentedSoFar();
 CursorHandle HeadlessCurrentCursor();
 // Makes ClaimSingleInstance fail, as if another process held the module.
 void HeadlessSetOtherInstance(bool running);

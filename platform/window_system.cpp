@@ -46,11 +46,6 @@ void RemoveFromParent(WindowObject& w) {
   }
 }
 
-Rect UnionRect(const Rect& a, const Rect& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
-}
-
 bool IsUsable(const WindowObject& w) {
   const WindowObject* p = &w;
   while (p) {
@@ -118,10 +113,10 @@ WindowObject* DeepestChildAt(WindowObject& w, ScreenPoint p) {
   return nullptr;
 }
 
+// Shows what has been drawn and not yet shown, and nothing else: an idle
+// program sends the display nothing.
 void PresentDirty() {
-  System& s = Sys();
-  for (WindowHandle h : s.topOrder)
-    if (WindowObject* w = Find(h); w && w->visible) s.native->Present(h);
+  for (WindowHandle h : Sys().topOrder) PresentWindow(h);
 }
 
 bool Matches(const Message& m, WindowHandle filter, MessageId first, MessageId last) {
@@ -185,6 +180,29 @@ bool FetchNoWait(Message* out, WindowHandle filter, MessageId first, MessageId l
 }
 
 }  // namespace
+
+Rect UnionRect(const Rect& a, const Rect& b) {
+  if (a.left >= a.right || a.top >= a.bottom) return b;
+  if (b.left >= b.right || b.top >= b.bottom) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+void MarkSurfaceDirty(WindowObject& top, const Rect& r) {
+  Rect whole{0, 0, top.rect.right - top.rect.left, top.rect.bottom - top.rect.top};
+  Rect part;
+  if (IntersectRect(&part, r, whole)) top.dirty = UnionRect(top.dirty, part);
+}
+
+void PresentWindow(WindowHandle topLevel) {
+  WindowObject* w = Find(topLevel);
+  if (!w || w->child || !w->visible || w->dirty.left >= w->dirty.right ||
+      w->dirty.top >= w->dirty.bottom)
+    return;
+  const Rect r = w->dirty;
+  w->dirty = Rect{};
+  Sys().native->Present(topLevel, r);
+}
 
 System& Sys() {
   DZ_PLATFORM_ASSERT(gSystem != nullptr);
@@ -437,8 +455,7 @@ void UpdateWindow(WindowHandle window) {
     CallProc(*p, WM_PAINT, 0, 0);
     if (WindowObject* again = Find(h); again && again->invalid) ValidateRect(h, nullptr);
   }
-  if (WindowObject* top = TopLevelOf(window); top && top->visible)
-    Sys().native->Present(top->handle);
+  if (WindowObject* top = TopLevelOf(window)) PresentWindow(top->handle);
 }
 
 void InvalidateRect(WindowHandle window, const Rect* rect, bool erase) {
@@ -859,7 +876,10 @@ void InputClose(WindowHandle topLevel) {
 }
 
 void InputExpose(WindowHandle topLevel) {
-  if (Find(topLevel)) Sys().native->Present(topLevel);
+  WindowObject* w = Find(topLevel);
+  if (!w || w->child) return;
+  MarkSurfaceDirty(*w, Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+  PresentWindow(topLevel);
 }
 
 std::vector<WindowHandle> TopLevelWindows() {

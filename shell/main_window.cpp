@@ -17,10 +17,15 @@ void SetStatus(ShellState& shell, WindowHandle window, const std::string& text) 
   ReleaseDC(window, dc);
 }
 
+std::string CounterText(const ShellState& shell) {
+  return shell.LineCount < 0 ? std::string() : FormatLineCount(shell.LineCount);
+}
+
+// Draws the counter on a cleared counter area.
 void DrawCounter(ShellState& shell, DeviceContext dc) {
-  if (shell.LineCount < 0) return;
-  const std::string text = FormatLineCount(shell.LineCount);
-  TextOut(dc, shell.CounterPosition.x, shell.CounterPosition.y, text.c_str(), -1);
+  shell.CounterShown = CounterText(shell);
+  if (!shell.CounterShown.empty())
+    TextOut(dc, shell.CounterPosition.x, shell.CounterPosition.y, shell.CounterShown.c_str(), -1);
 }
 
 void Paint(ShellState& shell, WindowHandle window) {
@@ -117,6 +122,9 @@ void DrawStatusLine(ShellState& shell, DeviceContext dc, const std::string& text
 }
 
 void ShowLineCount(ShellState& shell, WindowHandle window) {
+  // The timer calls this five times a second: an area that already shows
+  // the right text is left alone, so an idle program draws nothing.
+  if (CounterText(shell) == shell.CounterShown) return;
   const DeviceContext dc = GetDC(window);
   FillRect(dc, shell.CounterRect, GetStockObject(LTGRAY_BRUSH));
   SetBkMode(dc, TRANSPARENT);

@@ -48,6 +48,9 @@ struct ShellState {
   ScreenPoint StatusPosition;
   ScreenPoint CounterPosition;
   int32_t LineCount = -1;  // -1 outside a conversion: no counter is shown
+  // What the counter area shows now ("" when clear), so that the timer
+  // redraws it only when that changes.
+  std::string CounterShown;
 
   ShellHooks hooks;
   ShellConversion conversion;

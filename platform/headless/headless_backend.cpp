@@ -27,7 +27,11 @@ class HeadlessBackend final : public NativeBackend {
   void ShowNative(WindowHandle, bool) override {}
   void MoveNative(WindowHandle) override {}
   void SetTitle(WindowHandle) override {}
-  void Present(WindowHandle) override {}
+  void Present(WindowHandle, const Rect& r) override {
+    ++presents_;
+    presentedPixels_ +=
+        static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top);
+  }
   void SetCursorShape(CursorHandle) override {}
   void Beep() override {}
   void Poll() override {}
@@ -42,6 +46,8 @@ class HeadlessBackend final : public NativeBackend {
 
   std::deque<std::function<void()>> steps_;
   std::uint32_t now_ = 0;
+  std::size_t presents_ = 0;
+  std::size_t presentedPixels_ = 0;
 
  private:
   Size screen_;
@@ -186,6 +192,9 @@ void HeadlessRunUntilIdle() {
 
 std::size_t HeadlessPendingSteps() {
   return H().steps_.size();
+}
+HeadlessPresented HeadlessPresentedSoFar() {
+  return HeadlessPresented{H().presents_, H().presentedPixels_};
 }
 int HeadlessBeepCount() {
   return Sys().beeps;

@@ -203,12 +203,14 @@ class X11Backend final : public NativeBackend {
     XFlush(display_);
   }
 
-  void Present(WindowHandle handle) override {
+  void Present(WindowHandle handle, const Rect& r) override {
     auto it = windows_.find(handle);
     WindowObject* w = Find(handle);
     if (it == windows_.end() || !w || !w->surface) return;
     cairo_surface_flush(w->surface);
     cairo_t* cr = cairo_create(it->second.xsurface);
+    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
+    cairo_clip(cr);
     cairo_set_source_surface(cr, w->surface, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);

@@ -218,6 +218,23 @@ TEST_F(DesktopProgramTest, ASecondInstanceEndsAtOnce) {
   EXPECT_TRUE(TopLevelWindows().empty());
 }
 
+TEST_F(DesktopProgramTest, AnIdleWindowShowsNothingNewAndTheCounterOnlyItsOwnArea) {
+  HeadlessPresented idleStart, idleEnd, counted;
+  Check([&] { idleStart = HeadlessPresentedSoFar(); });
+  for (int i = 0; i < 10; ++i) HeadlessTick(kTimerPeriodMs);
+  Check([&] {
+    idleEnd = HeadlessPresentedSoFar();
+    shell.LineCount = 1234;
+    ShowLineCount(shell, shell.MainWindow);
+    counted = HeadlessPresentedSoFar();
+    shell.LineCount = -1;
+  });
+  Run();
+  EXPECT_EQ(idleEnd.times, idleStart.times);  // two seconds of timer ticks
+  EXPECT_EQ(counted.times, idleEnd.times + 1);
+  EXPECT_LT(counted.pixels - idleEnd.pixels, kHeadlessScreenWidth * kHeadlessScreenHeight / 20u);
+}
+
 TEST_F(DesktopProgramTest, StartsMaximisedWithItsTitle) {
   std::string title;
   Rect r{};
