@@ -162,8 +162,6 @@ void SetCairoColor(cairo_t* cr, ColorRef c) {
                        ((c >> 16) & 0xFF) / 255.0);
 }
 
-namespace {
-
 bool IsUtf8(std::string_view text) {
   bool multibyte = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -177,8 +175,6 @@ bool IsUtf8(std::string_view text) {
   }
   return multibyte;
 }
-
-}  // namespace
 
 std::string Latin1ToUtf8(std::string_view text) {
   // Program texts are 8-bit Latin-1; a text that is already valid UTF-8

@@ -46,6 +46,8 @@ class NativeBackend {
   virtual void Beep() = 0;
   // Takes pending native input into the queue without waiting.
   virtual void Poll() = 0;
+  // The same, for a program that looks at its queue while it is busy.
+  virtual void PollWhileBusy() { Poll(); }
   // Waits at most timeoutMs (−1: no limit) for input. False when no input
   // can come any more (the headless script is exhausted).
   virtual bool Wait(int timeoutMs) = 0;
@@ -226,6 +228,8 @@ void InputExpose(WindowHandle topLevel);
 
 // Shared drawing helpers (cairo on a top-level surface).
 cairo_t* SurfaceContext(WindowHandle window, DeviceContext* dcOut);
+// True for a valid UTF-8 text with characters beyond ASCII.
+bool IsUtf8(std::string_view text);
 std::string Latin1ToUtf8(std::string_view text);
 void SetCairoColor(cairo_t* cr, ColorRef color);
 void SelectSystemFont(cairo_t* cr);

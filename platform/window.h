@@ -423,6 +423,8 @@ int GetWindowText(WindowHandle window, char* buffer, int size);
 std::string GetWindowTextString(WindowHandle window);
 
 WindowHandle GetParent(WindowHandle window);
+// True when window is a child (or a child's child...) of parent.
+bool IsChild(WindowHandle parent, WindowHandle window);
 WindowHandle GetFocus();
 // Returns the window that had the focus before.
 WindowHandle SetFocus(WindowHandle window);
@@ -589,6 +591,14 @@ void MessageBeep(unsigned type);              // 0: the default beep
 int DialogBox(const char* templateName, WindowHandle owner, DialogProc proc);
 int DialogBoxIndirect(const DialogTemplate& dialog, WindowHandle owner, DialogProc proc);
 bool EndDialog(WindowHandle dialog, int result);
+// A modeless dialog from the template, owned by owner (which stays enabled):
+// created, initialised (WM_INITDIALOG as above) and shown; it lives until
+// DestroyWindow. kNoWindow when the template is unknown. Its keyboard works
+// when the program's loop hands each message to IsDialogMessage first.
+WindowHandle CreateDialog(const char* templateName, WindowHandle owner, DialogProc proc);
+// Applies the dialog keyboard (Tab, Enter, Escape, arrows, mnemonics) to a
+// message for the dialog or one of its controls; true when it was used.
+bool IsDialogMessage(WindowHandle dialog, Message* message);
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id);
 void SetDlgItemText(WindowHandle dialog, int id, const char* text);
@@ -625,6 +635,10 @@ bool NativePath(const char* dosPath, std::string* native);
 // The DOS path of an existing Linux path under a mapped drive, in lower case,
 // directories ending with a backslash.
 bool DosPathFromNative(const char* nativePath, std::string* dosPath);
+// The absolute form of a DOS path, its existing components named by their
+// Linux names ("c:\PLANS\x.zrg" gives "c:\Plans\x.zrg" when the directory
+// is /Plans); components that do not exist are kept as written.
+bool FullDosPath(const char* dosPath, std::string* full);
 // The current drive and directory, "c:\plans\" (always ending with '\').
 std::string GetCurrentDosDirectory();
 bool SetCurrentDosDirectory(const char* dosPath);
@@ -722,6 +736,15 @@ void HeadlessCall(std::function<void()> step);
 // Runs now, outside the queue: advances the clock at once (for busy loops
 // that look for timer messages themselves).
 void HeadlessAdvanceClock(unsigned ms);
+// Makes every reading of the clock advance it by ms (0: the clock moves only
+// when told), as time passes for a program busy with its own work.
+void HeadlessSetClockSpeed(unsigned msPerRead);
+// Queues a step for a program busy with its own work: the steps queued
+// this way run one by one, each when the program next looks at its queue
+// with PeekMessage, as real input arrives while a program works. Scripted
+// input inside such a step (HeadlessKey, HeadlessClickItem, ...) enters at
+// once instead of being queued.
+void HeadlessWhileBusy(std::function<void()> step);
 // Dispatches every pending message and runs every scripted step, without
 // waiting. For tests that run no loop of their own.
 void HeadlessRunUntilIdle();

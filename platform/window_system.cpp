@@ -542,6 +542,15 @@ WindowHandle GetParent(WindowHandle window) {
   return w ? w->parent : kNoWindow;
 }
 
+bool IsChild(WindowHandle parent, WindowHandle window) {
+  WindowObject* w = Find(window);
+  while (w && w->child) {
+    if (w->parent == parent) return true;
+    w = Find(w->parent);
+  }
+  return false;
+}
+
 WindowHandle GetFocus() {
   return Sys().focus;
 }
@@ -702,7 +711,7 @@ bool GetMessage(Message* message, WindowHandle window, MessageId first, MessageI
 bool PeekMessage(Message* message, WindowHandle window, MessageId first, MessageId last,
                  unsigned flags) {
   System& s = Sys();
-  s.native->Poll();
+  s.native->PollWhileBusy();
   return FetchNoWait(message, window, first, last, (flags & PM_REMOVE) != 0, false);
 }
 

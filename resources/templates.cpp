@@ -98,6 +98,13 @@ constexpr ControlTemplate kFileInfo[] = {
     {K::PushButton, 1, "&OK", 70, 52, 40, 12, kDefault},
 };
 
+// The small box shown while a conversion runs: which drawing, and a button
+// that stops it.
+constexpr ControlTemplate kProgress[] = {
+    {K::Static, kIdProgressName, "", 4, 6, 152, 10, kText},
+    {K::PushButton, kIdProgressStop, "&Stop", 60, 22, 40, 12, kDefault},
+};
+
 constexpr std::uint32_t kBox = WS_POPUP | WS_CAPTION;
 
 const DialogTemplate kDialogs[] = {
@@ -110,6 +117,7 @@ const DialogTemplate kDialogs[] = {
     {"ABOUT", kBox, 70, 62, 160, 78, "Title", kAbout},
     {"FILESELECT", kBox, 96, 71, 188, 134, "File selection box", kFileSelect},
     {"FILEINFO", kBox, 54, 47, 180, 68, "File info", kFileInfo},
+    {"PROGRESS", kBox, 0, 0, 160, 40, "Converting", kProgress},
 };
 
 constexpr MenuItemTemplate kFileMenu[] = {

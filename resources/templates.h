@@ -29,6 +29,8 @@ inline constexpr int kIdInfoName = 23;
 inline constexpr int kIdInfoLength = 24;
 inline constexpr int kIdInfoDate = 25;
 inline constexpr int kIdInfoTime = 26;
+inline constexpr int kIdProgressName = 32;  // the progress box: the drawing being converted
+inline constexpr int kIdProgressStop = 2;   // its "Stop" button, Cancel as Escape is
 
 // Menu commands.
 inline constexpr int kCmdConvertFile = 100;
@@ -40,8 +42,8 @@ inline constexpr const char* kAboutMakerLine = "DXF-->ZRG converter, an open-sou
 inline constexpr const char* kAboutAuthors = "The converter's\ndevelopers";
 
 // Every resource of the shell: icons, the logo, the dialogs ALERTBOX1 to
-// ALERTBOX6, ABOUT, FILESELECT and FILEINFO, the menu and the accelerator
-// table ConvertMenu.
+// ALERTBOX6, ABOUT, FILESELECT, FILEINFO and PROGRESS, the menu and the
+// accelerator table ConvertMenu.
 const ResourceTable& ShellResources();
 
 // The templates by name, for checks.

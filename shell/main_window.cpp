@@ -5,6 +5,7 @@
 #include "shell/alert_box.h"
 #include "shell/dos_paths.h"
 #include "shell/shell_texts.h"
+#include "shell/while_converting.h"
 
 namespace dz {
 namespace {
@@ -71,12 +72,38 @@ void Paint(ShellState& shell, WindowHandle window) {
   EndPaint(window, &ps);
 }
 
+std::string NameOf(const std::string& path) {
+  const std::size_t at = path.find_last_of("\\/:");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 bool Convert(ShellState& shell, WindowHandle window) {
   shell.LineCount = 0;
   ShowLineCount(shell, window);
+  StartConverting(shell, NameOf(shell.SourcePath));
   const bool ok = shell.conversion.Convert(shell.SourcePath.c_str(), shell.TargetPath.c_str());
   shell.LineCount = -1;
   return ok;
+}
+
+// The end of a conversion command: the beep, and the status line saying how
+// it ended.
+void FinishCommand(ShellState& shell, WindowHandle window) {
+  StopConverting(shell);
+  MessageBeep(0);
+  SetStatus(shell, window, shell.StopRequested ? kStatusStopped : UiMessages[kMsgComplete]);
+}
+
+// What the user asked for while a conversion ran, and could not have then.
+void EndOfCommand(ShellState& shell, WindowHandle window) {
+  if (shell.QuitWhenDone) {
+    shell.QuitWhenDone = false;
+    PostQuitMessage(shell.QuitCode);
+  }
+  if (shell.CloseWhenDone) {
+    shell.CloseWhenDone = false;
+    DestroyWindow(window);
+  }
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -91,6 +118,10 @@ void ShellHooks::Beep() {
   MessageBeep(0);
 }
 void ShellHooks::ShowMessage(const char* text) {
+  // A run the user stopped ends with a message of its own; the status line
+  // says it instead.
+  if (shell_.StopRequested) return;
+  HideProgressBox(shell_);
   ShowAlert(shell_.MainWindow, text, kLabelCancel, 0, 0, 1);
 }
 void ShellHooks::ShowWaitCursor() {
@@ -99,11 +130,14 @@ void ShellHooks::ShowWaitCursor() {
 void ShellHooks::ShowArrowCursor() {
   dz::ShowArrowCursor();
 }
+// The counter is drawn by the timer, which the window's serving below lets
+// through.
 void ShellHooks::KeepCounterAlive(int32_t lineCount) {
   shell_.LineCount = lineCount;
-  Message m;
-  if (PeekMessage(&m, shell_.MainWindow, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD))
-    ShowLineCount(shell_, shell_.MainWindow);
+}
+bool ShellHooks::StopRequested() {
+  ServeWhileConverting(shell_);
+  return shell_.StopRequested;
 }
 
 std::string StartDirectoryFor(const std::string& commandLine) {
@@ -157,8 +191,7 @@ void ConvertFileCommand(ShellState& shell, WindowHandle window) {
   shell.TargetPath = shell.TargetSelection.Path;
   SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
   Convert(shell, window);  // a failure has been shown in its box already
-  MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  FinishCommand(shell, window);
 }
 
 void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
@@ -183,12 +216,13 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
     shell.SourcePath = shell.SourceDirectory + found.name;
     shell.TargetPath = shell.TargetDirectory + WithZrgEnding(found.name);
     SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
-    if (!Convert(shell, window) &&
+    if (Convert(shell, window)) continue;
+    // Stopped: the whole command ends, without the question.
+    if (shell.StopRequested ||
         ShowAlert(window, UiMessages[kMsgContinue], kLabelYes, kLabelNo, 0, 1) != kLabelYes)
       break;
   }
-  MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  FinishCommand(shell, window);
 }
 
 bool MAINABOUTBOXMANAGE(WindowHandle& previousFocus, WindowHandle dialog, MessageId message,
@@ -230,9 +264,11 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       switch (wParam & 0xFFFF) {
         case kCmdConvertFile:
           ConvertFileCommand(shell, window);
+          EndOfCommand(shell, window);
           return 0;
         case kCmdConvertDirectory:
           ConvertDirectoryCommand(shell, window);
+          EndOfCommand(shell, window);
           return 0;
         case kCmdAbout:
           ShowAbout(shell, window);

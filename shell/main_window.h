@@ -16,7 +16,8 @@ namespace dz {
 struct ShellState;
 
 // The conversion's calls into the window: beep, the alert box with
-// "&Cancel", the cursors, and the line counter kept alive by the timer.
+// "&Cancel", the cursors, the line counter kept alive by the timer, and the
+// window served while the conversion runs (see while_converting.h).
 class ShellHooks final : public Hooks {
  public:
   explicit ShellHooks(ShellState& shell) : shell_(shell) {}
@@ -25,6 +26,7 @@ class ShellHooks final : public Hooks {
   void ShowWaitCursor() override;
   void ShowArrowCursor() override;
   void KeepCounterAlive(int32_t lineCount) override;
+  bool StopRequested() override;
 
  private:
   ShellState& shell_;
@@ -51,6 +53,18 @@ struct ShellState {
   // What the counter area shows now ("" when clear), so that the timer
   // redraws it only when that changes.
   std::string CounterShown;
+
+  // While a command converts (see while_converting.h).
+  bool Converting = false;
+  bool StopRequested = false;  // the user stopped it: the run ends, and the command with it
+  bool CloseWhenDone = false;  // the window was closed meanwhile
+  bool QuitWhenDone = false;
+  int QuitCode = 0;
+  std::uint32_t ConvertStart = 0;
+  std::uint32_t LastServed = 0;
+  std::uint32_t ServeCalls = 0;
+  WindowHandle ProgressBox = kNoWindow;
+  std::string ProgressName;
 
   ShellHooks hooks;
   ShellConversion conversion;

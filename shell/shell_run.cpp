@@ -1,6 +1,9 @@
 // The desktop program's conversion context.
 #include "shell/shell_run.h"
 
+#include <cstring>
+#include <string>
+
 #include "core/conversion.h"
 #include "core/convert_file.h"
 #include "platform/window.h"
@@ -13,7 +16,21 @@ ShellConversion::ShellConversion(Hooks& hooks)
 ShellConversion::~ShellConversion() = default;
 
 bool ShellConversion::Convert(const char* source, const char* target) {
-  if (!SetRunPaths(*run_, source, target)) return false;
+  // The paths as the file system names them, so that the run's many file
+  // operations (block files above all) each find their directory at once.
+  std::string fullSource, fullTarget;
+  if (!FullDosPath(source, &fullSource)) fullSource = source;
+  if (!FullDosPath(target, &fullTarget)) fullTarget = target;
+  if (!SetRunPaths(*run_, fullSource.c_str(), fullTarget.c_str())) return false;
+  // The block files, opened again and again, go by their Linux paths into the
+  // target's directory: no DOS path to map each time.
+  std::string native;
+  run_->paths.BlockDirOverride[0] = '\0';
+  if (NativePath(fullTarget.c_str(), &native)) {
+    native.resize(native.rfind('/') + 1);
+    if (native.size() < sizeof run_->paths.BlockDirOverride)
+      std::memcpy(run_->paths.BlockDirOverride, native.c_str(), native.size() + 1);
+  }
   return ConvertFile(*run_);
 }
 

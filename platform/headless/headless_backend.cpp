@@ -42,10 +42,25 @@ class HeadlessBackend final : public NativeBackend {
     step();
     return true;
   }
-  std::uint32_t Now() override { return now_; }
+  void PollWhileBusy() override {
+    if (busySteps_.empty()) return;
+    std::function<void()> step = std::move(busySteps_.front());
+    busySteps_.pop_front();
+    immediate_ = true;
+    step();
+    immediate_ = false;
+  }
+  std::uint32_t Now() override {
+    std::uint32_t t = now_;
+    now_ += msPerRead_;
+    return t;
+  }
 
   std::deque<std::function<void()>> steps_;
+  std::deque<std::function<void()>> busySteps_;
+  bool immediate_ = false;  // a busy step runs: its input enters at once
   std::uint32_t now_ = 0;
+  std::uint32_t msPerRead_ = 0;
   std::size_t presents_ = 0;
   std::size_t presentedPixels_ = 0;
 
@@ -59,6 +74,10 @@ HeadlessBackend& H() {
 }
 
 void Push(std::function<void()> step) {
+  if (H().immediate_) {
+    step();
+    return;
+  }
   H().steps_.push_back(std::move(step));
   Sys().stopped = false;  // more script: loops may wait again
 }
@@ -172,6 +191,14 @@ void HeadlessCall(std::function<void()> step) {
 
 void HeadlessAdvanceClock(unsigned ms) {
   H().now_ += ms;
+}
+
+void HeadlessSetClockSpeed(unsigned msPerRead) {
+  H().msPerRead_ = msPerRead;
+}
+
+void HeadlessWhileBusy(std::function<void()> step) {
+  H().busySteps_.push_back(std::move(step));
 }
 
 void HeadlessRunUntilIdle() {
