@@ -673,6 +673,17 @@ std::string StripMnemonic(std::string_view text, char* mnemonic, int* underlineA
   return out;
 }
 
+namespace {
+
+// The position after the character at i: one byte, or a whole UTF-8 sequence.
+std::size_t NextChar(const std::string& text, bool utf8, std::size_t i) {
+  ++i;
+  while (utf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, bool noPrefix,
                bool wrap) {
   System& s = Sys();
@@ -684,6 +695,7 @@ void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, boo
     std::size_t start, length;
   };
   std::vector<Line> lines;
+  const bool utf8 = IsUtf8(plain);
   double maxWidth = r.right - r.left;
   std::size_t pos = 0;
   while (pos <= plain.size()) {
@@ -697,7 +709,21 @@ void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, boo
              (plain[cut - 1] != ' ' ||
               TextWidth(cr, std::string_view(plain).substr(start, cut - 1 - start)) > maxWidth))
         --cut;
-      if (cut <= start + 1) break;
+      if (cut <= start + 1) {
+        // A word wider than the line (a long path): broken where it reaches
+        // the edge, after its last backslash or slash before that if any.
+        std::size_t fit = NextChar(plain, utf8, start);
+        while (fit < end) {
+          std::size_t next = NextChar(plain, utf8, fit);
+          if (TextWidth(cr, std::string_view(plain).substr(start, next - start)) > maxWidth) break;
+          fit = next;
+        }
+        const std::size_t separator = plain.find_last_of("\\/", fit - 1);
+        if (fit < end && separator != std::string::npos && separator > start) fit = separator + 1;
+        lines.push_back(Line{start, fit - start});
+        start = fit;
+        continue;
+      }
       lines.push_back(Line{start, cut - 1 - start});
       start = cut;
     }

@@ -52,6 +52,9 @@ class NativeBackend {
   // can come any more (the headless script is exhausted).
   virtual bool Wait(int timeoutMs) = 0;
   virtual std::uint32_t Now() = 0;
+  // What the user copied last (the clipboard, else the selection), asked
+  // for by the window that pastes it. Empty when there is nothing.
+  virtual std::string PastedText(WindowHandle window) = 0;
 };
 
 enum class ClassKind {

@@ -717,6 +717,8 @@ bool SaveWindowPng(WindowHandle window, const char* path);
 void HeadlessKey(VirtualKey key, std::uint8_t modifiers = 0);
 // Each character as a key press that yields WM_CHAR (Latin-1).
 void HeadlessType(std::string_view text);
+// What Ctrl+V in an edit field pastes (its first line).
+void HeadlessSetClipboard(std::string_view text);
 // A click (button down and up) in client pixels of the active window.
 void HeadlessClick(int x, int y);
 void HeadlessDoubleClick(int x, int y);

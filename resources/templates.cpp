@@ -72,7 +72,8 @@ constexpr ControlTemplate kAbout[] = {
 constexpr ControlTemplate kFileSelect[] = {
     {K::Icon, -1, "IDI_DISKETTE", 156, 66, 16, 16, 0},
     {K::Static, -1, "Path:", 0, 2, 20, 10, SS_RIGHT},
-    {K::Edit, 14, "", 4, 16, 66, 14, WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL},
+    // Typed letters keep their case: on Linux it is part of the name.
+    {K::Edit, 14, "", 4, 16, 66, 14, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {K::Static, 15, "", 22, 2, 166, 10, SS_LEFT | SS_NOPREFIX},
     {K::ListBox, 10, "", 4, 34, 67, 97, kList},
     {K::ListBox, 11, "", 78, 50, 61, 81, kList},

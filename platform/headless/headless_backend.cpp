@@ -50,6 +50,7 @@ class HeadlessBackend final : public NativeBackend {
     step();
     immediate_ = false;
   }
+  std::string PastedText(WindowHandle) override { return clipboard_; }
   std::uint32_t Now() override {
     std::uint32_t t = now_;
     now_ += msPerRead_;
@@ -61,6 +62,7 @@ class HeadlessBackend final : public NativeBackend {
   bool immediate_ = false;  // a busy step runs: its input enters at once
   std::uint32_t now_ = 0;
   std::uint32_t msPerRead_ = 0;
+  std::string clipboard_;
   std::size_t presents_ = 0;
   std::size_t presentedPixels_ = 0;
 
@@ -125,6 +127,9 @@ void ClickRow(int id, int index, int times) {
 }
 
 char KeyCharacter(VirtualKey key, std::uint8_t modifiers) {
+  // With Ctrl a letter gives its control character, as a keyboard does.
+  if (key >= 'A' && key <= 'Z' && (modifiers & kModControl))
+    return static_cast<char>(key - 'A' + 1);
   if (key >= 'A' && key <= 'Z')
     return static_cast<char>((modifiers & kModShift) ? key : std::tolower(key));
   if (key >= '0' && key <= '9') return static_cast<char>(key);
@@ -195,6 +200,10 @@ void HeadlessAdvanceClock(unsigned ms) {
 
 void HeadlessSetClockSpeed(unsigned msPerRead) {
   H().msPerRead_ = msPerRead;
+}
+
+void HeadlessSetClipboard(std::string_view text) {
+  H().clipboard_ = std::string(text);
 }
 
 void HeadlessWhileBusy(std::function<void()> step) {

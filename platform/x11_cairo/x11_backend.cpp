@@ -84,6 +84,9 @@ class X11Backend final : public NativeBackend {
     utf8Atom_ = XInternAtom(display_, "UTF8_STRING", False);
     typeAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     dialogAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    clipboardAtom_ = XInternAtom(display_, "CLIPBOARD", False);
+    pasteAtom_ = XInternAtom(display_, "_DZ_PASTE", False);
+    incrAtom_ = XInternAtom(display_, "INCR", False);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
     wait_ = XCreateFontCursor(display_, XC_watch);
     start_ = std::chrono::steady_clock::now();
@@ -253,6 +256,24 @@ class X11Backend final : public NativeBackend {
     return true;
   }
 
+  std::string PastedText(WindowHandle handle) override {
+    WindowObject* top = TopLevelOf(handle);
+    auto it = top ? windows_.find(top->handle) : windows_.end();
+    if (it == windows_.end()) return {};
+    const ::Window requester = it->second.xwindow;
+    // The clipboard (Ctrl+C elsewhere), else the selection (text marked
+    // with the mouse); UTF-8 where the owner offers it, else Latin-1.
+    for (Atom selection : {clipboardAtom_, static_cast<Atom>(XA_PRIMARY)}) {
+      if (XGetSelectionOwner(display_, selection) == None) continue;
+      for (Atom target : {utf8Atom_, static_cast<Atom>(XA_STRING)}) {
+        std::string text;
+        if (ConvertSelection(requester, selection, target, &text))
+          return target == utf8Atom_ ? text : Latin1ToUtf8(text);
+      }
+    }
+    return {};
+  }
+
   std::uint32_t Now() override {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - start_)
@@ -260,6 +281,36 @@ class X11Backend final : public NativeBackend {
   }
 
  private:
+  // Asks the selection's owner for its text and waits up to a second for it.
+  bool ConvertSelection(::Window requester, Atom selection, Atom target, std::string* text) {
+    XDeleteProperty(display_, requester, pasteAtom_);
+    XConvertSelection(display_, selection, target, pasteAtom_, requester, CurrentTime);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    while (!XCheckTypedWindowEvent(display_, requester, SelectionNotify, &e)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      int fd = ConnectionNumber(display_);
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fd, &set);
+      timeval tv{0, 20 * 1000};
+      select(fd + 1, &set, nullptr, nullptr, &tv);
+    }
+    if (e.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, requester, pasteAtom_, 0, 64 * 1024, True, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success)
+      return false;
+    const bool ok = data && format == 8 && type != incrAtom_;
+    if (ok) text->assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return ok;
+  }
+
   void Handle(XEvent& e) {
     auto it = byX_.find(e.xany.window);
     if (it == byX_.end()) return;
@@ -326,6 +377,7 @@ class X11Backend final : public NativeBackend {
   Display* display_;
   int screen_ = 0;
   Atom deleteAtom_, protocolsAtom_, nameAtom_, utf8Atom_, typeAtom_, dialogAtom_;
+  Atom clipboardAtom_, pasteAtom_, incrAtom_;
   Cursor arrow_, wait_;
   std::map<WindowHandle, NativeWindow> windows_;
   std::map<::Window, WindowHandle> byX_;

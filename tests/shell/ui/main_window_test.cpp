@@ -54,12 +54,37 @@ TEST_F(DesktopProgramTest, ConvertsOneFileThroughBothDialogs) {
   EXPECT_EQ(whileSource, "Select the DXF file to be converted.");
   EXPECT_EQ(targetTitle, "Select target file - ZRG");
   EXPECT_EQ(whileTarget, "Select the ZRG file to created.");
-  EXPECT_EQ(proposed, "plan.zrg");
+  EXPECT_EQ(proposed, "plan.ZRG");
   EXPECT_EQ(after, "Conversion complete.");
   EXPECT_EQ(counterAfter, -1);
   ASSERT_TRUE(Exists("plan.ZRG"));
   const std::string zrg = Read("plan.ZRG");
   EXPECT_EQ(zrg.size(), 922u);  // the header and one line record
+}
+
+TEST_F(DesktopProgramTest, ALongNameWithBlanksIsListedProposedAndWrittenAsTheCommandLineWould) {
+  Write("Floor plan v2.dxf", OneLineDxf());
+  std::vector<std::string> listed;
+  std::string proposed, during;
+  HeadlessKey(VK_F2);
+  Check([&] {
+    listed = ListBoxItems(Active(), kIdFileList);
+    HeadlessClickListItem(kIdFileList, 0);
+    HeadlessKey(VK_RETURN);
+    Check([&] { proposed = DlgItemText(Active(), kIdName); });
+    HeadlessKey(VK_RETURN);
+    Check([&] { during = shell.StatusText; });
+    HeadlessKey(VK_F4, kModAlt);
+  });
+  Run();
+  EXPECT_EQ(listed, std::vector<std::string>{"Floor plan v2.dxf"});
+  EXPECT_EQ(proposed, "Floor plan v2.ZRG");
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"Floor plan v2.ZRG", "Floor plan v2.dxf"}));
+  // The drawing's name in the header is the command line's: the target's
+  // name up to its first period.
+  const std::string zrg = Read("Floor plan v2.ZRG");
+  ASSERT_GT(zrg.size(), 60u);
+  EXPECT_EQ(std::string(zrg.c_str() + 30), "Floor plan v2");
 }
 
 TEST_F(DesktopProgramTest, CancellingADialogRestoresTheIdleText) {
