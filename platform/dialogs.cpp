@@ -281,6 +281,7 @@ WindowHandle BuildDialog(const DialogTemplate& t, WindowHandle owner, DialogProc
     if (firstStop == kNoWindow && (style & WS_TABSTOP) && TakesFocus(*cw)) firstStop = h;
   }
   *firstStopOut = firstStop;
+  if (WindowObject* built = Find(dialog)) FitCaption(*built);
   return dialog;
 }
 

@@ -229,6 +229,13 @@ void InputMouse(int x, int y, MessageId action);
 void InputClose(WindowHandle topLevel);
 void InputExpose(WindowHandle topLevel);
 
+// Room a window manager's title bar takes beside the caption (its icon and
+// buttons), in pixels.
+inline constexpr int kCaptionChrome = 100;
+// Widens a dialog whose caption would not fit in its title bar, keeping it
+// and its controls centred where they were.
+void FitCaption(WindowObject& dialog);
+
 // Shared drawing helpers (cairo on a top-level surface).
 cairo_t* SurfaceContext(WindowHandle window, DeviceContext* dcOut);
 // True for a valid UTF-8 text with characters beyond ASCII.

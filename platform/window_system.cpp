@@ -604,6 +604,28 @@ bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam l
   return true;
 }
 
+void FitCaption(WindowObject& dialog) {
+  if (dialog.child || !(dialog.style & WS_CAPTION)) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  SelectSystemFont(cr);
+  const int need = static_cast<int>(TextWidth(cr, dialog.text)) + kCaptionChrome;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const int width = dialog.rect.right - dialog.rect.left;
+  if (need <= width) return;
+  // Wider by the same amount on both sides: the controls keep their places
+  // relative to the middle.
+  const int shift = (need - width) / 2;
+  for (WindowHandle c : dialog.children)
+    if (WindowObject* cw = Find(c)) {
+      cw->rect.left += shift;
+      cw->rect.right += shift;
+    }
+  MoveWindow(dialog.handle, dialog.rect.left - shift, dialog.rect.top, need,
+             dialog.rect.bottom - dialog.rect.top, true);
+}
+
 LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   WindowObject* w = Find(window);
   if (!w) return 0;
@@ -651,6 +673,7 @@ LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LPa
     case WM_SETTEXT:
       w->text = std::string(reinterpret_cast<const char*>(lParam)).substr(0, kMaxWindowText);
       if (!w->child) Sys().native->SetTitle(window);
+      if (w->kind == ClassKind::Dialog) FitCaption(*w);
       InvalidateRect(window, nullptr, true);
       return 1;
     case WM_GETTEXT: {

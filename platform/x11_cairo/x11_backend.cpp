@@ -85,6 +85,7 @@ class X11Backend final : public NativeBackend {
     typeAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     dialogAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     clipboardAtom_ = XInternAtom(display_, "CLIPBOARD", False);
+    motifAtom_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
     pasteAtom_ = XInternAtom(display_, "_DZ_PASTE", False);
     incrAtom_ = XInternAtom(display_, "INCR", False);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
@@ -120,27 +121,25 @@ class X11Backend final : public NativeBackend {
                                 CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask | CWOverrideRedirect | CWCursor, &attrs);
     XSetWMProtocols(display_, xw, &deleteAtom_, 1);
-    XSizeHints hints{};
-    hints.flags = PPosition | PSize | USPosition;
-    hints.x = w->rect.left;
-    hints.y = w->rect.top;
-    hints.width = width;
-    hints.height = height;
-    if (w->kind == ClassKind::Dialog) {
-      hints.flags |= PMinSize | PMaxSize;
-      hints.min_width = hints.max_width = width;
-      hints.min_height = hints.max_height = height;
-    }
-    XSetWMNormalHints(display_, xw, &hints);
+    SetSizeHints(xw, *w);
     XClassHint classHint{const_cast<char*>("dxf2zrg"), const_cast<char*>("Dxf2zrg")};
     XSetClassHint(display_, xw, &classHint);
     if (WindowObject* owner = TopLevelOf(w->parent)) {
       auto it = windows_.find(owner->handle);
       if (it != windows_.end()) XSetTransientForHint(display_, xw, it->second.xwindow);
     }
-    if (w->kind == ClassKind::Dialog)
+    if (w->kind == ClassKind::Dialog) {
       XChangeProperty(display_, xw, typeAtom_, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&dialogAtom_), 1);
+      // A dialog has a fixed size: it can be moved and closed, not resized,
+      // maximised or minimised, and its frame shows no buttons for those.
+      constexpr long kFunctions = 1, kDecorations = 2;     // which fields count
+      constexpr long kMove = 4, kClose = 32;               // functions
+      constexpr long kBorder = 2, kTitle = 8, kMenu = 16;  // decorations
+      long motif[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+      XChangeProperty(display_, xw, motifAtom_, motifAtom_, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+    }
     NativeWindow n;
     n.xwindow = xw;
     n.width = width;
@@ -187,6 +186,10 @@ class X11Backend final : public NativeBackend {
     WindowObject* w = Find(handle);
     if (it == windows_.end() || !w || inConfigure_) return;
     int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    // A dialog's fixed size moves with it, or the window manager would keep
+    // the old one.
+    if (w->kind == ClassKind::Dialog && (width != it->second.width || height != it->second.height))
+      SetSizeHints(it->second.xwindow, *w);
     XMoveResizeWindow(display_, it->second.xwindow, w->rect.left, w->rect.top,
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
     it->second.width = width;
@@ -281,6 +284,24 @@ class X11Backend final : public NativeBackend {
   }
 
  private:
+  // Position and size as the program asks for them; a dialog cannot be
+  // resized (its smallest and largest sizes are its size).
+  void SetSizeHints(::Window xw, const WindowObject& w) {
+    const int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize | USPosition;
+    hints.x = w.rect.left;
+    hints.y = w.rect.top;
+    hints.width = width;
+    hints.height = height;
+    if (w.kind == ClassKind::Dialog) {
+      hints.flags |= PMinSize | PMaxSize;
+      hints.min_width = hints.max_width = width;
+      hints.min_height = hints.max_height = height;
+    }
+    XSetWMNormalHints(display_, xw, &hints);
+  }
+
   // Asks the selection's owner for its text and waits up to a second for it.
   bool ConvertSelection(::Window requester, Atom selection, Atom target, std::string* text) {
     XDeleteProperty(display_, requester, pasteAtom_);
@@ -311,6 +332,13 @@ class X11Backend final : public NativeBackend {
     return ok;
   }
 
+  // The window's place on the screen as the X server reports it, taken
+  // over without moving the X window.
+  static void TakePosition(WindowObject& w, int x, int y) {
+    if (w.child || (x == w.rect.left && y == w.rect.top)) return;
+    w.rect = Rect{x, y, x + w.rect.right - w.rect.left, y + w.rect.bottom - w.rect.top};
+  }
+
   void Handle(XEvent& e) {
     auto it = byX_.find(e.xany.window);
     if (it == byX_.end()) return;
@@ -328,6 +356,13 @@ class X11Backend final : public NativeBackend {
         break;
       case ConfigureNotify: {
         NativeWindow& n = windows_[handle];
+        // Under a window manager the window sits inside its frame: where it
+        // really is on the screen is what popups and clicks are placed by.
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        if (XTranslateCoordinates(display_, n.xwindow, RootWindow(display_, screen_), 0, 0, &rootX,
+                                  &rootY, &child))
+          TakePosition(*w, rootX, rootY);
         if (e.xconfigure.width != n.width || e.xconfigure.height != n.height) {
           n.width = e.xconfigure.width;
           n.height = e.xconfigure.height;
@@ -360,6 +395,7 @@ class X11Backend final : public NativeBackend {
       }
       case ButtonPress:
       case ButtonRelease:
+        TakePosition(*w, e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y);
         if (e.xbutton.button == Button1)
           InputMouse(w->rect.left + e.xbutton.x, w->rect.top + e.xbutton.y,
                      e.type == ButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP);
@@ -377,7 +413,7 @@ class X11Backend final : public NativeBackend {
   Display* display_;
   int screen_ = 0;
   Atom deleteAtom_, protocolsAtom_, nameAtom_, utf8Atom_, typeAtom_, dialogAtom_;
-  Atom clipboardAtom_, pasteAtom_, incrAtom_;
+  Atom clipboardAtom_, pasteAtom_, incrAtom_, motifAtom_;
   Cursor arrow_, wait_;
   std::map<WindowHandle, NativeWindow> windows_;
   std::map<::Window, WindowHandle> byX_;

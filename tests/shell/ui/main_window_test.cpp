@@ -204,14 +204,26 @@ TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
-TEST_F(DesktopProgramTest, AboutShowsTheVersionTitle) {
+TEST_F(DesktopProgramTest, AboutShowsTheVersionTitleWithRoomForItAndCentred) {
   std::string title;
+  Rect box{}, ok{};
   HeadlessKey(static_cast<VirtualKey>('F'), kModAlt);
   HeadlessKey(static_cast<VirtualKey>('A'));
-  Check([&] { title = GetWindowTextString(Active()); });
+  Check([&] {
+    title = GetWindowTextString(Active());
+    GetWindowRect(Active(), &box);
+    ok = ControlScreenRect(Active(), IDOK);
+  });
   HeadlessKey(VK_ESCAPE);
   Run();
   EXPECT_EQ(title, "Marbelundique\xAE DXF-->ZRG \xB7 Version 1.30");
+  // 160 dialog units are too narrow for the title beside a window
+  // manager's buttons: the box is wider, still centred on the screen, and
+  // its OK button still in its middle.
+  const Size base = GetDialogBaseUnits();
+  EXPECT_GT(box.right - box.left, 160 * base.cx / 4);
+  EXPECT_LE(std::abs((box.left + box.right) - kHeadlessScreenWidth), 1);
+  EXPECT_LE(std::abs((ok.left + ok.right) - (box.left + box.right)), 2);
 }
 
 TEST_F(DesktopProgramTest, ASecondInstanceEndsAtOnce) {
