@@ -55,6 +55,11 @@ class NativeBackend {
   // What the user copied last (the clipboard, else the selection), asked
   // for by the window that pastes it. Empty when there is nothing.
   virtual std::string PastedText(WindowHandle window) = 0;
+  // The native window's id, written where a later start of the program
+  // finds it; and, in that later start, raising the window of that id and
+  // handing it paths. False when that window is gone.
+  virtual std::uint64_t NativeId(WindowHandle window) = 0;
+  virtual bool ActivateOther(std::uint64_t id, const std::vector<std::string>& paths) = 0;
 };
 
 enum class ClassKind {
@@ -193,7 +198,15 @@ struct System {
   std::uint8_t modifiers = 0;
   CursorHandle cursor = CursorHandle::Arrow;
   int beeps = 0;
-  bool otherInstance = false;
+  bool otherInstance = false;  // headless: as if another process held the module
+  // The single instance: the lock this process holds (-1: none), the window
+  // a later start raises, the other process's window when it holds the lock,
+  // and the paths later starts handed over.
+  int instanceLock = -1;
+  WindowHandle instanceWindow = kNoWindow;
+  std::uint64_t otherInstanceWindow = 0;
+  std::vector<std::string> openRequests;
+  std::vector<std::string> activatedWith;  // headless: what ActivateOtherInstance was given
   int modalDepth = 0;
   std::vector<WindowHandle> modalStack;
   // The system font.
@@ -228,6 +241,9 @@ void InputKey(VirtualKey key, std::uint8_t modifiers, bool down, char character)
 void InputMouse(int x, int y, MessageId action);
 void InputClose(WindowHandle topLevel);
 void InputExpose(WindowHandle topLevel);
+// Another start of the program asked to open paths: noted for
+// TakeOpenRequests, and WM_OPENREQUEST posted to the published window.
+void InputOpenRequest(std::vector<std::string> paths);
 
 // Room a window manager's title bar takes beside the caption (its icon and
 // buttons), in pixels.

@@ -105,6 +105,15 @@ Backend CurrentBackend();
 // this process now holds the module; false when another process holds it.
 // Headless: true unless HeadlessSetOtherInstance(true) was called.
 bool ClaimSingleInstance(const char* moduleName);
+// The window that a later start of the program raises and hands its paths
+// to (after ClaimSingleInstance succeeded).
+void PublishInstanceWindow(WindowHandle window);
+// After ClaimSingleInstance failed: raises the other process's published
+// window and hands it the paths (Linux paths, possibly none). False when
+// that window cannot be reached.
+bool ActivateOtherInstance(const std::vector<std::string>& paths);
+// The paths later starts handed over, oldest first; forgotten once taken.
+std::vector<std::string> TakeOpenRequests();
 
 // ---------------------------------------------------------------------------
 // Messages (our own numbers)
@@ -138,6 +147,9 @@ inline constexpr MessageId WM_LBUTTONDOWN = 0x0201;
 inline constexpr MessageId WM_LBUTTONUP = 0x0202;
 inline constexpr MessageId WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr MessageId WM_USER = 0x0400;
+// Posted to the window given to PublishInstanceWindow when another start of
+// the program has raised it; TakeOpenRequests gives the paths it handed over.
+inline constexpr MessageId WM_OPENREQUEST = WM_USER + 0x600;
 
 // Dialog messages.
 inline constexpr MessageId DM_GETDEFID = WM_USER + 0;  // result = MakeLong(id, DC_HASDEFID)
@@ -762,8 +774,14 @@ struct HeadlessPresented {
 };
 HeadlessPresented HeadlessPresentedSoFar();
 CursorHandle HeadlessCurrentCursor();
-// Makes ClaimSingleInstance fail, as if another process held the module.
+// Makes ClaimSingleInstance fail, as if another process held the module;
+// ActivateOtherInstance then succeeds and HeadlessActivatedWith tells what
+// it was given.
 void HeadlessSetOtherInstance(bool running);
+std::vector<std::string> HeadlessActivatedWith();
+// A step: another start of the program hands over paths, as
+// ActivateOtherInstance in that process would.
+void HeadlessOpenRequest(std::vector<std::string> paths);
 
 // Queries for checks.
 std::vector<std::string> ListBoxItems(WindowHandle dialog, int id);

@@ -2,6 +2,7 @@
 // focus, invalidation and painting order, timers, input routing and the
 // GetMessage/PeekMessage/DispatchMessage loop shared by both backends.
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -291,6 +292,7 @@ void ShutdownPlatform() {
   for (auto& entry : gSystem->dcs)
     if (entry.second.cr) cairo_destroy(entry.second.cr);  // contexts never released
   gSystem->native.reset();
+  if (gSystem->instanceLock >= 0) ::close(gSystem->instanceLock);
   for (auto& [h, w] : gSystem->windows)
     if (w->surface) cairo_surface_destroy(w->surface);
   delete gSystem;

@@ -37,6 +37,9 @@ inline constexpr int kCmdConvertFile = 100;
 inline constexpr int kCmdConvertDirectory = 101;
 inline constexpr int kCmdAbout = 102;
 inline constexpr int kCmdExit = 103;
+// Not in the menu: converts the files given on the command line or by a
+// later start of the program.
+inline constexpr int kCmdConvertGiven = 104;
 
 inline constexpr const char* kAboutMakerLine = "DXF-->ZRG converter, an open-source project";
 inline constexpr const char* kAboutAuthors = "The converter's\ndevelopers";

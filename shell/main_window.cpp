@@ -1,6 +1,8 @@
 // The main window and its commands.
 #include "shell/main_window.h"
 
+#include <sys/stat.h>
+
 #include "resources/templates.h"
 #include "shell/alert_box.h"
 #include "shell/dos_paths.h"
@@ -173,6 +175,21 @@ void ConvertFileCommand(ShellState& shell, WindowHandle window) {
     SetStatus(shell, window, UiMessages[kMsgIdle]);
     return;
   }
+  ConvertChosenSource(shell, window);
+}
+
+void ConvertGivenFiles(ShellState& shell, WindowHandle window) {
+  while (!shell.PendingFiles.empty() && IsWindow(window)) {
+    // The file given is the source chosen: the source dialog shows it next
+    // time, and only the target is asked for.
+    shell.SourceSelection.Path = shell.PendingFiles.front();
+    shell.PendingFiles.erase(shell.PendingFiles.begin());
+    ConvertChosenSource(shell, window);
+    EndOfCommand(shell, window);
+  }
+}
+
+void ConvertChosenSource(ShellState& shell, WindowHandle window) {
   shell.SourcePath = shell.SourceSelection.Path;
 
   // The target dialog proposes the source's name, ending in ZRG, in the
@@ -263,16 +280,24 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
     case WM_COMMAND:
       switch (wParam & 0xFFFF) {
         case kCmdConvertFile:
-          ConvertFileCommand(shell, window);
-          EndOfCommand(shell, window);
-          return 0;
         case kCmdConvertDirectory:
-          ConvertDirectoryCommand(shell, window);
-          EndOfCommand(shell, window);
-          return 0;
         case kCmdAbout:
-          ShowAbout(shell, window);
+        case kCmdConvertGiven: {
+          // One command at a time: one that arrives while another runs (a
+          // later start's files, say) waits until it has ended.
+          if (shell.InCommand) return 0;
+          shell.InCommand = true;
+          const auto id = wParam & 0xFFFF;
+          if (id == kCmdConvertFile) ConvertFileCommand(shell, window);
+          if (id == kCmdConvertDirectory) ConvertDirectoryCommand(shell, window);
+          if (id == kCmdAbout) ShowAbout(shell, window);
+          if (id == kCmdConvertGiven) ConvertGivenFiles(shell, window);
+          shell.InCommand = false;
+          EndOfCommand(shell, window);
+          if (!shell.PendingFiles.empty() && IsWindow(window))
+            PostMessage(window, WM_COMMAND, kCmdConvertGiven, 0);
           return 0;
+        }
         case kCmdExit:
           DestroyWindow(window);
           return 0;
@@ -281,6 +306,18 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       }
     case WM_TIMER:
       if (shell.conversion.BlockDepth() == 0) ShowLineCount(shell, window);
+      return 0;
+    case WM_OPENREQUEST:
+      // A later start of the program raised this window and handed over
+      // its files.
+      for (const std::string& native : TakeOpenRequests()) {
+        std::string dos;
+        struct stat st;
+        if (::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            DosPathFromNative(native.c_str(), &dos))
+          shell.PendingFiles.push_back(dos);
+      }
+      if (!shell.PendingFiles.empty()) PostMessage(window, WM_COMMAND, kCmdConvertGiven, 0);
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);
@@ -293,13 +330,30 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
   }
 }
 
-int ShellMain(const char* commandLine, int showMode) {
+int ShellMain(const ShellStart& start, int showMode, bool* otherInstance) {
   ShellState shell;
-  return RunShell(shell, commandLine, showMode);
+  const int code = RunShell(shell, start, showMode);
+  if (otherInstance) *otherInstance = shell.RaisedOtherInstance;
+  return code;
 }
 
 int RunShell(ShellState& shell, const char* commandLine, int showMode) {
-  if (!ClaimSingleInstance(kModuleName)) return 0;
+  return RunShell(shell, ShellStart{commandLine ? commandLine : "", {}}, showMode);
+}
+
+int RunShell(ShellState& shell, const ShellStart& start, int showMode) {
+  if (!ClaimSingleInstance(kModuleName)) {
+    // The program runs already: its window comes forward and converts the
+    // files given here.
+    std::vector<std::string> natives;
+    for (const std::string& file : start.files) {
+      std::string native;
+      if (NativePath(file.c_str(), &native)) natives.push_back(native);
+    }
+    shell.RaisedOtherInstance = ActivateOtherInstance(natives);
+    return 0;
+  }
+  const char* commandLine = start.directory.c_str();
   RegisterResources(ShellResources());
 
   WindowClass wc;
@@ -331,6 +385,9 @@ int RunShell(ShellState& shell, const char* commandLine, int showMode) {
   shell.SourcePath = shell.TargetPath = shell.StartDirectory;
   shell.SourceSelection = {shell.StartDirectory, shell.StartDirectory + "*.dxf", 0, 0};
   shell.TargetSelection = {shell.StartDirectory, shell.StartDirectory + "*.zrg", 0, 0};
+  PublishInstanceWindow(shell.MainWindow);
+  shell.PendingFiles = start.files;
+  if (!shell.PendingFiles.empty()) PostMessage(shell.MainWindow, WM_COMMAND, kCmdConvertGiven, 0);
 
   Message m;
   while (GetMessage(&m, kNoWindow, 0, 0)) {

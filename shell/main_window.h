@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/hooks.h"
 #include "platform/window.h"
@@ -66,6 +67,15 @@ struct ShellState {
   WindowHandle ProgressBox = kNoWindow;
   std::string ProgressName;
 
+  // A command (a dialog, a conversion) is running: commands that arrive
+  // meanwhile wait for its end.
+  bool InCommand = false;
+  // DXF files to convert one after the other, each after its target has
+  // been chosen: from the command line, or from later starts (DOS paths).
+  std::vector<std::string> PendingFiles;
+  // This start found the program running and raised its window instead.
+  bool RaisedOtherInstance = false;
+
   ShellHooks hooks;
   ShellConversion conversion;
 };
@@ -76,11 +86,21 @@ inline constexpr const char* kAboutTitle = "Marbelundique\xAE DXF-->ZRG \xB7 Ver
 inline constexpr unsigned kTimerId = 32123;
 inline constexpr unsigned kTimerPeriodMs = 200;
 
-// The program: refuses a second instance, builds the main window, runs the
+// What the program is started with: the start directory for the file
+// selections in DOS form (empty: c:\), and DXF files to convert (DOS paths).
+struct ShellStart {
+  std::string directory;
+  std::vector<std::string> files;
+};
+
+// The program: hands a second start over to the running one (its window is
+// raised, the files are converted there), builds the main window, runs the
 // message loop and returns the exit code. The window system must have been
-// started; commandLine is the start directory in DOS form, or empty.
-int ShellMain(const char* commandLine, int showMode);
+// started. otherInstance tells that the program was running already.
+int ShellMain(const ShellStart& start, int showMode, bool* otherInstance);
 // The same on a given state, which a test can look into from its steps.
+int RunShell(ShellState& shell, const ShellStart& start, int showMode);
+// With a start directory alone (DOS form, or empty).
 int RunShell(ShellState& shell, const char* commandLine, int showMode);
 
 // The start directory for a command line: "c:\" when empty, otherwise the
@@ -90,6 +110,10 @@ std::string StartDirectoryFor(const std::string& commandLine);
 LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, WParam wParam,
                     LParam lParam);
 void ConvertFileCommand(ShellState& shell, WindowHandle window);
+// Convert file from its second step: the source is SourceSelection's path.
+void ConvertChosenSource(ShellState& shell, WindowHandle window);
+// Convert file for each of PendingFiles in turn.
+void ConvertGivenFiles(ShellState& shell, WindowHandle window);
 void ConvertDirectoryCommand(ShellState& shell, WindowHandle window);
 void ShowAbout(ShellState& shell, WindowHandle window);
 bool MAINABOUTBOXMANAGE(WindowHandle& previousFocus, WindowHandle dialog, MessageId message,

@@ -47,6 +47,7 @@ void Serve(ShellState& shell, Message& m, bool converting) {
   switch (m.message) {
     case WM_PAINT:
     case WM_TIMER:
+    case WM_OPENREQUEST:  // noted now, converted after this command
       DispatchMessage(&m);
       return;
     case WM_QUIT:

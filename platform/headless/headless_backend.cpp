@@ -51,6 +51,8 @@ class HeadlessBackend final : public NativeBackend {
     immediate_ = false;
   }
   std::string PastedText(WindowHandle) override { return clipboard_; }
+  std::uint64_t NativeId(WindowHandle window) override { return window; }
+  bool ActivateOther(std::uint64_t, const std::vector<std::string>&) override { return false; }
   std::uint32_t Now() override {
     std::uint32_t t = now_;
     now_ += msPerRead_;
@@ -240,6 +242,12 @@ CursorHandle HeadlessCurrentCursor() {
 }
 void HeadlessSetOtherInstance(bool running) {
   Sys().otherInstance = running;
+}
+std::vector<std::string> HeadlessActivatedWith() {
+  return Sys().activatedWith;
+}
+void HeadlessOpenRequest(std::vector<std::string> paths) {
+  Push([paths] { InputOpenRequest(paths); });
 }
 
 }  // namespace dz

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/internal.h"
 
@@ -74,6 +76,9 @@ VirtualKey MapKey(KeySym sym) {
   }
 }
 
+// The class name of every window of the program.
+constexpr const char* kClassName = "dxf2zrg";
+
 class X11Backend final : public NativeBackend {
  public:
   explicit X11Backend(Display* display) : display_(display) {
@@ -86,6 +91,8 @@ class X11Backend final : public NativeBackend {
     dialogAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     clipboardAtom_ = XInternAtom(display_, "CLIPBOARD", False);
     motifAtom_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    activateAtom_ = XInternAtom(display_, "_DZ_ACTIVATE", False);
+    openAtom_ = XInternAtom(display_, "_DZ_OPEN", False);
     pasteAtom_ = XInternAtom(display_, "_DZ_PASTE", False);
     incrAtom_ = XInternAtom(display_, "INCR", False);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
@@ -122,7 +129,7 @@ class X11Backend final : public NativeBackend {
                                 CWBackPixel | CWEventMask | CWOverrideRedirect | CWCursor, &attrs);
     XSetWMProtocols(display_, xw, &deleteAtom_, 1);
     SetSizeHints(xw, *w);
-    XClassHint classHint{const_cast<char*>("dxf2zrg"), const_cast<char*>("Dxf2zrg")};
+    XClassHint classHint{const_cast<char*>(kClassName), const_cast<char*>("Dxf2zrg")};
     XSetClassHint(display_, xw, &classHint);
     if (WindowObject* owner = TopLevelOf(w->parent)) {
       auto it = windows_.find(owner->handle);
@@ -277,6 +284,50 @@ class X11Backend final : public NativeBackend {
     return {};
   }
 
+  std::uint64_t NativeId(WindowHandle handle) override {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? 0 : it->second.xwindow;
+  }
+
+  bool ActivateOther(std::uint64_t id, const std::vector<std::string>& paths) override {
+    const auto target = static_cast<::Window>(id);
+    XWindowAttributes attributes;
+    XClassHint hint{};
+    // Only a live window of this program (a stale id names nothing, or a
+    // window of someone else).
+    if (!XGetWindowAttributes(display_, target, &attributes) ||
+        !XGetClassHint(display_, target, &hint))
+      return false;
+    const bool ours = hint.res_name && std::string(hint.res_name) == kClassName;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (!ours) return false;
+    std::string payload;
+    for (const std::string& p : paths) payload.append(p).push_back('\0');
+    if (!payload.empty())
+      XChangeProperty(display_, target, openAtom_, utf8Atom_, 8, PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(payload.data()),
+                      static_cast<int>(payload.size()));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = activateAtom_;
+    e.xclient.format = 32;
+    XSendEvent(display_, target, False, NoEventMask, &e);
+    // A window manager is asked to bring it forward, as a task bar would.
+    XEvent active{};
+    active.xclient.type = ClientMessage;
+    active.xclient.window = target;
+    active.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    active.xclient.format = 32;
+    active.xclient.data.l[0] = 2;
+    active.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, RootWindow(display_, screen_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &active);
+    XSync(display_, False);
+    return true;
+  }
+
   std::uint32_t Now() override {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - start_)
@@ -330,6 +381,36 @@ class X11Backend final : public NativeBackend {
     if (ok) text->assign(reinterpret_cast<const char*>(data), count);
     if (data) XFree(data);
     return ok;
+  }
+
+  // A later start of the program raised this window: the window in front
+  // (a dialog, when one is open) comes up with the focus, and the paths the
+  // other start left in the window's property are handed on.
+  void TakeOpenRequest(::Window xw) {
+    std::vector<std::string> paths;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, xw, openAtom_, 0, 1024 * 1024, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+      const std::string all(reinterpret_cast<const char*>(data), count);
+      for (std::size_t at = 0; at < all.size();) {
+        std::size_t end = all.find('\0', at);
+        if (end == std::string::npos) end = all.size();
+        if (end > at) paths.push_back(all.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    if (data) XFree(data);
+    ::Window front = xw;
+    if (auto it = windows_.find(Sys().active); it != windows_.end()) front = it->second.xwindow;
+    XMapRaised(display_, xw);
+    XMapRaised(display_, front);
+    XSetInputFocus(display_, front, RevertToParent, CurrentTime);
+    XFlush(display_);
+    InputOpenRequest(std::move(paths));
   }
 
   // The window's place on the screen as the X server reports it, taken
@@ -404,6 +485,7 @@ class X11Backend final : public NativeBackend {
         if (e.xclient.message_type == protocolsAtom_ &&
             static_cast<Atom>(e.xclient.data.l[0]) == deleteAtom_)
           InputClose(handle);
+        if (e.xclient.message_type == activateAtom_) TakeOpenRequest(e.xclient.window);
         break;
       default:
         break;
@@ -413,7 +495,7 @@ class X11Backend final : public NativeBackend {
   Display* display_;
   int screen_ = 0;
   Atom deleteAtom_, protocolsAtom_, nameAtom_, utf8Atom_, typeAtom_, dialogAtom_;
-  Atom clipboardAtom_, pasteAtom_, incrAtom_, motifAtom_;
+  Atom clipboardAtom_, pasteAtom_, incrAtom_, motifAtom_, activateAtom_, openAtom_;
   Cursor arrow_, wait_;
   std::map<WindowHandle, NativeWindow> windows_;
   std::map<::Window, WindowHandle> byX_;
