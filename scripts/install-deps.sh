@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
-  openbox  # the window manager the end-to-end test runs under too
+  openbox x11-utils  # the end-to-end test: a window manager, xprop and xwininfo
   "$@"
 )
 missing=()
