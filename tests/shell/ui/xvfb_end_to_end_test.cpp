@@ -60,12 +60,6 @@ bool WaitFor(F condition) {
   return condition();
 }
 
-std::string SocketOf(int number) {
-  std::string path = "/tmp/.X11-unix/X";
-  path += std::to_string(number);
-  return path;
-}
-
 int Shell(const std::string& command) {
   return std::system(command.c_str());
 }
@@ -142,11 +136,25 @@ class XvfbEndToEnd : public testing::TestWithParam<const char*> {
     windowManager_ = GetParam();
     if (!windowManager_.empty() && !OnPath(windowManager_.c_str()))
       GTEST_SKIP() << windowManager_ << " is missing";
-    int number = 90;
-    while (std::filesystem::exists(SocketOf(number))) ++number;
-    display_ = ":" + std::to_string(number);
-    server_ = Spawn({"Xvfb", display_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"});
-    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(SocketOf(number)); }));
+    // Xvfb picks a free display itself and names it on a pipe, so that
+    // tests running side by side never take the same one.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    server_ = fork();
+    if (server_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+    display_ = ":" + number;
     if (!windowManager_.empty()) {
       manager_ = Spawn({windowManager_}, display_, true);
       // Running once it has told the root window so.
