@@ -274,6 +274,17 @@ bool DosPathFromNative(const char* nativePath, std::string* dosPath) {
   return true;
 }
 
+bool NewFileNativePath(const char* dosPath, std::string* native) {
+  if (!dosPath) return false;
+  const std::string dos = dosPath;
+  const std::size_t cut = dos.find_last_of("\\/");
+  if (cut == std::string::npos || cut + 1 >= dos.size()) return NativePath(dosPath, native);
+  std::string directory;
+  if (!NativePath(dos.substr(0, cut + 1).c_str(), &directory)) return false;
+  *native = Join(directory, dos.substr(cut + 1));
+  return true;
+}
+
 bool FullDosPath(const char* dosPath, std::string* full) {
   if (!dosPath || std::strlen(dosPath) > static_cast<std::size_t>(kMaxDosPath)) return false;
   const std::string absolute = Absolute(dosPath);
@@ -376,7 +387,9 @@ bool DlgDirSelect(WindowHandle dialog, char* out, int listId) {
 
 DosFile OpenFile(const char* dosPath, OfStruct* info, unsigned mode) {
   std::string native;
-  if (!dosPath || !NativePath(dosPath, &native) || !IsRegular(native)) return HFILE_ERROR;
+  const bool mapped =
+      (mode & OF_EXACTNAME) ? NewFileNativePath(dosPath, &native) : NativePath(dosPath, &native);
+  if (!dosPath || !mapped || !IsRegular(native)) return HFILE_ERROR;
   if (info) info->path = Absolute(dosPath);
   if (mode & OF_EXIST) return ::access(native.c_str(), F_OK) == 0 ? 1 : HFILE_ERROR;
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);

@@ -644,8 +644,13 @@ void MapDrive(char letter, const char* nativeRoot);
 // directory). Components that do not exist yet keep their name as written.
 // False when the drive is not mapped or the path is not valid.
 bool NativePath(const char* dosPath, std::string* native);
-// The DOS path of an existing Linux path under a mapped drive, in lower case,
-// directories ending with a backslash.
+// The Linux path a new file of this DOS path gets: its directory found as
+// NativePath finds it, its own name exactly as written (so plan.ZRG is
+// created beside an existing plan.zrg, as on any Linux program's command
+// line). False as for NativePath.
+bool NewFileNativePath(const char* dosPath, std::string* native);
+// The DOS path of an existing Linux path under a mapped drive, directories
+// ending with a backslash.
 bool DosPathFromNative(const char* nativePath, std::string* dosPath);
 // The absolute form of a DOS path, its existing components named by their
 // Linux names ("c:\PLANS\x.zrg" gives "c:\Plans\x.zrg" when the directory
@@ -678,6 +683,10 @@ struct OfStruct {
 };
 inline constexpr unsigned OF_READ = 0x0000;
 inline constexpr unsigned OF_EXIST = 0x4000;  // tests whether the file exists, then closes it
+// The file's own name must be the one written, in its case too: whether
+// creating that name would meet an existing file (new files get exactly the
+// name written, see NewFileNativePath).
+inline constexpr unsigned OF_EXACTNAME = 0x0800;
 using DosFile = int;
 inline constexpr DosFile HFILE_ERROR = -1;
 // Opens an ordinary file by its DOS path. With OF_EXIST returns a positive

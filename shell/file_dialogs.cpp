@@ -173,7 +173,9 @@ bool AcceptSelection(FileDialogState& s, WindowHandle dialog) {
     case kModeDirectory:
       return true;
     default:
-      if (OpenFile(pattern.c_str(), &of, OF_EXIST) == HFILE_ERROR) return true;
+      // The name the target gets is exactly the one written: only a file of
+      // that very name is replaced.
+      if (OpenFile(pattern.c_str(), &of, OF_EXIST | OF_EXACTNAME) == HFILE_ERROR) return true;
       return FileMessage(dialog, pattern.c_str(), 2) != kLabelCancel;
   }
 }

@@ -3,6 +3,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "resources/templates.h"
 #include "shell/alert_box.h"
 #include "shell/dos_paths.h"
@@ -229,9 +231,15 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
 
   DosFindData found;
   const std::string pattern = shell.SourceDirectory + "*.DXF";
+  // Two drawings of one target (A.DXF and A.dxf both give A.ZRG): the
+  // second would replace what the first has just given; the user is asked.
+  std::vector<std::string> written;
   for (bool more = DosFindFirst(pattern.c_str(), &found); more; more = DosFindNext(&found)) {
     shell.SourcePath = shell.SourceDirectory + found.name;
     shell.TargetPath = shell.TargetDirectory + WithZrgEnding(found.name);
+    const bool again = std::find(written.begin(), written.end(), shell.TargetPath) != written.end();
+    if (again && FileMessage(window, shell.TargetPath.c_str(), 2) == kLabelCancel) continue;
+    written.push_back(shell.TargetPath);
     SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
     if (Convert(shell, window)) continue;
     // Stopped: the whole command ends, without the question.

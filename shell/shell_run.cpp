@@ -18,9 +18,16 @@ ShellConversion::~ShellConversion() = default;
 bool ShellConversion::Convert(const char* source, const char* target) {
   // The paths as the file system names them, so that the run's many file
   // operations (block files above all) each find their directory at once.
-  std::string fullSource, fullTarget;
+  // The target's own name stays as written: a new file gets exactly it.
+  std::string fullSource, fullTarget, targetDirectory = target;
   if (!FullDosPath(source, &fullSource)) fullSource = source;
-  if (!FullDosPath(target, &fullTarget)) fullTarget = target;
+  const std::size_t cut = targetDirectory.find_last_of("\\/");
+  const std::string targetName = cut == std::string::npos ? "" : targetDirectory.substr(cut + 1);
+  targetDirectory.resize(cut == std::string::npos ? 0 : cut + 1);
+  if (cut == std::string::npos || !FullDosPath(targetDirectory.c_str(), &fullTarget))
+    fullTarget = target;
+  else
+    fullTarget += targetName;
   if (!SetRunPaths(*run_, fullSource.c_str(), fullTarget.c_str())) return false;
   // The block files, opened again and again, go by their Linux paths into the
   // target's directory: no DOS path to map each time.

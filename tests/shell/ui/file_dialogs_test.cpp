@@ -145,7 +145,7 @@ TEST_F(FileDialogTest, MissingFileToLoadIsReportedAndTheDialogStays) {
 }
 
 TEST_F(FileDialogTest, ExistingFileToSaveAsksAndCancelKeepsTheDialogOpen) {
-  Write("plans/old.zrg", "x");
+  Write("plans/old.ZRG", "x");
   std::string message;
   HeadlessType("old");
   HeadlessKey(VK_RETURN);
@@ -155,6 +155,16 @@ TEST_F(FileDialogTest, ExistingFileToSaveAsksAndCancelKeepsTheDialogOpen) {
   HeadlessKey(VK_RETURN);
   EXPECT_EQ(Select("*.ZRG", kModeSave), 1);
   EXPECT_EQ(message, "The file\n\"old.ZRG\"\nalready exists.");
+  EXPECT_EQ(selection.Path, "c:\\plans\\old.ZRG");
+}
+
+TEST_F(FileDialogTest, AFileToSaveIsNewUnlessOneOfExactlyItsNameExists) {
+  // A new file gets exactly the name written, so old.ZRG is another file
+  // than old.zrg, as for any program on Linux: nothing is asked.
+  Write("plans/old.zrg", "x");
+  HeadlessType("old");
+  HeadlessKey(VK_RETURN);
+  EXPECT_EQ(Select("*.ZRG", kModeSave), 1);
   EXPECT_EQ(selection.Path, "c:\\plans\\old.ZRG");
 }
 

@@ -187,6 +187,37 @@ TEST_F(DesktopProgramTest, DirectoryConversionGoesOnAfterYes) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
+TEST_F(DesktopProgramTest, ASecondDrawingOfTheSameTargetAsksBeforeReplacingTheFirstsResult) {
+  MakeDir("in");
+  Write("in/PLAN.DXF", OneLineDxf());
+  Write("in/PLAN.dxf", LongDxf(3, 0));  // a different drawing, of the same target
+  Write("in/plan.dxf", OneLineDxf());   // plan.ZRG is another file
+  struct Case {
+    VirtualKey answer;
+    std::size_t size;  // of the ZRG file: the first drawing's, or the second's
+  };
+  for (const Case& c : {Case{VK_ESCAPE, 922}, Case{VK_RETURN, 796 + 3 * 126 + 10 * 0}}) {
+    SCOPED_TRACE(c.answer);
+    ShutdownPlatform();
+    ASSERT_TRUE(InitPlatform(Backend::Headless));
+    MapDrive('c', root_.c_str());
+    shell.~ShellState();
+    new (&shell) ShellState;
+    std::vector<std::string> boxes;
+    HeadlessKey(VK_F3);
+    HeadlessKey(VK_RETURN);
+    HeadlessKey(VK_RETURN);
+    Answer(boxes, c.answer);  // Escape: "&Cancel"; Enter: "&Continue"
+    HeadlessKey(VK_F4, kModAlt);
+    Run("c:\\in");
+    EXPECT_EQ(boxes, std::vector<std::string>{"The file\n\"PLAN.ZRG\"\nalready exists."});
+    EXPECT_EQ(std::filesystem::file_size(Native("in/PLAN.ZRG")), c.size);
+    EXPECT_EQ(std::filesystem::file_size(Native("in/plan.ZRG")), 922u);
+    std::filesystem::remove(Native("in/plan.ZRG"));
+    std::filesystem::remove(Native("in/PLAN.ZRG"));
+  }
+}
+
 TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
   MakeDir("in");
   Write("in/a.dxf", "junk\nvalue\n");
