@@ -98,6 +98,21 @@ class X11Backend final : public NativeBackend {
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
     wait_ = XCreateFontCursor(display_, XC_watch);
     start_ = std::chrono::steady_clock::now();
+    // A 24-bit true-colour screen with 32 bits per pixel, red high: the
+    // layout of a cairo RGB24 picture.
+    const Visual* visual = DefaultVisual(display_, screen_);
+    int formats = 0;
+    bool pixels32 = false;
+    if (XPixmapFormatValues* f = XListPixmapFormats(display_, &formats)) {
+      for (int i = 0; i < formats; ++i)
+        if (f[i].depth == 24 && f[i].bits_per_pixel == 32) pixels32 = true;
+      XFree(f);
+    }
+    directVisual_ = DefaultDepth(display_, screen_) == 24 && pixels32 &&
+                    visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                    visual->blue_mask == 0xFF;
+    const std::uint32_t probe = 1;
+    hostByteOrder_ = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
   }
   ~X11Backend() override {
     for (auto& [h, n] : windows_) {
@@ -221,9 +236,31 @@ class X11Backend final : public NativeBackend {
     WindowObject* w = Find(handle);
     if (it == windows_.end() || !w || !w->surface) return;
     cairo_surface_flush(w->surface);
+    Rect part;
+    const Rect whole{0, 0, cairo_image_surface_get_width(w->surface),
+                     cairo_image_surface_get_height(w->surface)};
+    if (!IntersectRect(&part, r, whole)) return;
+    if (directVisual_) {
+      // The picture's pixels are the screen's: the changed part goes to the
+      // X window as it is.
+      XImage* image =
+          XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                       reinterpret_cast<char*>(cairo_image_surface_get_data(w->surface)),
+                       static_cast<unsigned>(whole.right), static_cast<unsigned>(whole.bottom), 32,
+                       cairo_image_surface_get_stride(w->surface));
+      if (image) {
+        image->byte_order = hostByteOrder_;
+        XPutImage(display_, it->second.xwindow, DefaultGC(display_, screen_), image, part.left,
+                  part.top, part.left, part.top, static_cast<unsigned>(part.right - part.left),
+                  static_cast<unsigned>(part.bottom - part.top));
+        image->data = nullptr;  // the picture's own memory
+        XDestroyImage(image);
+        XFlush(display_);
+        return;
+      }
+    }
+    // Any other visual: cairo converts, the whole picture at once.
     cairo_t* cr = cairo_create(it->second.xsurface);
-    cairo_rectangle(cr, r.left, r.top, r.right - r.left, r.bottom - r.top);
-    cairo_clip(cr);
     cairo_set_source_surface(cr, w->surface, 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
@@ -500,6 +537,8 @@ class X11Backend final : public NativeBackend {
   std::map<WindowHandle, NativeWindow> windows_;
   std::map<::Window, WindowHandle> byX_;
   bool inConfigure_ = false;
+  bool directVisual_ = false;
+  int hostByteOrder_ = LSBFirst;
   std::chrono::steady_clock::time_point start_;
 };
 
