@@ -198,9 +198,7 @@ TEST_F(DesktopProgramTest, ASecondDrawingOfTheSameTargetAsksBeforeReplacingTheFi
   };
   for (const Case& c : {Case{VK_ESCAPE, 922}, Case{VK_RETURN, 796 + 3 * 126 + 10 * 0}}) {
     SCOPED_TRACE(c.answer);
-    ShutdownPlatform();
-    ASSERT_TRUE(InitPlatform(Backend::Headless));
-    MapDrive('c', root_.c_str());
+    RestartPlatform();
     shell.~ShellState();
     new (&shell) ShellState;
     std::vector<std::string> boxes;

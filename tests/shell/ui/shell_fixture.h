@@ -31,6 +31,13 @@ class HeadlessShellTest : public ::testing::Test {
     ShutdownPlatform();
     std::filesystem::remove_all(root_);
   }
+  // A fresh window system on the same scratch drive, for a test that runs
+  // the program more than once.
+  void RestartPlatform() {
+    ShutdownPlatform();
+    ASSERT_TRUE(InitPlatform(Backend::Headless));
+    MapDrive('c', root_.c_str());
+  }
 
   std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {

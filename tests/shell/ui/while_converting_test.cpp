@@ -63,9 +63,7 @@ TEST_F(ConvertingTest, EscapeStopsTheConversionAndLeavesNothingBehind) {
   const Case cases[] = {{"lines of the drawing", 20000, 0}, {"copies of a block", 10, 200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ShutdownPlatform();
-    ASSERT_TRUE(InitPlatform(Backend::Headless));
-    MapDrive('c', root_.c_str());
+    RestartPlatform();
     shell.~ShellState();
     new (&shell) ShellState;
     Write("big.dxf", LongDxf(c.lines, c.cells));

@@ -194,6 +194,17 @@ class XvfbEndToEnd : public testing::TestWithParam<const char*> {
     return WaitFor(
         [&] { return Exists(name) && std::filesystem::file_size(dir_ + "/" + name) == 922; });
   }
+  // F2, the name typed, Enter, and Enter in the target dialog.
+  bool ConvertWithF2(const std::string& name) {
+    if (!Focus("DXF-->ZRG")) return false;
+    Key("F2");
+    if (!Focus("Select source file")) return false;
+    Type(name);
+    Key("Return");
+    if (!Focus("Select target file")) return false;
+    Key("Return");
+    return true;
+  }
   // The main window's client area on the screen.
   bool ClientOrigin(int* x, int* y) {
     const std::string id = Output(X() + "search --name 'DXF-->ZRG' | head -1");
@@ -218,22 +229,11 @@ TEST_P(XvfbEndToEnd, ConvertsStopsAndAnswersAsAUserExpects) {
   ASSERT_TRUE(Focus("DXF-->ZRG"));
 
   // A long name with blanks, typed: the target keeps it.
-  Key("F2");
-  ASSERT_TRUE(Focus("Select source file"));
-  Type("floor plan v2");
-  Key("Return");
-  ASSERT_TRUE(Focus("Select target file"));
-  Key("Return");
+  ASSERT_TRUE(ConvertWithF2("floor plan v2"));
   EXPECT_TRUE(Converted("floor plan v2.ZRG"));
 
   // A typed Linux path in the source dialog.
-  ASSERT_TRUE(Focus("DXF-->ZRG"));
-  Key("F2");
-  ASSERT_TRUE(Focus("Select source file"));
-  Type(dir_ + "/plan.dxf");
-  Key("Return");
-  ASSERT_TRUE(Focus("Select target file"));
-  Key("Return");
+  ASSERT_TRUE(ConvertWithF2(dir_ + "/plan.dxf"));
   EXPECT_TRUE(Converted("plan.ZRG"));
 
   // The File popup opens below the menu bar, and aiming at About hits it.
@@ -259,13 +259,7 @@ TEST_P(XvfbEndToEnd, ConvertsStopsAndAnswersAsAUserExpects) {
 
   // Escape during a long conversion: nothing of it stays behind, and the
   // program goes on answering.
-  ASSERT_TRUE(Focus("DXF-->ZRG"));
-  Key("F2");
-  ASSERT_TRUE(Focus("Select source file"));
-  Type("slow");
-  Key("Return");
-  ASSERT_TRUE(Focus("Select target file"));
-  Key("Return");
+  ASSERT_TRUE(ConvertWithF2("slow"));
   EXPECT_TRUE(Focus("^Converting$")) << "the box with Stop appears";
   Key("Escape");
   EXPECT_TRUE(Gone("^Converting$"));
