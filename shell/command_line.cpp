@@ -52,8 +52,10 @@ bool ParseCommandLine(int argc, char** argv, std::vector<std::string>* args, int
   return true;
 }
 
-bool StartFromPaths(const std::vector<std::string>& args, ShellStart* start, std::string* error) {
+bool StartFromPaths(const std::vector<std::string>& args, ShellStart* start, std::string* error,
+                    int* exitCode) {
   *start = ShellStart{};
+  *exitCode = 1;
   int directories = 0;
   for (const std::string& arg : args) {
     std::string dos, native;
@@ -89,6 +91,7 @@ bool StartFromPaths(const std::vector<std::string>& args, ShellStart* start, std
   }
   if (directories > 1 || (directories > 0 && !start->files.empty())) {
     *error = "give one start directory, or DXF files, not both";
+    *exitCode = 2;
     return false;
   }
   // The files' dialogs open in the directory of the first of them.

@@ -16,8 +16,10 @@ namespace dz {
 bool ParseCommandLine(int argc, char** argv, std::vector<std::string>* args, int* exitCode);
 
 // The start of the program for the paths given (the window system must run):
-// nothing, one directory, or files. False with the reason in *error when a
-// path does not exist or directories and files are mixed.
-bool StartFromPaths(const std::vector<std::string>& args, ShellStart* start, std::string* error);
+// nothing, one directory, or files. False with the reason in *error and the
+// exit status in *exitCode: 1 when a path cannot be reached, 2 when
+// directories and files are mixed (a usage error).
+bool StartFromPaths(const std::vector<std::string>& args, ShellStart* start, std::string* error,
+                    int* exitCode);
 
 }  // namespace dz

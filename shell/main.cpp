@@ -21,10 +21,13 @@ int main(int argc, char** argv) {
     }
     dz::ShellStart start;
     std::string error;
-    if (!dz::StartFromPaths(args, &start, &error)) {
-      std::fprintf(stderr, "dxf_zrg: %s (try 'dxf_zrg --help')\n", error.c_str());
+    if (!dz::StartFromPaths(args, &start, &error, &code)) {
+      if (code == 2)
+        std::fprintf(stderr, "dxf_zrg: %s (try 'dxf_zrg --help')\n", error.c_str());
+      else
+        std::fprintf(stderr, "dxf_zrg: %s\n", error.c_str());
       dz::ShutdownPlatform();
-      return 2;
+      return code;
     }
     bool otherInstance = false;
     code = dz::ShellMain(start, dz::SW_SHOWNORMAL, &otherInstance);

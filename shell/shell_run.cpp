@@ -1,11 +1,10 @@
 // The desktop program's conversion context.
 #include "shell/shell_run.h"
 
-#include <cstring>
 #include <string>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
 #include "platform/window.h"
 
 namespace dz {
@@ -32,11 +31,10 @@ bool ShellConversion::Convert(const char* source, const char* target) {
   // The block files, opened again and again, go by their Linux paths into the
   // target's directory: no DOS path to map each time.
   std::string native;
-  run_->paths.BlockDirOverride[0] = '\0';
+  run_->paths.BlockDirOverride.Clear();
   if (NativePath(fullTarget.c_str(), &native)) {
     native.resize(native.rfind('/') + 1);
-    if (native.size() < sizeof run_->paths.BlockDirOverride)
-      std::memcpy(run_->paths.BlockDirOverride, native.c_str(), native.size() + 1);
+    if (!run_->paths.BlockDirOverride.Assign(native)) run_->paths.BlockDirOverride.Clear();
   }
   return ConvertFile(*run_);
 }

@@ -54,6 +54,7 @@ TEST_F(StartTest, PathsGiveAStartDirectoryOrFilesToConvert) {
     const char* directory;
     std::vector<std::string> files;
     const char* error;  // nullptr: none
+    int code = 0;       // the exit status with the error
   };
   const std::string plans = root_ + "/Plans";
   const Case cases[] = {
@@ -64,17 +65,19 @@ TEST_F(StartTest, PathsGiveAStartDirectoryOrFilesToConvert) {
        "c:\\Plans\\",
        {"c:\\Plans\\Floor plan.dxf", "c:\\Plans\\b.dxf"},
        nullptr},
-      {{root_ + "/nothere.dxf"}, "", {}, "does not exist"},
-      {{plans, plans + "/b.dxf"}, "", {}, "not both"},
+      {{root_ + "/nothere.dxf"}, "", {}, "does not exist", 1},
+      {{plans, plans + "/b.dxf"}, "", {}, "not both", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
     ShellStart start;
     std::string error;
-    const bool ok = StartFromPaths(c.args, &start, &error);
+    int code = 0;
+    const bool ok = StartFromPaths(c.args, &start, &error, &code);
     if (c.error) {
       EXPECT_FALSE(ok);
       EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_EQ(code, c.code);
       continue;
     }
     ASSERT_TRUE(ok) << error;
