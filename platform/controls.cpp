@@ -339,7 +339,8 @@ int EditStep(const WindowObject& w, int at, int direction) {
   const int n = static_cast<int>(t.size());
   at = std::clamp(at + direction, 0, n);
   if (!IsUtf8(t)) return at;
-  while (at > 0 && at < n && (static_cast<unsigned char>(t[static_cast<std::size_t>(at)]) & 0xC0) == 0x80)
+  while (at > 0 && at < n &&
+         (static_cast<unsigned char>(t[static_cast<std::size_t>(at)]) & 0xC0) == 0x80)
     at += direction;
   return at;
 }
@@ -353,7 +354,8 @@ void EditInsert(WindowObject& w, std::string text) {
   if (text.size() > room) {
     MessageBeep(0);
     text.resize(room);
-    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+      text.pop_back();
     if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
   }
   if (text.empty()) return;
@@ -423,7 +425,8 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
             EditDeleteSelection(w);
           } else if (w.caret > 0) {
             const int from = EditStep(w, w.caret, -1);
-            w.editText.erase(static_cast<std::size_t>(from), static_cast<std::size_t>(w.caret - from));
+            w.editText.erase(static_cast<std::size_t>(from),
+                             static_cast<std::size_t>(w.caret - from));
             w.selAnchor = w.caret = from;
           }
           EditKeepCaretVisible(w);
@@ -434,7 +437,8 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
             EditDeleteSelection(w);
           } else if (w.caret < length) {
             const int to = EditStep(w, w.caret, 1);
-            w.editText.erase(static_cast<std::size_t>(w.caret), static_cast<std::size_t>(to - w.caret));
+            w.editText.erase(static_cast<std::size_t>(w.caret),
+                             static_cast<std::size_t>(to - w.caret));
           }
           EditKeepCaretVisible(w);
           Notify(w, EN_CHANGE);
@@ -468,7 +472,7 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       // A typed character beyond ASCII (Latin-1) goes in as UTF-8, as Linux
       // names are written, unless the field holds a Latin-1 text.
       const bool latin1 = !IsUtf8(w.editText) && std::any_of(w.editText.begin(), w.editText.end(),
-                                                              [](char ch) { return ch & 0x80; });
+                                                             [](char ch) { return ch & 0x80; });
       if (c < 0x80 || latin1)
         EditInsert(w, std::string(1, static_cast<char>(c)));
       else
