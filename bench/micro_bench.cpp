@@ -92,7 +92,7 @@ class MemoryFiles final : public FileService {
     return files.count(path) ? FileKind::Regular : FileKind::Missing;
   }
   long ReadLink(const char*, char*, std::size_t) override { return -1; }
-  bool NativePath(const char* path, char* out, std::size_t size) override {
+  bool NativePath(const char* path, bool /*newFile*/, char* out, std::size_t size) override {
     return std::snprintf(out, size, "%s", path) < static_cast<int>(size);
   }
   // Directories hold nothing of their own here: each run's is a new name.

@@ -100,7 +100,7 @@ void CheckTarget(Conversion& run, const char* target) {
 void ResolveTarget(Conversion& run) {
   RunPaths& p = run.paths;
   char native[kMaxNativePathLength + 1];
-  if (!run.files.NativePath(p.OutputPath.c_str(), native, sizeof native))
+  if (!run.files.NativePath(p.OutputPath.c_str(), true, native, sizeof native))
     RefuseTarget(run, p.OutputPath.c_str(), "names no file of this system");
   CheckTarget(run, native);
   std::string path = native;
@@ -168,7 +168,7 @@ void OpenFiles(Conversion& run) {
   OutputState& o = run.output;
 
   char native[kMaxNativePathLength + 1];
-  if (!run.files.NativePath(p.InputPath.c_str(), native, sizeof native))
+  if (!run.files.NativePath(p.InputPath.c_str(), false, native, sizeof native))
     ReportErrorBecause(run, Error::OpeningFile, {}, WhichFile::Input,
                        "the path names no file of this system");
   p.NativeInput.Assign(native);

@@ -17,7 +17,7 @@ class DosFiles final : public FileService {
   }
   CreateStatus CreateNew(const char* path, FileHandle* handle) override {
     std::string n;
-    if (!Map(path, &n)) {
+    if (!MapNew(path, &n)) {
       *handle = kNoFile;
       return CreateStatus::Failed;
     }
@@ -71,9 +71,10 @@ class DosFiles final : public FileService {
   // The run maps its paths once, when it starts, and works on the Linux
   // paths from then on: a directory that appears while it runs cannot make
   // a DOS path name another file.
-  bool NativePath(const char* path, char* out, std::size_t size) override {
+  bool NativePath(const char* path, bool newFile, char* out, std::size_t size) override {
     std::string n;
-    return Map(path, &n) && SystemFiles().NativePath(n.c_str(), out, size);
+    return (newFile ? MapNew(path, &n) : Map(path, &n)) &&
+           SystemFiles().NativePath(n.c_str(), newFile, out, size);
   }
   bool MakeTempDirectory(char* pathTemplate) override {
     return pathTemplate[0] == '/' && SystemFiles().MakeTempDirectory(pathTemplate);
@@ -98,6 +99,10 @@ class DosFiles final : public FileService {
       return true;
     }
     return dz::NativePath(path, native);
+  }
+  static bool MapNew(const char* path, std::string* native) {
+    if (path && path[0] == '/') return Map(path, native);
+    return NewFileNativePath(path, native);
   }
 };
 

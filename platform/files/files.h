@@ -81,8 +81,9 @@ class FileService {
   virtual long ReadLink(const char* path, char* out, std::size_t size) = 0;
   // A path of the file service (the desktop program's DOS paths) as the
   // operating system names it, zero-terminated in out; false when it cannot
-  // be mapped or does not fit.
-  virtual bool NativePath(const char* path, char* out, std::size_t size) = 0;
+  // be mapped or does not fit. newFile: the path of a file that may be
+  // created, whose own name is then taken exactly as written.
+  virtual bool NativePath(const char* path, bool newFile, char* out, std::size_t size) = 0;
 
   // Makes a new directory that only its owner may use: the "XXXXXX" that
   // pathTemplate ends with is replaced by characters that make the name new.

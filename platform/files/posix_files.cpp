@@ -130,7 +130,7 @@ class PosixFiles final : public FileService {
     return static_cast<long>(n);
   }
 
-  bool NativePath(const char* path, char* out, std::size_t size) override {
+  bool NativePath(const char* path, bool /*newFile*/, char* out, std::size_t size) override {
     const std::size_t n = std::strlen(path);
     if (n >= size) return false;
     std::memcpy(out, path, n + 1);

@@ -365,7 +365,7 @@ long MemFiles::ReadLink(const char* path, char* out, std::size_t size) {
   return static_cast<long>(it->second.size());
 }
 
-bool MemFiles::NativePath(const char* path, char* out, std::size_t size) {
+bool MemFiles::NativePath(const char* path, bool, char* out, std::size_t size) {
   const std::size_t n = std::strlen(path);
   if (n >= size) return false;
   std::memcpy(out, path, n + 1);

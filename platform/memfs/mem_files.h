@@ -113,7 +113,7 @@ class MemFiles final : public FileService {
   bool SameFile(const char* a, const char* b) override;
   FileKind KindOf(const char* path) override;
   long ReadLink(const char* path, char* out, std::size_t size) override;
-  bool NativePath(const char* path, char* out, std::size_t size) override;
+  bool NativePath(const char* path, bool newFile, char* out, std::size_t size) override;
   bool MakeTempDirectory(char* pathTemplate) override;
   bool RemoveDirectory(const char* path) override;
   bool ListDirectory(const char* path, std::vector<std::string>& names) override;

@@ -42,8 +42,8 @@ class ForwardingFiles : public FileService {
   long ReadLink(const char* path, char* out, std::size_t size) override {
     return inner_.ReadLink(path, out, size);
   }
-  bool NativePath(const char* path, char* out, std::size_t size) override {
-    return inner_.NativePath(path, out, size);
+  bool NativePath(const char* path, bool newFile, char* out, std::size_t size) override {
+    return inner_.NativePath(path, newFile, out, size);
   }
   bool MakeTempDirectory(char* pathTemplate) override {
     return inner_.MakeTempDirectory(pathTemplate);

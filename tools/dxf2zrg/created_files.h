@@ -68,8 +68,8 @@ class TrackedFiles final : public FileService {
   long ReadLink(const char* path, char* out, std::size_t size) override {
     return files_.ReadLink(path, out, size);
   }
-  bool NativePath(const char* path, char* out, std::size_t size) override {
-    return files_.NativePath(path, out, size);
+  bool NativePath(const char* path, bool newFile, char* out, std::size_t size) override {
+    return files_.NativePath(path, newFile, out, size);
   }
   bool MakeTempDirectory(char* pathTemplate) override;
   bool RemoveDirectory(const char* path) override;
