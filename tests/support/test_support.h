@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/conversion.h"
@@ -65,6 +67,18 @@ class ScopedEnv {
   bool had_ = false;
   std::string old_;
 };
+
+// Waits until done() holds, for at most a generous while (to catch a hang);
+// false when it never did.
+template <typename F>
+bool WaitFor(F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
 
 // Names in a directory, "." and ".." left out, sorted.
 std::vector<std::string> ListNames(const std::string& dir);

@@ -13,64 +13,28 @@
 #include <thread>
 #include <vector>
 
+#include "support/process_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
-struct ToolResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-};
+using ToolResult = ProcessResult;
 
 // Starts dxf2zrg with the given arguments; its standard output and error go
 // to files in dir. The date in the ZRG header is fixed.
 pid_t StartTool(const std::vector<std::string>& args, const ScratchDir& dir) {
-  const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(DZ_DXF2ZRG));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(DZ_DXF2ZRG, argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  return StartProgram(DZ_DXF2ZRG, {args, "", -1, {"SOURCE_DATE_EPOCH=1700000000"}}, dir.path());
 }
 
 ToolResult WaitTool(pid_t pid, const ScratchDir& dir) {
-  ToolResult r;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid) {
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
-  }
-  r.out = ReadFile(dir.File("stdout.txt"));
-  r.err = ReadFile(dir.File("stderr.txt"));
-  return r;
+  return WaitProgram(pid, dir.path());
 }
 
 // The outputs go to a scratch directory of their own.
 ToolResult RunTool(const std::vector<std::string>& args) {
   ScratchDir logs;
   return WaitTool(StartTool(args, logs), logs);
-}
-
-// Waits (for at most a generous while, to catch a hang) until done() holds.
-template <typename F>
-bool WaitFor(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // prefix followed by n in decimal.

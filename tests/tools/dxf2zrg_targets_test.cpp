@@ -18,80 +18,27 @@
 #include <thread>
 #include <vector>
 
+#include "support/process_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
-struct Launch {
-  std::vector<std::string> args;
-  std::string cwd;               // empty: the current directory
-  int out = -1;                  // standard output; -1: a file of the logs
-  std::vector<std::string> env;  // "NAME=value"
-  std::map<int, rlim_t> limits;  // soft limits (RLIMIT_*)
-};
+using Ran = ProcessResult;
 
-struct Ran {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-};
-
-// Starts dxf2zrg; its standard error (and output, unless given) go to files
-// in logs. The date in the ZRG header is fixed.
-pid_t Start(const Launch& l, const ScratchDir& logs) {
-  const std::string out = logs.File("stdout"), err = logs.File("stderr");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    for (const std::string& e : l.env) ::putenv(const_cast<char*>(e.c_str()));
-    const int o = l.out >= 0 ? l.out : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int in = ::open("/dev/null", O_RDONLY);
-    ::dup2(in, 0);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    // The program gets the three standard descriptors and no others.
-    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
-    for (const auto& [resource, value] : l.limits) {
-      rlimit r;
-      ::getrlimit(resource, &r);
-      r.rlim_cur = value;
-      if (r.rlim_max != RLIM_INFINITY && r.rlim_max < value) r.rlim_max = value;
-      ::setrlimit(resource, &r);
-    }
-    if (!l.cwd.empty() && ::chdir(l.cwd.c_str()) != 0) ::_exit(126);
-    std::vector<char*> argv = {const_cast<char*>(DZ_DXF2ZRG)};
-    for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(DZ_DXF2ZRG, argv.data());
-    ::_exit(127);
-  }
-  return pid;
+// dxf2zrg, with the date in the ZRG header fixed.
+pid_t Start(Launch l, const ScratchDir& logs) {
+  l.env.push_back("SOURCE_DATE_EPOCH=1700000000");
+  return StartProgram(DZ_DXF2ZRG, l, logs.path());
 }
 
 Ran Wait(pid_t pid, const ScratchDir& logs) {
-  Ran r;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid)
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = ReadFile(logs.File("stdout"));
-  r.err = ReadFile(logs.File("stderr"));
-  return r;
+  return WaitProgram(pid, logs.path());
 }
 
 Ran Launched(const Launch& l) {
   ScratchDir logs;
   return Wait(Start(l, logs), logs);
-}
-
-template <typename F>
-bool WaitFor(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 bool StartsWith(const std::string& s, const std::string& head) {
@@ -579,7 +526,7 @@ TEST(Targets, ALineExplainsTheMessage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
     Launch l{{"-q", dir.File(c.source), dir.File(c.target)}};
-    for (const auto& [resource, value] : c.limits) l.limits[resource] = value;
+    l.limits = c.limits;
     const Ran r = Launched(l);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, c.err);

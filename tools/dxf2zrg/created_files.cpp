@@ -20,7 +20,7 @@ void CreatedFiles::RemoveAll() {
 
 CreateStatus TrackedFiles::CreateNew(const char* path, FileHandle* handle) {
   std::lock_guard<std::mutex> lock(created_.mutex());
-  const CreateStatus status = files_.CreateNew(path, handle);
+  const CreateStatus status = ForwardingFiles::CreateNew(path, handle);
   if (status == CreateStatus::Created) created_.Add(path);
   return status;
 }
@@ -28,19 +28,19 @@ CreateStatus TrackedFiles::CreateNew(const char* path, FileHandle* handle) {
 bool TrackedFiles::Remove(const char* path) {
   std::lock_guard<std::mutex> lock(created_.mutex());
   created_.Drop(path);
-  return files_.Remove(path);
+  return ForwardingFiles::Remove(path);
 }
 
 bool TrackedFiles::Rename(const char* from, const char* to) {
   std::lock_guard<std::mutex> lock(created_.mutex());
-  const bool renamed = files_.Rename(from, to);
+  const bool renamed = ForwardingFiles::Rename(from, to);
   if (renamed) created_.Drop(from);
   return renamed;
 }
 
 bool TrackedFiles::MakeTempDirectory(char* pathTemplate) {
   std::lock_guard<std::mutex> lock(created_.mutex());
-  const bool made = files_.MakeTempDirectory(pathTemplate);
+  const bool made = ForwardingFiles::MakeTempDirectory(pathTemplate);
   if (made) created_.AddDir(pathTemplate);
   return made;
 }
@@ -50,7 +50,7 @@ bool TrackedFiles::RemoveDirectory(const char* path) {
   std::string dir = path;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   created_.DropDir(dir);
-  return files_.RemoveDirectory(path);
+  return ForwardingFiles::RemoveDirectory(path);
 }
 
 void StartSignalWatch(CreatedFiles& created, std::function<void(int)> beforeExit) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/files.h"
+#include "platform/files/forwarding_files.h"
 
 namespace dz {
 
@@ -34,53 +34,19 @@ class CreatedFiles {
 };
 
 // The system's files, noting in CreatedFiles what a run makes.
-class TrackedFiles final : public FileService {
+class TrackedFiles final : public ForwardingFiles {
  public:
-  explicit TrackedFiles(CreatedFiles& created) : created_(created), files_(SystemFiles()) {}
+  explicit TrackedFiles(CreatedFiles& created) : created_(created) {}
 
-  FileHandle OpenRead(const char* path) override { return files_.OpenRead(path); }
   CreateStatus CreateNew(const char* path, FileHandle* handle) override;
-  long Read(FileHandle file, void* buffer, std::size_t size) override {
-    return files_.Read(file, buffer, size);
-  }
-  long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    return files_.Write(file, buffer, size);
-  }
-  long WriteAt(FileHandle file, std::uint64_t offset, const void* buffer,
-               std::size_t size) override {
-    return files_.WriteAt(file, offset, buffer, size);
-  }
-  bool Sync(FileHandle file) override { return files_.Sync(file); }
-  bool Close(FileHandle file) override { return files_.Close(file); }
-  bool Rewind(FileHandle file) override { return files_.Rewind(file); }
-  bool CopyPermissions(const char* like, FileHandle file) override {
-    return files_.CopyPermissions(like, file);
-  }
-  LockStatus TryLock(FileHandle file, const char* path) override {
-    return files_.TryLock(file, path);
-  }
   bool Remove(const char* path) override;
   // The target takes its name here: from then on it is no run's to remove.
   bool Rename(const char* from, const char* to) override;
-  bool Exists(const char* path) override { return files_.Exists(path); }
-  bool SameFile(const char* a, const char* b) override { return files_.SameFile(a, b); }
-  FileKind KindOf(const char* path) override { return files_.KindOf(path); }
-  long ReadLink(const char* path, char* out, std::size_t size) override {
-    return files_.ReadLink(path, out, size);
-  }
-  bool NativePath(const char* path, bool newFile, char* out, std::size_t size) override {
-    return files_.NativePath(path, newFile, out, size);
-  }
   bool MakeTempDirectory(char* pathTemplate) override;
   bool RemoveDirectory(const char* path) override;
-  bool ListDirectory(const char* path, std::vector<std::string>& names) override {
-    return files_.ListDirectory(path, names);
-  }
-  int LastError() override { return files_.LastError(); }
 
  private:
   CreatedFiles& created_;
-  FileService& files_;
 };
 
 // The signals that end the program as an interrupt does: SIGINT, SIGTERM,
