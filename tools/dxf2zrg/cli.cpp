@@ -5,12 +5,13 @@
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
-// in name order. SIGINT and SIGTERM stop the program without leaving a
-// half-written target or a block file behind.
+// in name order. SIGINT, SIGTERM and SIGHUP stop the program without leaving
+// a half-written target or a block file behind.
 #include "tools/dxf2zrg/cli.h"
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -33,6 +34,8 @@
 
 #include "core/conversion.h"
 #include "core/convert_file.h"
+#include "tools/dxf2zrg/file_list.h"
+#include "tools/dxf2zrg/report.h"
 
 namespace dz {
 namespace {
@@ -163,24 +166,26 @@ class TrackedFiles final : public FileService {
   FileService& files_;
 };
 
-// SIGINT and SIGTERM are taken by a thread of their own: it removes what the
-// runs in progress have made and then ends the program by the same signal,
-// so that the caller sees the conventional status.
-void StartSignalWatch(CreatedFiles& created) {
+// SIGINT, SIGTERM and SIGHUP (a batch engine's lost connection) are taken by
+// a thread of their own: it removes what the runs in progress have made,
+// reports those runs as interrupted and then ends the program by the same
+// signal, so that the caller sees the conventional status.
+void StartSignalWatch(CreatedFiles& created, ReportSink& reports) {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal ignored by whoever started us stays ignored.
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaddset(&set, sig);
   }
   if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([set, &created] {
+  std::thread([set, &created, &reports] {
     int sig = 0;
     if (::sigwait(&set, &sig) != 0) return;
     created.mutex().lock();  // never unlocked: no run creates a file from now on
     created.RemoveAll();
+    reports.Interrupted(sig);
     std::fflush(stdout);
     ::signal(sig, SIG_DFL);
     sigset_t one;
@@ -229,6 +234,7 @@ struct Converter {
   CliHooks hooks;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
+  bool reporting = false;  // each Outcome carries its drawing's report
 };
 
 // What converting one file printed: to standard error, and on success the
@@ -236,23 +242,37 @@ struct Converter {
 struct Outcome {
   bool ok = false;
   std::string errors;
+  DrawingReport report;
 };
 
 // Converts one file. namePath: a failure is preceded by the source's path.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
   Outcome o;
+  const std::string givenTarget = target;
+  const double started = Now();
+  const DrawingFacts facts = c.reporting ? PeekDrawing(source) : DrawingFacts{};
   // A bare file name means the current directory.
   if (!HasSeparator(target)) target = "./" + target;
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
     if (namePath) o.errors += source + "\n";
-    o.errors += "dxf2zrg: path longer than " + std::to_string(kMaxTextLength) + " characters\n";
+    const std::string why = "path longer than " + std::to_string(kMaxTextLength) + " characters";
+    o.errors += "dxf2zrg: " + why + "\n";
+    if (c.reporting) o.report = ReportOfRefusal(source, givenTarget, why, facts);
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
+  c.run->writer.RecordCount = 0;
+  c.run->writer.ObjectCounter = 0;
   o.ok = ConvertFile(*c.run);
   c.hooks.Finish();
+  if (c.reporting) {
+    const RunCounts counts{c.run->writer.RecordCount, c.run->writer.ObjectCounter,
+                           c.run->reader.LineCount};
+    o.report =
+        ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
+  }
   if (o.ok) c.files.Forget(c.run->paths.OutputPath);
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
@@ -272,12 +292,25 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    o.errors = job.source + "\ndxf2zrg: '" + job.target + "' is already converted from '" +
-               earlier->second + "'\n";
+    const std::string why =
+        "'" + job.target + "' is already converted from '" + earlier->second + "'";
+    o.errors = job.source + "\ndxf2zrg: " + why + "\n";
+    if (c.reporting)
+      o.report = ReportOfRefusal(job.source, job.target, why, PeekDrawing(job.source));
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
   if (o.ok) written.emplace(job.target, job.source);
+  return o;
+}
+
+// ConvertJob, with the drawing reported as in progress and then as done.
+Outcome ConvertReported(Converter& c, const Job& job, std::size_t index, WrittenTargets& written,
+                        ReportSink* reports) {
+  if (!reports) return ConvertJob(c, job, written);
+  reports->Started(index, job.source, job.target);
+  Outcome o = ConvertJob(c, job, written);
+  reports->Finished(index, std::move(o.report));
   return o;
 }
 
@@ -310,16 +343,25 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
   created.DropDir(dir);
 }
 
+struct BatchOptions {
+  bool stopOnError = false;
+  bool quiet = false;
+  unsigned jobs = 1;
+  uint64_t maxRecords = 0;
+  ReportSink* reports = nullptr;  // set when a report is wanted
+};
+
 void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               uint64_t maxRecords) {
-  Converter c(created, false, maxRecords);
+               const BatchOptions& options) {
+  Converter c(created, false, options.maxRecords);
+  c.reporting = options.reports != nullptr;
   std::memcpy(c.run->paths.BlockDirOverride, blockDir.c_str(), blockDir.size() + 1);
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
     const std::size_t g = batch.nextGroup.fetch_add(1);
     if (g >= batch.groups.size()) break;
     for (std::size_t i : batch.groups[g]) {
-      Outcome o = ConvertJob(c, batch.jobs[i], written);
+      Outcome o = ConvertReported(c, batch.jobs[i], i, written, options.reports);
       std::lock_guard<std::mutex> lock(batch.mutex);
       batch.outcomes[i] = std::move(o);
       batch.done[i] = 1;
@@ -327,13 +369,6 @@ void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
     }
   }
 }
-
-struct BatchOptions {
-  bool stopOnError = false;
-  bool quiet = false;
-  unsigned jobs = 1;
-  uint64_t maxRecords = 0;
-};
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
@@ -346,6 +381,9 @@ void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
   }
 }
 
+int ConvertBatch(CreatedFiles& created, Batch& batch, const std::string& blockParent,
+                 const BatchOptions& options);
+
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
                      const std::string& targetDir, const BatchOptions& options) {
   if (!IsDirectory(targetDir)) {
@@ -357,7 +395,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   if (!dir) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
-    return 1;
+    return 2;
   }
   while (dirent* e = ::readdir(dir)) {
     std::string name = e->d_name;
@@ -371,14 +409,20 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     batch.jobs.push_back(
         {JoinPath(sourceDir, name), JoinPath(targetDir, name.substr(0, name.size() - 3) + "ZRG")});
   }
+  return ConvertBatch(created, batch, targetDir, options);
+}
 
+// Converts the jobs of a directory or a list; the private block directories
+// of side-by-side workers go into blockParent (none when it is empty).
+int ConvertBatch(CreatedFiles& created, Batch& batch, const std::string& blockParent,
+                 const BatchOptions& options) {
   // Stopping at the first failure in name order leaves the later files
   // untouched: only the serial run can promise that.
   std::size_t workers =
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
   std::vector<std::string> blockDirs;
-  for (std::size_t w = 0; workers > 1 && w < workers; ++w) {
-    const std::string dir = MakePrivateBlockDir(created, targetDir);
+  for (std::size_t w = 0; workers > 1 && !blockParent.empty() && w < workers; ++w) {
+    const std::string dir = MakePrivateBlockDir(created, blockParent);
     // A block file's path is the directory, "/" and twelve characters.
     if (dir.empty() || dir.size() + 1 + 12 > static_cast<std::size_t>(kMaxTextLength)) {
       // No room for private block directories: one file at a time.
@@ -392,14 +436,18 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
     blockDirs.clear();
   }
+  // Without a common target directory the block files go beside each
+  // target, where exclusive creation keeps the workers' files apart.
+  if (blockParent.empty()) blockDirs.assign(workers > 1 ? workers : 0, std::string());
 
   int failed = 0, converted = 0;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+    c.reporting = options.reports != nullptr;
     WrittenTargets written;
-    for (const Job& job : batch.jobs) {
-      const Outcome o = ConvertJob(c, job, written);
-      Report(job, o, options.quiet, converted, failed);
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+      const Outcome o = ConvertReported(c, batch.jobs[i], i, written, options.reports);
+      Report(batch.jobs[i], o, options.quiet, converted, failed);
       if (!o.ok && options.stopOnError) break;
     }
   } else {
@@ -413,8 +461,8 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     }
     std::vector<std::thread> threads;
     for (const std::string& dir : blockDirs) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           options.maxRecords);
+      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created),
+                           dir.empty() ? dir : dir + "/", std::cref(options));
     }
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
@@ -427,10 +475,42 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       std::fflush(stdout);
     }
     for (std::thread& t : threads) t.join();
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
+    for (const std::string& dir : blockDirs)
+      if (!dir.empty()) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
+}
+
+// Converts the drawings of a list (--files-from); targetDir may be empty.
+int ConvertList(CreatedFiles& created, const std::vector<ListedDrawing>& drawings,
+                const std::string& targetDir, const BatchOptions& options) {
+  Batch batch;
+  for (const ListedDrawing& d : drawings) batch.jobs.push_back({d.source, d.target});
+  return ConvertBatch(created, batch, targetDir, options);
+}
+
+// The cores this process may run on: a batch engine's share of the machine
+// (a CPU set, taskset), not every core it has.
+unsigned AvailableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", text.c_str());
+  return 2;
+}
+
+// The run's status, unless the report could not be written: then the batch
+// engine must not take the run's word for it.
+int CloseReports(ReportSink& reports, int status) {
+  std::string error;
+  if (reports.Close(error)) return status;
+  std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+  return 2;
 }
 
 }  // namespace
@@ -443,9 +523,9 @@ int RunDxf2Zrg(int argc, char** argv) {
       "dxf2zrg"};
   std::string source, target;
   BatchOptions options;
-  options.jobs = std::max(1u, std::thread::hardware_concurrency());
-  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
-  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files")->required();
+  options.jobs = AvailableCores();
+  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files");
+  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files");
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
@@ -455,6 +535,21 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_option("--max-records", options.maxRecords,
                  "Stop a conversion that would write more than N records (default: no limit)")
       ->check(CLI::PositiveNumber);
+  std::string listPath, reportPath, appendPath;
+  bool nulSeparated = false;
+  CLI::Option* list =
+      app.add_option("--files-from,--list", listPath,
+                     "Convert the drawings listed in FILE ('-': standard input), one a line\n"
+                     "(SOURCE or SOURCE<TAB>TARGET), into the optional single argument TARGET_DIR");
+  app.add_flag("-0,--null", nulSeparated,
+               "The list's names end with NUL instead of a line feed (sources only)")
+      ->needs(list);
+  app.add_option("--report", reportPath,
+                 "Write a JSON report of each drawing to FILE ('-': standard output): an\n"
+                 "object for one drawing, an array for a directory or a list");
+  app.add_option("--report-append", appendPath,
+                 "Append one JSON line per drawing to FILE ('-': standard output), safely\n"
+                 "from many processes at once");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -467,14 +562,45 @@ int RunDxf2Zrg(int argc, char** argv) {
     return 2;
   }
 
-  // Never freed: the signal thread may use it until the process ends.
+  // With a list the one argument is the target directory.
+  const bool listMode = !listPath.empty();
+  if (listMode && !target.empty()) return UsageError("with --files-from give only TARGET_DIR");
+  if (!listMode && source.empty()) return UsageError("SOURCE is required");
+  if (!listMode && target.empty()) return UsageError("TARGET is required");
+  const std::string targetDir = listMode ? source : target;
+  if (listMode && !targetDir.empty() && !IsDirectory(targetDir)) {
+    std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
+    return 2;
+  }
+  std::vector<ListedDrawing> drawings;
+  std::string error;
+  if (listMode && !ReadFileList(listPath, nulSeparated, targetDir, drawings, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  const bool batch = listMode || IsDirectory(source);
+  // Never freed, as CreatedFiles below: the signal thread may use it until
+  // the process ends.
+  ReportSink& reports = *new ReportSink;
+  if (!reports.Open(reportPath, appendPath, batch, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  if (reports.Active()) options.reports = &reports;
+  // A report on standard output has it to itself.
+  if (reportPath == "-" || appendPath == "-") options.quiet = true;
+
   CreatedFiles& created = *new CreatedFiles;
-  StartSignalWatch(created);
-  if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
+  StartSignalWatch(created, reports);
+  if (listMode) return CloseReports(reports, ConvertList(created, drawings, targetDir, options));
+  if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
-  const Outcome o = ConvertOne(c, source, target, false);
+  c.reporting = options.reports != nullptr;
+  if (options.reports) options.reports->Started(0, source, target);
+  Outcome o = ConvertOne(c, source, target, false);
+  if (options.reports) options.reports->Finished(0, std::move(o.report));
   std::fputs(o.errors.c_str(), stderr);
-  return o.ok ? 0 : 1;
+  return CloseReports(reports, o.ok ? 0 : 1);
 }
 
 }  // namespace dz
