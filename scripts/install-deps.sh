@@ -7,7 +7,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
-  openssh-server openssh-client parallel rsync
+  openssh-server openssh-client parallel rsync python3
   "$@"
 )
 missing=()
