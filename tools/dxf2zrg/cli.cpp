@@ -530,7 +530,8 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
   app.add_option("-j,--jobs", options.jobs,
-                 "Directory mode: files converted side by side (default: the number of cores)")
+                 "Directory or list mode: files converted side by side (default: the cores\n"
+                 "this process may run on)")
       ->check(CLI::PositiveNumber);
   app.add_option("--max-records", options.maxRecords,
                  "Stop a conversion that would write more than N records (default: no limit)")
@@ -540,16 +541,19 @@ int RunDxf2Zrg(int argc, char** argv) {
   CLI::Option* list =
       app.add_option("--files-from,--list", listPath,
                      "Convert the drawings listed in FILE ('-': standard input), one a line\n"
-                     "(SOURCE or SOURCE<TAB>TARGET), into the optional single argument TARGET_DIR");
+                     "(SOURCE or SOURCE<TAB>TARGET), into the optional single argument TARGET_DIR")
+          ->type_name("FILE");
   app.add_flag("-0,--null", nulSeparated,
                "The list's names end with NUL instead of a line feed (sources only)")
       ->needs(list);
   app.add_option("--report", reportPath,
                  "Write a JSON report of each drawing to FILE ('-': standard output): an\n"
-                 "object for one drawing, an array for a directory or a list");
+                 "object for one drawing, an array for a directory or a list")
+      ->type_name("FILE");
   app.add_option("--report-append", appendPath,
                  "Append one JSON line per drawing to FILE ('-': standard output), safely\n"
-                 "from many processes at once");
+                 "from many processes at once")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
