@@ -162,7 +162,9 @@ TEST(Dxf2ZrgExitStatus, TheToolCouldNotRun) {
        "dxf2zrg: --report and --report-append cannot both go to standard output\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    std::string trace;
+    for (const std::string& a : c.args) trace += a + " ";
+    SCOPED_TRACE(trace);
     ProcessResult r = Dxf2Zrg(c.args, dir.path());
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.err);
