@@ -583,9 +583,9 @@ int RunDxf2Zrg(int argc, char** argv) {
     return 2;
   }
   const bool batch = listMode || IsDirectory(source);
-  // Never freed, as CreatedFiles below: the signal thread may use it until
-  // the process ends.
-  ReportSink& reports = *new ReportSink;
+  // Freed on an early return; once the signal thread has it, kept to the end.
+  auto reportsOwner = std::make_unique<ReportSink>();
+  ReportSink& reports = *reportsOwner;
   if (!reports.Open(reportPath, appendPath, batch, error)) {
     std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
     return 2;
@@ -594,8 +594,10 @@ int RunDxf2Zrg(int argc, char** argv) {
   // A report on standard output has it to itself.
   if (reportPath == "-" || appendPath == "-") options.quiet = true;
 
+  // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created, reports);
+  reportsOwner.release();
   if (listMode) return CloseReports(reports, ConvertList(created, drawings, targetDir, options));
   if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);

@@ -124,9 +124,12 @@ Fault FaultFromMessages(const std::vector<std::string>& messages) {
 
 DrawingFacts PeekDrawing(const std::string& path) {
   DrawingFacts facts;
+  // Not even opened unless regular: opening a FIFO, even without waiting,
+  // lets its writer start and then leaves it without a reader.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return facts;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return facts;
-  struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return facts;
