@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/hooks.h"
+#include "core/output.h"
 #include "zrg/records.h"
-#include "zrg/zrg_writer.h"
 
 namespace dz {
 namespace {
@@ -265,17 +265,16 @@ BENCHMARK(BM_ParseDouble);
 
 void BM_AppendRecord(benchmark::State& state) {
   Fixture f;
-  f.run.paths.OutputHandle = f.files.Create("out.zrg");
+  f.run.output.OutputHandle = f.files.Create("out.zrg");
   WriteHeader(f.run);
   RecordBuffer& record = f.run.record;
   for (auto _ : state) {
     BeginRecord(f.run);
     record.ObjectKind = KindLine;
-    record.RecordLength = 126;
     SetRecordColor(record, 0xFF);
-    SetPairEntry(record, 0, EntryPoint, 0x00, 1.0, 2.0);
-    SetPairEntry(record, 1, EntryPoint, EntryLast, 3.0, 4.0);
-    AppendRecord(f.run, 2);
+    AddPoint(record, 1.0, 2.0);
+    AddPoint(record, 3.0, 4.0);
+    AppendRecord(f.run);
     // FileLength is 32 bits: start over long before it would overflow.
     if (f.run.writer.FileLength > (1u << 31)) f.run.writer.FileLength = kZrgHeaderSize;
   }
@@ -296,7 +295,7 @@ void ConvertInMemory(benchmark::State& state, const std::string& dxf) {
       return;
     }
     // The size of every record of these drawings is 126 bytes.
-    records += (f.run.writer.FileLength - kZrgHeaderSize) / 126;
+    records += static_cast<int64_t>((f.run.writer.FileLength - kZrgHeaderSize) / 126);
   }
   state.SetItemsProcessed(records);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

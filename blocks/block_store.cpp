@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
 
 namespace dz {
 namespace {
@@ -18,21 +18,23 @@ namespace {
 // A path that does not fit cannot be created or opened (Error 15).
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
-void BuildBlockPath(Conversion& run, uint32_t hash) {
-  char* path = run.blocks.BlockPath;
-  const std::size_t dir = std::strlen(run.paths.BlockDir);
-  if (dir + 12 >= sizeof run.blocks.BlockPath) ReportError(run, 15);
-  std::memcpy(path, run.paths.BlockDir, dir);
+void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
+  FixedText<kMaxTextLength>& path = Blocks(run).BlockPath;
+  const std::size_t dir = run.paths.BlockDir.length;
+  if (dir + 12 > path.kCapacity) ReportError(run, Error::OpeningTemporaryFile, where);
+  char name[13] = "00000000.BLK";
   for (int i = 7; i >= 0; --i, hash >>= 4)
-    path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
-  std::memcpy(path + dir + 8, ".BLK", 5);
+    name[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
+  path = run.paths.BlockDir;
+  for (int i = 0; i < 12; ++i) (void)path.Push(name[i]);
 }
 
 void FlushBlockLines(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
-  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, 16);
+  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill)
+    ReportError(run, Error::AccessingTemporaryFile);
   b.WriteFill = 0;
 }
 
@@ -52,7 +54,18 @@ uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
   return untaken;
 }
 
+void DestroyBlockStore(BlockStore* store) {
+  delete store;
+}
+
 }  // namespace
+
+BlockStore& Blocks(Conversion& run) {
+  if (!run.blockStore)
+    run.blockStore =
+        std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore, DestroyBlockStore);
+  return *run.blockStore;
+}
 
 uint32_t BlockNameHash(const char* name) {
   char padded[8];
@@ -72,30 +85,32 @@ uint32_t BlockNameHash(const char* name) {
 }
 
 void CreateBlockFile(Conversion& run) {
-  BlockStore& b = run.blocks;
-  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName);
+  BlockStore& b = Blocks(run);
+  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName.c_str());
   // Created exclusively: a name that is taken, by any file or link, is
   // stepped over and never opened.
   FileHandle handle = kNoFile;
   for (;;) {
     hash = FirstUntakenHash(b, hash);
-    BuildBlockPath(run, hash);
-    const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
+    BuildBlockPath(run, hash, GroupLines(run));
+    const CreateStatus status = run.files.CreateNew(b.BlockPath.c_str(), &handle);
     if (status == CreateStatus::Created) break;
-    if (status == CreateStatus::Failed) ReportError(run, 15);
+    if (status == CreateStatus::Failed)
+      ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
-  b.CreatedBlockFiles.emplace_back(b.BlockPath);
+  b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(run.reader.CurrentBlockName, hash);  // the first of a name counts
+  b.BlockFileOfName.emplace(run.reader.CurrentBlockName.View(),
+                            hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
 
 void WriteBlockLine(Conversion& run, const char* text) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   const std::size_t length = std::strlen(text);
   if (b.WriteFill + length + 2 > kOutputBufferSize) FlushBlockLines(run);
   // Lines end with CR LF, which the reader delivers as a line feed.
@@ -113,37 +128,38 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size) {
 void WriteBlockHeader(Conversion& run) {
   char number[kTextBufferSize];
   WriteBlockLine(run, "1");
-  WriteBlockLine(run, run.reader.CurrentBlockName);
+  WriteBlockLine(run, run.reader.CurrentBlockName.c_str());
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseX, number, sizeof number)) ReportError(run, 21);
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(run.blocks.BlockBaseY, number, sizeof number)) ReportError(run, 21);
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
 }
 
 void CloseWrittenBlockFile(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   FlushBlockLines(run);
   const FileHandle handle = b.BlockHandle;
   b.BlockHandle = kNoFile;
   b.OpenBlockHandles[0] = kNoFile;
-  if (!run.files.Close(handle)) ReportError(run, 16);
+  if (!run.files.Close(handle)) ReportError(run, Error::AccessingTemporaryFile);
 }
 
-void OpenBlockFile(Conversion& run) {
+void OpenBlockFile(Conversion& run, At where) {
   GroupReader& r = run.reader;
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
-  const int32_t outerLine = r.LineCount;
   // The block is looked up among the blocks this run stored rather than by
   // trying the hash values one file after the other: files of other programs
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
-  if (found == b.BlockFileOfName.end()) ReportError(run, 15);
-  BuildBlockPath(run, found->second);
+  const auto found = b.BlockFileOfName.find(std::string(r.CurrentBlockName.View()));
+  if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
+  BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
   FileHandle& kept = b.KeptBlockHandles[depth];
   if (kept != kNoFile) {
@@ -152,11 +168,11 @@ void OpenBlockFile(Conversion& run) {
     } else {
       const FileHandle other = kept;
       kept = kNoFile;
-      if (!run.files.Close(other)) ReportError(run, 16);
+      if (!run.files.Close(other)) ReportError(run, Error::AccessingTemporaryFile);
     }
   }
-  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath);
-  if (handle < 0) ReportError(run, 15);
+  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath.c_str());
+  if (handle < 0) ReportError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
   b.KeptBlockHash[depth] = found->second;
   b.BlockHandle = handle;
@@ -167,39 +183,38 @@ void OpenBlockFile(Conversion& run) {
   // line is line 1.
   r.LineCount = -6;
   ReadGroup(run);
-  if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
+  if (std::strcmp(r.GroupValue, r.CurrentBlockName.c_str()) == 0) return;
 
   // The file no longer holds the block it was written with.
-  r.LineCount = outerLine;
-  ReportError(run, 15);
+  ReportError(run, Error::OpeningTemporaryFile, where);
 }
 
 void CloseReadBlockFile(Conversion& run) {
   // The file stays open for the next copy of the block at this depth; it is
   // closed by CloseKeptBlockFiles or when the depth reads another block.
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   b.BlockHandle = kNoFile;
   run.reader.InputHandle = kNoFile;
 }
 
 void CloseKeptBlockFiles(Conversion& run) {
   bool closed = true;
-  for (FileHandle& handle : run.blocks.KeptBlockHandles) {
+  for (FileHandle& handle : Blocks(run).KeptBlockHandles) {
     if (handle != kNoFile && !run.files.Close(handle)) closed = false;
     handle = kNoFile;
   }
-  if (!closed) ReportError(run, 16);
+  if (!closed) ReportError(run, Error::AccessingTemporaryFile);
 }
 
 void DeleteBlockFiles(Conversion& run) {
-  for (const std::string& path : run.blocks.CreatedBlockFiles) run.files.Remove(path.c_str());
-  run.blocks.CreatedBlockFiles.clear();
-  run.blocks.TakenBlockHashes.clear();
-  run.blocks.BlockFileOfName.clear();
+  for (const std::string& path : Blocks(run).CreatedBlockFiles) run.files.Remove(path.c_str());
+  Blocks(run).CreatedBlockFiles.clear();
+  Blocks(run).TakenBlockHashes.clear();
+  Blocks(run).BlockFileOfName.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {
-  BlockStore& b = run.blocks;
+  BlockStore& b = Blocks(run);
   for (FileHandle& handle : b.OpenBlockHandles) {
     if (handle != kNoFile) run.files.Close(handle);
     handle = kNoFile;

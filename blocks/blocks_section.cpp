@@ -7,69 +7,53 @@
 
 #include "blocks/block_store.h"
 #include "core/conversion.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
 
 namespace dz {
 namespace {
 
-// A base point coordinate, kept as read (no unit factor). One that the block
-// file cannot hold as a line is an illegal value on its own line.
-double ReadBaseCoordinate(Conversion& run) {
-  ParseDouble(run);
-  char text[kTextBufferSize];
-  if (!FormatBaseCoordinate(run.reader.DoubleValue, text, sizeof text)) ReportError(run, 21);
-  return run.reader.DoubleValue;
+void SetBlockName(Conversion& run, FieldValue&, void*) {
+  GroupReader& r = run.reader;
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
+
+// A base point coordinate is kept as read (no unit factor). One that the
+// block file cannot hold as a line is an illegal value on its own line.
+void CheckBaseCoordinate(Conversion& run, FieldValue& value, void*) {
+  char text[kTextBufferSize];
+  if (!FormatBaseCoordinate(value.number, text, sizeof text))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
+}
+
+constexpr GroupField kBlockFields[] = {{2, Take::Present, Need::Required, SetBlockName},
+                                       {70, Take::Present, Need::Required},
+                                       {10, Take::Double, Need::Required, CheckBaseCoordinate},
+                                       {20, Take::Double, Need::Required, CheckBaseCoordinate}};
 
 // Called with 0/BLOCK read; returns with the group after the ENDBLK entity
 // read and looked up.
 void ReadBlockDefinition(Conversion& run) {
   GroupReader& r = run.reader;
-  BlockStore& b = run.blocks;
-  int32_t seen[14];  // 2, 70, 10, 20
-  ClearSeenLines(seen, 14);
-  r.StartLine = r.LineCount - 1;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) break;
-    switch (r.GroupCode) {
-      case 2:
-        MarkSeen(run, seen[0]);
-        std::memcpy(r.CurrentBlockName, r.GroupValue,
-                    static_cast<std::size_t>(r.GroupValueLength) + 1);
-        break;
-      case 70:
-        MarkSeen(run, seen[1]);
-        break;
-      case 10:
-        MarkSeen(run, seen[2]);
-        b.BlockBaseX = ReadBaseCoordinate(run);
-        break;
-      case 20:
-        MarkSeen(run, seen[3]);
-        b.BlockBaseY = ReadBaseCoordinate(run);
-        break;
-      default:
-        break;
-    }
-  }
-  if (!AllSeen(seen, 4)) ReportError(run, 18);
+  BlockStore& b = Blocks(run);
+  Groups g(kBlockFields);
+  ReadDefinitionGroups(run, g, Error::IncompleteBlock);
+  b.BlockBaseX = g.Number(10);
+  b.BlockBaseY = g.Number(20);
 
   CreateBlockFile(run);
   WriteBlockHeader(run);
   // Every group up to ENDBLK is copied, the header's closing 0 group first.
   // The keyword test is made whatever the code, so a value ENDBLK under any
   // other code ends the copy too, and is an error below.
-  for (;;) {
-    LookupKeyword(run);
-    if (r.KeywordIndex == KwENDBLK) break;
+  while (r.KeywordIndex != KwENDBLK) {
     WriteBlockLine(run, r.CodeLine);
     WriteBlockLine(run, r.ValueLine);
     ReadGroup(run);
+    LookupKeyword(run);
   }
-  if (r.GroupCode != 0) ReportError(run, 10);
+  if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   WriteBlockLine(run, "  0");
   WriteBlockLine(run, "EOB");
   CloseWrittenBlockFile(run);
@@ -87,9 +71,9 @@ void ReadBlocksSection(Conversion& run) {
   GroupReader& r = run.reader;
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0) ReportError(run, 10);
+  if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   while (r.KeywordIndex != KwENDSEC) {
-    if (r.KeywordIndex != KwBLOCK) ReportError(run, 10);
+    if (r.KeywordIndex != KwBLOCK) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     ReadBlockDefinition(run);
   }
 }

@@ -2,14 +2,18 @@
 // copy the reader is switched to the block file, the current transformation
 // is extended, the entity loop runs one level deeper, and everything changed
 // is put back, so that reading continues right after the INSERT.
+#include "blocks/insert.h"
+
 #include <cstring>
 
 #include "blocks/block_store.h"
 #include "core/conversion.h"
 #include "core/dispatch.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
-#include "entities/handlers.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "geom/angles.h"
 
 namespace dz {
 namespace {
@@ -27,119 +31,75 @@ struct InsertValues {
   bool attributesFollow = false;
 };
 
-// Group 50 in degrees: −360 to 720, brought into [0, 360) and turned into
-// radians (Error 21 outside).
-double ReadRotation(Conversion& run) {
-  ParseDouble(run);
-  double v = run.reader.DoubleValue;
-  if (v < -360.0 || v > 720.0) ReportError(run, 21);
-  if (v < 0.0) v += 360.0;
-  if (v >= 360.0) v -= 360.0;
-  return v * kPi * kOneOver180;
+// The name of the block to insert, at once: a message about the INSERT's
+// later groups names it as the block being expanded.
+void SetInsertedBlockName(Conversion& run, FieldValue&, void*) {
+  GroupReader& r = run.reader;
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
+
+void RequireFlag(Conversion& run, FieldValue& value, void*) {
+  if (value.integer != 0 && value.integer != 1)
+    ReportError(run, Error::IllegalValue, GroupLines(run));
+}
+
+// The line type and colour that BYBLOCK entities of the block take. The flag
+// is set first: BYBLOCK on the INSERT itself keeps the style that was there.
+void SetByBlockLineType(Conversion& run, FieldValue& value, void*) {
+  run.byBlock.ByBlockLineTypeActive = 1;
+  run.byBlock.ByBlockLineStyle = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
+}
+
+void SetByBlockColor(Conversion& run, FieldValue& value, void*) {
+  run.byBlock.ByBlockColorActive = 1;
+  run.byBlock.ByBlockColor = ResolveColor(run, value.integer, value.line, 0);
+}
+
+// Layer, name and position are required; the layer is not used.
+constexpr GroupField kInsertFields[] = {{8, Take::Present, Need::Required},
+                                        {2, Take::Present, Need::Required, SetInsertedBlockName},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {70, Take::Int},
+                                        {71, Take::Int},
+                                        {44, Take::Length},
+                                        {45, Take::Length},
+                                        {66, Take::Int, Need::Optional, RequireFlag},
+                                        {50, Take::Angle},
+                                        {41, Take::Double},
+                                        {42, Take::Double},
+                                        {6, Take::Present, Need::Optional, SetByBlockLineType},
+                                        {62, Take::Int, Need::Optional, SetByBlockColor}};
 
 // Reads the INSERT's groups up to the next entity's 0 group, which is read and
 // looked up. Sets CurrentBlockName and the BYBLOCK state as the groups come.
 void ReadInsertGroups(Conversion& run, InsertValues& v) {
-  GroupReader& r = run.reader;
-  ByBlockState& byBlock = run.byBlock;
-  int32_t seen[22];
-  ClearSeenLines(seen, 22);
-  r.StartLine = r.LineCount - 1;
-  byBlock.ByBlockColorActive = 0;
-  byBlock.ByBlockLineTypeActive = 0;
-
-  for (;;) {
-    ReadGroup(run);
-    switch (r.GroupCode) {
-      case 0:
-        LookupKeyword(run);
-        if (!AllSeen(seen, 4)) ReportError(run, 19);  // 8, 2, 10, 20
-        return;
-      case 8:
-        MarkSeen(run, seen[0]);
-        break;
-      case 2:
-        MarkSeen(run, seen[1]);
-        std::memcpy(r.CurrentBlockName, r.GroupValue,
-                    static_cast<std::size_t>(r.GroupValueLength) + 1);
-        break;
-      case 10:
-        MarkSeen(run, seen[2]);
-        ParseDouble(run);
-        v.position.x = r.DoubleValue * kUnitFactor;
-        break;
-      case 20:
-        MarkSeen(run, seen[3]);
-        ParseDouble(run);
-        v.position.y = r.DoubleValue * kUnitFactor;
-        break;
-      case 70:
-        MarkSeen(run, seen[4]);
-        ParseInt(run);
-        v.columns = r.IntValue;
-        break;
-      case 71:
-        MarkSeen(run, seen[5]);
-        ParseInt(run);
-        v.rows = r.IntValue;
-        break;
-      case 44:
-        MarkSeen(run, seen[6]);
-        ParseDouble(run);
-        v.columnSpacing = r.DoubleValue * kUnitFactor;
-        break;
-      case 45:
-        MarkSeen(run, seen[7]);
-        ParseDouble(run);
-        v.rowSpacing = r.DoubleValue * kUnitFactor;
-        break;
-      case 66:
-        MarkSeen(run, seen[8]);
-        ParseInt(run);
-        if (r.IntValue != 0 && r.IntValue != 1) ReportError(run, 21);
-        v.attributesFollow = r.IntValue == 1;
-        break;
-      case 50:
-        MarkSeen(run, seen[9]);
-        v.rotation = ReadRotation(run);
-        break;
-      case 41:
-        MarkSeen(run, seen[10]);
-        ParseDouble(run);
-        v.scaleX = r.DoubleValue;
-        break;
-      case 42:
-        MarkSeen(run, seen[11]);
-        ParseDouble(run);
-        v.scaleY = r.DoubleValue;
-        break;
-      case 6:
-        // The flag is set first: BYBLOCK on the INSERT itself keeps the
-        // line style that was there.
-        MarkSeen(run, seen[14]);
-        byBlock.ByBlockLineTypeActive = 1;
-        byBlock.ByBlockLineStyle = ResolveLineType(run, r.GroupValue, seen[14], 0);
-        break;
-      case 62:
-        MarkSeen(run, seen[17]);
-        ParseInt(run);
-        byBlock.ByBlockColorActive = 1;
-        byBlock.ByBlockColor = ResolveColor(run, r.IntValue, seen[17], 0);
-        break;
-      default:
-        break;
-    }
-  }
+  run.byBlock.ByBlockColorActive = 0;
+  run.byBlock.ByBlockLineTypeActive = 0;
+  Groups g(kInsertFields);
+  ReadDefinitionGroups(run, g, Error::IncompleteEntity);
+  v.position = {g.Number(10), g.Number(20)};
+  v.columns = g.Int(70, 1);
+  v.rows = g.Int(71, 1);
+  v.columnSpacing = g.Number(44, 0.0);
+  v.rowSpacing = g.Number(45, 0.0);
+  v.attributesFollow = g.Int(66) == 1;
+  // The rotation is brought into [0, 360) before it is turned into radians.
+  double rotation = g.Number(50, 0.0);
+  if (rotation < 0.0) rotation += 360.0;
+  if (rotation >= 360.0) rotation -= 360.0;
+  v.rotation = Radians(rotation);
+  v.scaleX = g.Number(41, 1.0);
+  v.scaleY = g.Number(42, 1.0);
 }
 
 // Converts the block's entities once, for the array cell (row, column).
 void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
-                const Point& rowStep, int row, int column) {
+                const Point& rowStep, int row, int column, At insertLine) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 
-  OpenBlockFile(run);
+  OpenBlockFile(run, insertLine);
   Point base;
   ReadGroup(run);
   ParseDouble(run);
@@ -181,7 +141,7 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
 void SkipAttributes(Conversion& run) {
   GroupReader& r = run.reader;
   while (r.KeywordIndex == KwATTRIB) SkipEntity(run);
-  if (r.KeywordIndex != KwSEQEND) ReportError(run, 10);
+  if (r.KeywordIndex != KwSEQEND) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   SkipEntity(run);
 }
 
@@ -191,20 +151,19 @@ void ConvertInsert(Conversion& run) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 
-  char outerBlockName[kTextBufferSize];
-  std::memcpy(outerBlockName, r.CurrentBlockName, sizeof outerBlockName);
+  const FixedText<kMaxTextLength> outerBlockName = r.CurrentBlockName;
   InsertValues v;
   ReadInsertGroups(run, v);
   const int16_t followingKeyword = r.KeywordIndex;
 
   const int16_t depth = r.BlockDepth;
   r.BlockDepth = static_cast<int16_t>(depth + 1);
-  if (depth >= kMaxBlockDepth) ReportError(run, 23);
+  if (depth >= kMaxBlockDepth) ReportError(run, Error::NestingTooDeep, GroupLines(run));
 
   const FileHandle savedInput = r.InputHandle;
   const ReaderState savedState = r.State;
   const int32_t savedLineCount = r.LineCount;
-  const FileHandle savedBlockHandle = run.blocks.BlockHandle;
+  const FileHandle savedBlockHandle = Blocks(run).BlockHandle;
 
   // The array steps follow the enclosing scales and the total angle.
   Transform steps;
@@ -216,11 +175,9 @@ void ConvertInsert(Conversion& run) {
   TransformPoint(rowStep, Point{0.0, v.rowSpacing}, steps);
 
   for (int row = 0; row < v.rows; ++row)
-    for (int column = 0; column < v.columns; ++column) {
+    for (int column = 0; column < v.columns; ++column)
       // A block file that cannot be opened is named by the INSERT's line.
-      r.LineCount = savedLineCount;
-      ExpandCopy(run, v, columnStep, rowStep, row, column);
-    }
+      ExpandCopy(run, v, columnStep, rowStep, row, column, Line(savedLineCount));
 
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
@@ -228,9 +185,9 @@ void ConvertInsert(Conversion& run) {
   r.InputHandle = savedInput;
   r.State = savedState;
   r.LineCount = savedLineCount;
-  run.blocks.BlockHandle = savedBlockHandle;
+  Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
-  std::memcpy(r.CurrentBlockName, outerBlockName, sizeof outerBlockName);
+  r.CurrentBlockName = outerBlockName;
 
   if (v.attributesFollow) SkipAttributes(run);
 }

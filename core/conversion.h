@@ -3,136 +3,38 @@
 // two conversions can run side by side in one process.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <string>
-#include <unordered_map>
-#include <vector>
 
+#include "core/dispatch.h"
+#include "core/fixed_text.h"
+#include "core/group_reader.h"
 #include "core/hooks.h"
+#include "core/layers.h"
 #include "core/limits.h"
+#include "core/output.h"
+#include "geom/transform.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
-#include "zrg/transform.h"
+#include "zrg/zrg_writer.h"
 
 namespace dz {
 
-// The reader's buffer as one unit, saved and restored whole when the input is
-// switched between the drawing and a block file. Each input slot (the drawing,
-// and one block file per nesting depth) has a buffer of its own, so a saved
-// state stays valid while a nested input is read.
-struct ReaderState {
-  char* InputBuffer = nullptr;
-  int32_t InputPos = 0;
-  int32_t InputFill = -1;  // -1: nothing read yet
-  bool InputEnded = false; // a Ctrl-Z was met: the input ends there
-};
+struct BlockStore;  // blocks/block_store.h
 
-struct GroupReader {
-  FileHandle InputHandle = kNoFile;
-  ReaderState State;
-  int32_t LineCount = 0;
-  char CodeLine[kLineBufferSize] = {};
-  int16_t CodeLineLength = 0;
-  char ValueLine[kLineBufferSize] = {};
-  int16_t ValueLineLength = 0;
-  int16_t GroupCode = 0;
-  char GroupValue[kLineBufferSize] = {};
-  int16_t GroupValueLength = 0;
-  int16_t KeywordIndex = -1;
-  int16_t IntValue = 0;
-  double DoubleValue = 0.0;
-  int32_t StartLine = 0;
-  int16_t BlockDepth = 0;
-  char CurrentBlockName[kTextBufferSize] = {};
-
-  std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
-};
-
-struct LayerEntry {
-  char Name[kMaxLayerName + 1] = {};
-  int16_t LineStyle = 0;
-  uint32_t Color = 0;
-};
-
-struct LayerTable {
-  LayerEntry Entries[kMaxLayers];
-  int16_t LayerCount = 1;
-};
-
-// The colour and line type that an INSERT gives to BYBLOCK entities.
-struct ByBlockState {
-  int16_t ByBlockColorActive = 0;
-  uint32_t ByBlockColor = 0;
-  int16_t ByBlockLineTypeActive = 0;
-  int16_t ByBlockLineStyle = 0;
-};
-
-inline constexpr int kZrgHeaderSize = 796;
-
-struct ZrgWriter {
-  uint8_t HeaderBuffer[kZrgHeaderSize] = {};
-  uint32_t FileLength = 0;
-  uint32_t ObjectCounter = 0;
-  // Records are gathered here and written in large pieces.
-  std::unique_ptr<uint8_t[]> OutputBuffer;
-  std::size_t OutputFill = 0;
-  // Records appended in this run, and at most how many a run may append
-  // (0: no limit). The limit is the caller's setting and outlives the run.
-  uint64_t RecordCount = 0;
-  uint64_t RecordLimit = 0;
-};
-
-struct BlockStore {
-  FileHandle BlockHandle = kNoFile;
-  char BlockPath[kTextBufferSize] = {};
-  double BlockBaseX = 0.0;
-  double BlockBaseY = 0.0;
-  std::vector<std::string> CreatedBlockFiles;
-  // Hash values whose names are known to be taken in the block directory, by
-  // a block file of this run or by a file found there. Each leads on to a
-  // later value that may still be free, so that a block file is created
-  // without trying again every name that the blocks before it took.
-  std::unordered_map<uint32_t, uint32_t> TakenBlockHashes;
-  // The hash value of the file of the first block stored under each name, the
-  // one an INSERT of that name reads.
-  std::unordered_map<std::string, uint32_t> BlockFileOfName;
-  // The block file being written (slot 0), so that the error path closes it;
-  // the files being read are the kept ones below.
-  FileHandle OpenBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile};
-  // The block file that each depth read last, kept open after its copy so
-  // that the next copy of the same block reads it again from its start
-  // without opening it anew (an array of 10 000 cells is one open, not
-  // 10 000). Closed when a depth reads another block, and at the end of the
-  // run. KeptBlockHash is the hash value of the file's name.
-  FileHandle KeptBlockHandles[kInputSlots] = {kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile, kNoFile, kNoFile,
-                                              kNoFile, kNoFile, kNoFile, kNoFile};
-  uint32_t KeptBlockHash[kInputSlots] = {};
-  // Lines of the block file being written, gathered before a write.
-  std::unique_ptr<char[]> WriteBuffer;
-  std::size_t WriteFill = 0;
-};
-static_assert(kInputSlots == 22, "OpenBlockHandles lists one kNoFile per input slot");
+// A path or a name of the run: at most 255 characters.
+using PathText = FixedText<kMaxTextLength>;
 
 struct RunPaths {
-  char SourcePath[kTextBufferSize] = {};
-  char TargetPath[kTextBufferSize] = {};
-  char InputPath[kTextBufferSize] = {};
-  char OutputPath[kTextBufferSize] = {};
-  char TempDir[kTextBufferSize] = {};
-  char DrawingName[kTextBufferSize] = {};
+  PathText SourcePath;
+  PathText TargetPath;
+  PathText InputPath;
+  PathText OutputPath;
+  PathText TempDir;
+  PathText DrawingName;
   // Where the block files go: TempDir, unless the caller of ConvertFile set
   // BlockDirOverride (a directory path ending with "/") for this run.
-  char BlockDir[kTextBufferSize] = {};
-  char BlockDirOverride[kTextBufferSize] = {};
-  FileHandle DxfHandle = kNoFile;
-  FileHandle OutputHandle = kNoFile;
-  bool OutputCreated = false;  // this run created (or emptied) OutputPath
+  PathText BlockDir;
+  PathText BlockDirOverride;
 };
 
 struct Conversion {
@@ -140,6 +42,8 @@ struct Conversion {
 
   Hooks& hooks;
   FileService& files;
+  // The entity handlers of the run, by keyword; set when a run starts.
+  const EntityHandlerTable* handlers = nullptr;
 
   RunPaths paths;
   GroupReader reader;
@@ -148,11 +52,10 @@ struct Conversion {
   TransformState transform;
   RecordBuffer record;
   ZrgWriter writer;
-  BlockStore blocks;
+  OutputState output;
+  // Made by blocks/ when the run first needs it, and destroyed by the
+  // function it gave.
+  std::unique_ptr<BlockStore, void (*)(BlockStore*)> blockStore{nullptr, nullptr};
 };
-
-// Sets the source and target paths of the next run; false when one of them is
-// longer than a path may be.
-bool SetRunPaths(Conversion& run, const char* source, const char* target);
 
 }  // namespace dz

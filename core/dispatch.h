@@ -1,7 +1,8 @@
-// The ENTITIES loop, and what every entity handler shares: the layer table,
-// colours and line types.
+// The entity loop: each entity of the ENTITIES section or of an inserted
+// block goes to the handler of its keyword.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/limits.h"
@@ -10,45 +11,17 @@ namespace dz {
 
 struct Conversion;
 
-// Reads the entities of the ENTITIES section (BlockDepth 0, up to EOF) or of
-// a block being expanded (deeper, up to EOB). Every handler is called with
-// its keyword's group read and returns with the next entity's code 0 group
-// read and looked up.
+// An entity handler is called with its keyword's code 0 group just read and
+// returns with the next entity's code 0 group read and looked up.
+using EntityHandler = void (*)(Conversion& run);
+// The handler of each keyword (nullptr: the entity is skipped).
+using EntityHandlerTable = std::array<EntityHandler, kKeywordCount>;
+
+// Reads the entities of the ENTITIES section (BlockDepth 0, up to ENDSEC) or
+// of a block being expanded (deeper, up to EOB), each with the handler that
+// run.handlers names for its keyword.
 void DispatchEntities(Conversion& run);
 // The handler of everything that is not converted.
 void SkipEntity(Conversion& run);
-
-extern const uint32_t ColorTable[16];
-struct LineTypeName {
-  const char* Name;
-  int16_t LineStyle;
-};
-extern const LineTypeName LineTypeTable[10];
-
-void ResetLayerTable(Conversion& run);
-// The index of the layer named GroupValue, 0 when there is none.
-int16_t FindLayer(Conversion& run);
-// colourSeen is the value line of group 62, 0 when the definition has none;
-// Error 12 names that line.
-uint32_t ResolveColor(Conversion& run, int32_t colour, int32_t colourSeen, int16_t layerIndex);
-// Turns name to upper case in place.
-int16_t ResolveLineType(Conversion& run, char* name, int32_t lineTypeSeen, int16_t layerIndex);
-
-// Groups 8, 6 and 62 of an entity as its handler reads them.
-struct EntityAttributes {
-  int32_t LayerSeen = 0;
-  int32_t LineTypeSeen = 0;
-  int32_t ColorSeen = 0;
-  int16_t LayerIndex = 0;
-  int32_t ColorNumber = 0;
-  char LineTypeName[kLineBufferSize] = {};
-};
-
-// When the current group is 8, 6 or 62: the duplicate check, the value kept,
-// and true. Otherwise false.
-bool ReadCommonGroup(Conversion& run, EntityAttributes& attributes);
-// After BeginRecord: LayerIndex, Color1 to Color3 and LineType of the record
-// from the entity's attributes.
-void ApplyCommonAttributes(Conversion& run, EntityAttributes& attributes);
 
 }  // namespace dz

@@ -12,7 +12,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 
 namespace dz {
 
@@ -115,8 +115,9 @@ int ReadLineSlow(Conversion& run, char* dst) {
     if (s.InputPos >= s.InputFill) {
       if (!Refill(run)) {
         // A CR just before the end is a character like any other.
-        if (pendingCR && stored > kMaxLineLength) ReportError(run, 8);
-        ReportError(run, 7);
+        if (pendingCR && stored > kMaxLineLength)
+          ReportError(run, Error::LineTooLong, NextLine(run));
+        ReportError(run, Error::UnexpectedEnd);
       }
       if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
     }
@@ -125,7 +126,7 @@ int ReadLineSlow(Conversion& run, char* dst) {
     if (pendingCR) {
       pendingCR = false;
       if (*start != '\n') {
-        if (stored > kMaxLineLength) ReportError(run, 8);
+        if (stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));
         dst[stored++] = '\r';
       }
     }
@@ -136,11 +137,13 @@ int ReadLineSlow(Conversion& run, char* dst) {
       --take;                 // CR LF, or a CR that may be followed by LF
       if (!nl) pendingCR = true;
     }
-    if (stored + take > static_cast<std::size_t>(kMaxLineLength) + 1) ReportError(run, 8);
-    std::memcpy(dst + stored, start, take);
+    if (static_cast<std::size_t>(stored) + take > static_cast<std::size_t>(kMaxLineLength) + 1)
+      ReportError(run, Error::LineTooLong, NextLine(run));
+    std::memcpy(dst + static_cast<std::size_t>(stored), start, take);
     stored += static_cast<int>(take);
     if (nl) {
-      if (stored > kMaxLineLength) ReportError(run, 8);  // no room left for the line feed
+      if (stored > kMaxLineLength)
+        ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed
       s.InputPos += static_cast<int32_t>(n + 1);
       dst[stored] = '\0';
       return stored;
@@ -287,6 +290,18 @@ inline bool QuickDouble(const char* s, std::size_t len, double* value) {
 
 }  // namespace
 
+At GroupLines(const Conversion& run) {
+  return Lines(run.reader.LineCount - 1, run.reader.LineCount);
+}
+
+At NextLine(const Conversion& run) {
+  return Line(run.reader.LineCount + 1);
+}
+
+At DefinitionLines(const Conversion& run, int32_t start) {
+  return Lines(start, run.reader.LineCount - 2);
+}
+
 void InstallFreshReaderState(Conversion& run) {
   GroupReader& r = run.reader;
   int slot = r.BlockDepth;
@@ -312,7 +327,7 @@ void ReadGroup(Conversion& run) {
 
     if (!QuickCode(r.CodeLine, &r.GroupCode) && !ScanInt16(r.CodeLine, &r.GroupCode)) {
       r.GroupCode = 0;
-      ReportError(run, 9);
+      ReportError(run, Error::SyntaxError, GroupLines(run));
     }
 
     if (!QuickFirstWord(r)) {
@@ -400,7 +415,8 @@ bool ParseDoubleText(const char* s, int len, double* value) {
 }
 
 void ParseInt(Conversion& run) {
-  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue)) ReportError(run, 4);
+  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue))
+    ReportError(run, Error::NotAnInteger, GroupLines(run));
 }
 
 void ParseDouble(Conversion& run) {
@@ -408,23 +424,13 @@ void ParseDouble(Conversion& run) {
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
   if (!QuickDouble(r.GroupValue, len, &r.DoubleValue) &&
       !ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue))
-    ReportError(run, 5);
-}
-
-void ClearSeenLines(int32_t* entries, int n) {
-  for (int i = 0; i < n; ++i) entries[i] = 0;
-}
-
-bool AllSeen(const int32_t* entries, int n) {
-  for (int i = 0; i < n; ++i)
-    if (entries[i] == 0) return false;
-  return true;
+    ReportError(run, Error::NotADouble, GroupLines(run));
 }
 
 void MarkSeen(Conversion& run, int32_t& entry) {
   if (entry != 0) {
-    run.reader.StartLine = entry;
-    ReportError(run, 13);
+    // Both code lines: the first occurrence's and this one's.
+    ReportError(run, Error::GroupTwice, Lines(entry - 1, run.reader.LineCount - 1));
   }
   entry = run.reader.LineCount;
 }

@@ -3,10 +3,48 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+
+#include "core/errors.h"
+#include "core/fixed_text.h"
+#include "core/limits.h"
+#include "platform/files/files.h"
 
 namespace dz {
 
 struct Conversion;
+
+// The reader's buffer as one unit, saved and restored whole when the input is
+// switched between the drawing and a block file. Each input slot (the drawing,
+// and one block file per nesting depth) has a buffer of its own, so a saved
+// state stays valid while a nested input is read.
+struct ReaderState {
+  char* InputBuffer = nullptr;
+  int32_t InputPos = 0;
+  int32_t InputFill = -1;   // -1: nothing read yet
+  bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
+};
+
+struct GroupReader {
+  FileHandle DxfHandle = kNoFile;    // the drawing, open for the whole run
+  FileHandle InputHandle = kNoFile;  // what is read now: the drawing or a block file
+  ReaderState State;
+  int32_t LineCount = 0;
+  char CodeLine[kLineBufferSize] = {};
+  int16_t CodeLineLength = 0;
+  char ValueLine[kLineBufferSize] = {};
+  int16_t ValueLineLength = 0;
+  int16_t GroupCode = 0;
+  char GroupValue[kLineBufferSize] = {};
+  int16_t GroupValueLength = 0;
+  int16_t KeywordIndex = -1;
+  int16_t IntValue = 0;
+  double DoubleValue = 0.0;
+  int16_t BlockDepth = 0;
+  FixedText<kMaxTextLength> CurrentBlockName;  // the block being expanded or stored
+
+  std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
+};
 
 // Positions in the keyword table.
 enum Keyword : int16_t {
@@ -28,14 +66,20 @@ void ParseInt(Conversion& run);
 // GroupValue as a finite decimal number into DoubleValue (Error 5).
 void ParseDouble(Conversion& run);
 
+// The lines of the group just read: its code line and its value line.
+At GroupLines(const Conversion& run);
+// The line being read, one past the last one consumed.
+At NextLine(const Conversion& run);
+// A definition from the code line start of its code 0 group up to the line
+// before the code 0 group that ended it.
+At DefinitionLines(const Conversion& run, int32_t start);
+
 // Makes the reader's input the given file with an empty buffer of the input
 // slot for the current BlockDepth.
 void InstallFreshReaderState(Conversion& run);
 
-// The seen-lines arrays of the definition readers.
-void ClearSeenLines(int32_t* entries, int n);
-bool AllSeen(const int32_t* entries, int n);
-// Error 13 if the group was seen before; otherwise records its value line.
+// Error 13 if the group was seen before (entry is the value line where it
+// was, 0 if it was not); otherwise records its value line.
 void MarkSeen(Conversion& run, int32_t& entry);
 
 // The parsing rules on their own, for tests and tools: true and the value

@@ -23,8 +23,7 @@ inline constexpr std::size_t kInputBufferSize = 64 * 1024;   // bytes read from 
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;  // bytes gathered before a write
 
 inline constexpr double kUnitFactor = 25.3995;   // DXF inches to ZRG millimetres
-inline constexpr double kPi = 3.141592653589793;
-inline constexpr double kOneOver180 = 0.005555555555555556;
-inline constexpr double kTwoPi = 6.283185307179586;
+inline constexpr double kMinAngle = -360.0;      // degrees an angle group may give, at least
+inline constexpr double kMaxAngle = 720.0;       // and at most
 
 }  // namespace dz

@@ -1,86 +1,74 @@
 // The 23 error messages and the one function that builds each of them.
 #include <cstdio>
-#include <cstring>
 
-#include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 
 namespace dz {
 namespace {
 
-// What fills the message's %s or %ld fields.
-enum class Args { None, Path, Line, CodeLine, CodeAndLine, StartAndCode, StartAndBeforeCode, LineAppended };
+// What the message shows between its head and its tail.
+enum class Show { Nothing, Path, FirstLine, LastLine, Range };
 
 struct ErrorMessage {
-  const char* text;
-  Args args;
+  const char* head;
+  Show show;
+  const char* tail;     // after the path or the (last) line
+  const char* between;  // between the two lines of a range
 };
 
-const ErrorMessage ErrorMessages[23] = {
-    {"Error 1:\nIllegal command line\nparameters or filename", Args::None},
-    {"Error 2:\nError opening file\n\"%s\"", Args::Path},
-    {"Error 3:\nError accessing file\n\"%s\"", Args::Path},
-    {"Error 4:\nNot an integer value\nin line %ld", Args::Line},
-    {"Error 5:\nNot a double value\nin line %ld", Args::Line},
-    {"Error 6:\nIllegal number of layers\nin line %ld", Args::Line},
-    {"Error 7:\nUnexpected end of input file", Args::None},
-    {"Error 8:\nLine %ld of input file\nis too long", Args::Line},
-    {"Error 9:\nSyntax error in line\n%ld of input file", Args::CodeLine},
-    {"Error 10:\nIncorrect group\nin lines %ld-%ld", Args::CodeAndLine},
-    {"Error 11:\nIllegal table name\nin line %ld", Args::Line},
-    {"Error 12:\nIllegal layer color\nin line %ld", Args::Line},
-    {"Error 13:\nGroup appears twice\nat lines %ld and %ld", Args::StartAndCode},
-    {"Error 14:\nName too long in line %ld", Args::Line},
-    {"Error 15:\nError opening temporary file ", Args::LineAppended},
-    {"Error 16:\nError accessing temporary file ", Args::None},
-    {"Error 17:\nIncomplete layer definition\nin lines %ld-%ld", Args::StartAndBeforeCode},
-    {"Error 18:\nIncomplete block definition\nin lines %ld-%ld", Args::StartAndBeforeCode},
-    {"Error 19:\nIncomplete entity definition\nin lines %ld-%ld", Args::StartAndBeforeCode},
-    {"Error 20:\nUnknown layer name\nin line %ld", Args::Line},
-    {"Error 21:\nIllegal value in line %ld", Args::Line},
-    {"Error 22:\nString longer than 240 characters\nin line %ld", Args::Line},
-    {"Error 23:\nBlock nesting depth too great\nin line %ld", Args::Line},
+const ErrorMessage kErrorMessages[kErrorCount] = {
+    {"Error 1:\nIllegal command line\nparameters or filename", Show::Nothing, "", ""},
+    {"Error 2:\nError opening file\n\"", Show::Path, "\"", ""},
+    {"Error 3:\nError accessing file\n\"", Show::Path, "\"", ""},
+    {"Error 4:\nNot an integer value\nin line ", Show::LastLine, "", ""},
+    {"Error 5:\nNot a double value\nin line ", Show::LastLine, "", ""},
+    {"Error 6:\nIllegal number of layers\nin line ", Show::LastLine, "", ""},
+    {"Error 7:\nUnexpected end of input file", Show::Nothing, "", ""},
+    {"Error 8:\nLine ", Show::LastLine, " of input file\nis too long", ""},
+    {"Error 9:\nSyntax error in line\n", Show::FirstLine, " of input file", ""},
+    {"Error 10:\nIncorrect group\nin lines ", Show::Range, "", "-"},
+    {"Error 11:\nIllegal table name\nin line ", Show::LastLine, "", ""},
+    {"Error 12:\nIllegal layer color\nin line ", Show::LastLine, "", ""},
+    {"Error 13:\nGroup appears twice\nat lines ", Show::Range, "", " and "},
+    {"Error 14:\nName too long in line ", Show::LastLine, "", ""},
+    {"Error 15:\nError opening temporary file ", Show::LastLine, "\n", ""},
+    {"Error 16:\nError accessing temporary file ", Show::Nothing, "", ""},
+    {"Error 17:\nIncomplete layer definition\nin lines ", Show::Range, "", "-"},
+    {"Error 18:\nIncomplete block definition\nin lines ", Show::Range, "", "-"},
+    {"Error 19:\nIncomplete entity definition\nin lines ", Show::Range, "", "-"},
+    {"Error 20:\nUnknown layer name\nin line ", Show::LastLine, "", ""},
+    {"Error 21:\nIllegal value in line ", Show::LastLine, "", ""},
+    {"Error 22:\nString longer than 240 characters\nin line ", Show::LastLine, "", ""},
+    {"Error 23:\nBlock nesting depth too great\nin line ", Show::LastLine, "", ""},
 };
 
 }  // namespace
 
-void FormatErrorMessage(const Conversion& run, int number, WhichFile file, char* out, std::size_t size) {
+void FormatErrorMessage(Error error, At where, const char* path, char* out, std::size_t size) {
   if (size == 0) return;
   out[0] = '\0';
-  if (number < 1 || number > 23) return;
-  const ErrorMessage& m = ErrorMessages[number - 1];
-  const long line = run.reader.LineCount;
-  const long start = run.reader.StartLine;
-  switch (m.args) {
-    case Args::None:
-      std::snprintf(out, size, "%s", m.text);
+  const int number = static_cast<int>(error);
+  if (number < 1 || number > kErrorCount) return;
+  const ErrorMessage& m = kErrorMessages[number - 1];
+  const long first = where.first;
+  const long last = where.last;
+  // A text longer than out is cut: a message has at most size − 1 characters.
+  switch (m.show) {
+    case Show::Nothing:
+      std::snprintf(out, size, "%s", m.head);
       break;
-    case Args::Path:
-      std::snprintf(out, size, m.text,
-                    file == WhichFile::Output ? run.paths.OutputPath : run.paths.InputPath);
+    case Show::Path:
+      std::snprintf(out, size, "%s%s%s", m.head, path ? path : "", m.tail);
       break;
-    case Args::Line:
-      // Error 8 names the line being read, one past the last one consumed.
-      std::snprintf(out, size, m.text, number == 8 ? line + 1 : line);
+    case Show::FirstLine:
+      std::snprintf(out, size, "%s%ld%s", m.head, first, m.tail);
       break;
-    case Args::CodeLine:
-      std::snprintf(out, size, m.text, line - 1);
+    case Show::LastLine:
+      std::snprintf(out, size, "%s%ld%s", m.head, last, m.tail);
       break;
-    case Args::CodeAndLine:
-      std::snprintf(out, size, m.text, line - 1, line);
+    case Show::Range:
+      std::snprintf(out, size, "%s%ld%s%ld%s", m.head, first, m.between, last, m.tail);
       break;
-    case Args::StartAndCode:
-      std::snprintf(out, size, m.text, start - 1, line - 1);
-      break;
-    case Args::StartAndBeforeCode:
-      std::snprintf(out, size, m.text, start, line - 2);
-      break;
-    case Args::LineAppended: {
-      char appended[kTextBufferSize];
-      std::snprintf(appended, sizeof appended, "%ld\n", line);
-      std::snprintf(out, size, "%s%s", m.text, appended);
-      break;
-    }
   }
 }
 

@@ -6,8 +6,10 @@
 
 #include "core/conversion.h"
 #include "core/dispatch.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
+#include "core/layers.h"
 
 namespace dz {
 
@@ -16,7 +18,7 @@ void ReadHeaderSection(Conversion& run) {
     ReadGroup(run);
     LookupKeyword(run);
   } while (run.reader.GroupCode != 0);
-  if (run.reader.KeywordIndex != KwENDSEC) ReportError(run, 10);
+  if (run.reader.KeywordIndex != KwENDSEC) ReportError(run, Error::IncorrectGroup, GroupLines(run));
 }
 
 void ReadTablesSection(Conversion& run) {
@@ -24,12 +26,12 @@ void ReadTablesSection(Conversion& run) {
   for (;;) {
     ReadGroup(run);
     LookupKeyword(run);
-    if (r.GroupCode != 0) ReportError(run, 10);
+    if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     if (r.KeywordIndex == KwENDSEC) return;
-    if (r.KeywordIndex != KwTABLE) ReportError(run, 10);
+    if (r.KeywordIndex != KwTABLE) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     ReadGroup(run);
     LookupKeyword(run);
-    if (r.GroupCode != 2) ReportError(run, 10);
+    if (r.GroupCode != 2) ReportError(run, Error::IncorrectGroup, GroupLines(run));
     if (r.KeywordIndex == KwLAYER) {
       ReadLayerTable(run);
     } else {
@@ -41,61 +43,62 @@ void ReadTablesSection(Conversion& run) {
   }
 }
 
+namespace {
+
+void CheckLayerName(Conversion& run, FieldValue&, void*) {
+  if (run.reader.GroupValueLength > kMaxLayerName)
+    ReportError(run, Error::NameTooLong, GroupLines(run));
+}
+
+// The colour is refused on its own line at once; it is resolved when the
+// layer is complete, with the same result.
+void CheckLayerColor(Conversion& run, FieldValue& value, void*) {
+  const int16_t colour = value.integer;
+  if (colour != 0 && (colour < -255 || colour > 255))
+    ReportError(run, Error::IllegalLayerColor, Line(value.line));
+}
+
+// The line style, resolved while the name is the current value.
+void ResolveLayerLineType(Conversion& run, FieldValue& value, void*) {
+  value.integer = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
+}
+
+// Name, flags, colour and line type are all required.
+constexpr GroupField kLayerFields[] = {{2, Take::Text, Need::Required, CheckLayerName},
+                                       {70, Take::Present, Need::Required},
+                                       {62, Take::Int, Need::Required, CheckLayerColor},
+                                       {6, Take::Present, Need::Required, ResolveLayerLineType}};
+
+}  // namespace
+
 void ReadLayerTable(Conversion& run) {
   GroupReader& r = run.reader;
   LayerTable& table = run.layers;
 
   ReadGroup(run);
   ParseInt(run);
-  if (r.GroupCode != 70) ReportError(run, 10);
-  if (r.IntValue < 1 || r.IntValue > kMaxLayers) ReportError(run, 6);
+  if (r.GroupCode != 70) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (r.IntValue < 1 || r.IntValue > kMaxLayers)
+    ReportError(run, Error::IllegalLayerCount, GroupLines(run));
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER) ReportError(run, 10);
+  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
 
   int next = 1;
   for (;;) {
-    // Name, flags, colour and line type are all required.
-    int32_t seen[4];
-    ClearSeenLines(seen, 4);
-    r.StartLine = r.LineCount - 1;
+    Groups g(kLayerFields);
+    ReadDefinitionGroups(run, g, Error::IncompleteLayer);
     LayerEntry entry;
-    for (;;) {
-      ReadGroup(run);
-      if (r.GroupCode == 0) {
-        LookupKeyword(run);
-        break;
-      }
-      switch (r.GroupCode) {
-        case 2:
-          MarkSeen(run, seen[0]);
-          if (r.GroupValueLength > kMaxLayerName) ReportError(run, 14);
-          std::memset(entry.Name, 0, sizeof entry.Name);
-          std::memcpy(entry.Name, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength));
-          break;
-        case 70:
-          MarkSeen(run, seen[1]);
-          break;
-        case 62:
-          MarkSeen(run, seen[2]);
-          ParseInt(run);
-          entry.Color = ResolveColor(run, r.IntValue, seen[2], 0);
-          break;
-        case 6:
-          MarkSeen(run, seen[3]);
-          entry.LineStyle = ResolveLineType(run, r.GroupValue, seen[3], 0);
-          break;
-        default:
-          break;
-      }
-    }
-    if (!AllSeen(seen, 4)) ReportError(run, 17);
+    std::memcpy(entry.Name, g.text.data, static_cast<std::size_t>(g.text.length));
+    entry.Color = ResolveColor(run, g.Int(62), g.LineOf(62), 0);
+    entry.LineStyle = g.Int(6);
 
     if (std::strcmp(entry.Name, "0") == 0) {
       table.Entries[0] = entry;
     } else {
-      if (next >= kMaxLayers) ReportError(run, 6);
+      if (next >= kMaxLayers) ReportError(run, Error::IllegalLayerCount, GroupLines(run));
       table.Entries[next++] = entry;
     }
 
@@ -103,7 +106,7 @@ void ReadLayerTable(Conversion& run) {
       table.LayerCount = static_cast<int16_t>(next);
       return;
     }
-    if (r.KeywordIndex != KwLAYER) ReportError(run, 10);
+    if (r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   }
 }
 

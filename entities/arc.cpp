@@ -1,107 +1,43 @@
 // ARC: one elliptical-arc record with its parameter angles; the arc is never
 // broken into segments.
-#include "entities/arc.h"
-
 #include <cmath>
 
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/report_error.h"
-#include "entities/arc_angles.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "entities/shape_records.h"
+#include "geom/angles.h"
 
 namespace dz {
+namespace {
 
-void WriteArcRecord(Conversion& run, const Point& m, const Point& a90, const Point& a0,
-                    const Point& s, const Point& e) {
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindArc;
-  record.RecordLength = 198;
-  double startAngle = 0.0;
-  double endAngle = 0.0;
-  ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
-  SetPairEntry(record, 0, EntryPoint, 0x00, m.x, m.y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, a90.x, a90.y);
-  SetPairEntry(record, 2, EntryPoint, 0x00, a0.x, a0.y);
-  SetPairEntry(record, 3, EntryPoint, 0x00, s.x, s.y);
-  SetPairEntry(record, 4, EntryPoint, 0x00, e.x, e.y);
-  SetPairEntry(record, 5, EntryParams, EntryLast, startAngle, endAngle);
-  AppendRecord(run, 6);
-}
+constexpr GroupField kArcFields[] = {{10, Take::Length, Need::Required},
+                                     {20, Take::Length, Need::Required},
+                                     {40, Take::Length, Need::Required},
+                                     {50, Take::Angle, Need::Required},
+                                     {51, Take::Angle, Need::Required}};
+
+}  // namespace
 
 void ConvertArc(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  int32_t seen[5];  // 10, 20, 40, 50, 51
-  ClearSeenLines(seen, 5);
-  r.StartLine = r.LineCount - 1;
-  double cx = 0.0, cy = 0.0, radius = 0.0;
-  double startDegrees = 0.0, endDegrees = 0.0;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    double* length = nullptr;
-    double* angle = nullptr;
-    switch (r.GroupCode) {
-      case 10:
-        MarkSeen(run, seen[0]);
-        length = &cx;
-        break;
-      case 20:
-        MarkSeen(run, seen[1]);
-        length = &cy;
-        break;
-      case 40:
-        MarkSeen(run, seen[2]);
-        length = &radius;
-        break;
-      case 50:
-        MarkSeen(run, seen[3]);
-        angle = &startDegrees;
-        break;
-      case 51:
-        MarkSeen(run, seen[4]);
-        angle = &endDegrees;
-        break;
-      default:
-        break;
-    }
-    if (length) {
-      ParseDouble(run);
-      *length = r.DoubleValue * kUnitFactor;
-    } else if (angle) {
-      ParseDouble(run);
-      if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, 21);
-      *angle = r.DoubleValue;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 5)) ReportError(run, 19);
+  Groups g(kArcFields);
+  ReadEntityGroups(run, g, attributes);
+  const double cx = g.Number(10), cy = g.Number(20), radius = g.Number(40);
+  const double startDegrees = g.Number(50), endDegrees = g.Number(51);
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
 
-  const double start = (startDegrees * kPi) * kOneOver180;
-  const double end = (endDegrees * kPi) * kOneOver180;
+  const double start = Radians(startDegrees);
+  const double end = Radians(endDegrees);
   Point m{cx, cy};
   Point s{std::cos(start) * radius + cx, std::sin(start) * radius + cy};
   Point e{std::cos(end) * radius + cx, std::sin(end) * radius + cy};
   Point a90{cx, cy + radius};
   Point a0{cx + radius, cy};
-  const Transform& t = run.transform.CurrentTransform;
-  TransformPoint(m, m, t);
-  TransformPoint(s, s, t);
-  TransformPoint(e, e, t);
-  TransformPoint(a90, a90, t);
-  TransformPoint(a0, a0, t);
-
   WriteArcRecord(run, m, a90, a0, s, e);
 }
 

@@ -1,53 +1,25 @@
 // CIRCLE: one ellipse record holding the centre and the ends of two
 // perpendicular radii, so that any block transformation keeps the curve exact.
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
 
 namespace dz {
+namespace {
+
+constexpr GroupField kCircleFields[] = {{10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {40, Take::Length, Need::Required}};
+
+}  // namespace
 
 void ConvertCircle(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  int32_t seen[3];  // 10, 20, 40
-  ClearSeenLines(seen, 3);
-  r.StartLine = r.LineCount - 1;
-  double cx = 0.0, cy = 0.0, radius = 0.0;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    double* target = nullptr;
-    switch (r.GroupCode) {
-      case 10:
-        MarkSeen(run, seen[0]);
-        target = &cx;
-        break;
-      case 20:
-        MarkSeen(run, seen[1]);
-        target = &cy;
-        break;
-      case 40:
-        MarkSeen(run, seen[2]);
-        target = &radius;
-        break;
-      default:
-        break;
-    }
-    if (target) {
-      ParseDouble(run);
-      *target = r.DoubleValue * kUnitFactor;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 3)) ReportError(run, 19);
+  Groups g(kCircleFields);
+  ReadEntityGroups(run, g, attributes);
+  const double cx = g.Number(10), cy = g.Number(20), radius = g.Number(40);
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
@@ -62,11 +34,10 @@ void ConvertCircle(Conversion& run) {
 
   RecordBuffer& record = run.record;
   record.ObjectKind = KindEllipse;
-  record.RecordLength = 144;
-  SetPairEntry(record, 0, EntryPoint, 0x00, centre.x, centre.y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, axis0.x, axis0.y);
-  SetPairEntry(record, 2, EntryPoint, EntryLast, axis90.x, axis90.y);
-  AppendRecord(run, 3);
+  AddPoint(record, centre.x, centre.y);
+  AddPoint(record, axis0.x, axis0.y);
+  AddPoint(record, axis90.x, axis90.y);
+  AppendRecord(run);
 }
 
 }  // namespace dz

@@ -1,6 +1,6 @@
-// The entity handlers that the ENTITIES loop calls. Each is called with its
-// keyword's code 0 group just read and returns with the next entity's code 0
-// group read and looked up.
+// The entity handlers of entities/. Each is called with its keyword's code 0
+// group just read and returns with the next entity's code 0 group read and
+// looked up.
 #pragma once
 
 namespace dz {
@@ -14,7 +14,6 @@ void ConvertArc(Conversion& run);       // entities/arc.cpp
 void ConvertSolid(Conversion& run);     // entities/solid_trace.cpp
 void ConvertTrace(Conversion& run);     // entities/solid_trace.cpp
 void ConvertText(Conversion& run);      // entities/text.cpp
-void ConvertInsert(Conversion& run);    // blocks/insert.cpp
-void ConvertPolyline(Conversion& run);  // blocks/polyline.cpp
+void ConvertPolyline(Conversion& run);  // entities/polyline.cpp
 
 }  // namespace dz

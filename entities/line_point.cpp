@@ -1,67 +1,41 @@
 // LINE and POINT: one line record each; a point is a line of length zero.
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "entities/shape_records.h"
 
 namespace dz {
 namespace {
 
-// Reads the groups of a LINE (withEnd) or a POINT up to the next entity and
-// writes its line record.
-void ConvertLineRecord(Conversion& run, bool withEnd) {
-  GroupReader& r = run.reader;
-  EntityAttributes attributes;
-  int32_t seen[4];  // 10, 20, 11, 21
-  ClearSeenLines(seen, 4);
-  r.StartLine = r.LineCount - 1;
-  Point start, end;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    double* target = nullptr;
-    switch (r.GroupCode) {
-      case 10: MarkSeen(run, seen[0]); target = &start.x; break;
-      case 20: MarkSeen(run, seen[1]); target = &start.y; break;
-      case 11: if (withEnd) { MarkSeen(run, seen[2]); target = &end.x; } break;
-      case 21: if (withEnd) { MarkSeen(run, seen[3]); target = &end.y; } break;
-      default: break;
-    }
-    if (target) {
-      ParseDouble(run);
-      *target = r.DoubleValue * kUnitFactor;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, withEnd ? 4 : 2)) ReportError(run, 19);
-
-  BeginRecord(run);
-  ApplyCommonAttributes(run, attributes);
-  TransformPoint(start, start, run.transform.CurrentTransform);
-  if (withEnd)
-    TransformPoint(end, end, run.transform.CurrentTransform);
-  else
-    end = start;
-
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  record.RecordLength = 126;
-  SetPairEntry(record, 0, EntryPoint, 0x00, start.x, start.y);
-  SetPairEntry(record, 1, EntryPoint, EntryLast, end.x, end.y);
-  AppendRecord(run, 2);
-}
+constexpr GroupField kLineFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {11, Take::Length, Need::Required},
+                                      {21, Take::Length, Need::Required}};
+// A POINT's 11 and 21, if any, are not its own.
+constexpr GroupField kPointFields[] = {{10, Take::Length, Need::Required},
+                                       {20, Take::Length, Need::Required}};
 
 }  // namespace
 
-void ConvertLine(Conversion& run) { ConvertLineRecord(run, true); }
+void ConvertLine(Conversion& run) {
+  EntityAttributes attributes;
+  Groups g(kLineFields);
+  ReadEntityGroups(run, g, attributes);
+  BeginRecord(run);
+  ApplyCommonAttributes(run, attributes);
+  WriteLineRecord(run, {g.Number(10), g.Number(20)}, {g.Number(11), g.Number(21)});
+}
 
-void ConvertPoint(Conversion& run) { ConvertLineRecord(run, false); }
+void ConvertPoint(Conversion& run) {
+  EntityAttributes attributes;
+  Groups g(kPointFields);
+  ReadEntityGroups(run, g, attributes);
+  const Point at{g.Number(10), g.Number(20)};
+  BeginRecord(run);
+  ApplyCommonAttributes(run, attributes);
+  WriteLineRecord(run, at, at);
+}
 
 }  // namespace dz

@@ -1,50 +1,29 @@
 // SOLID and TRACE: one filled four-corner polygon each. The two entities have
 // the same groups and give the same record.
 #include "core/conversion.h"
-#include "core/dispatch.h"
-#include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
 
 namespace dz {
 namespace {
 
+// The x and y groups of corners 1 to 4: 10/20, 11/21, 12/22, 13/23. A SOLID
+// or TRACE without its fourth corner is incomplete, too.
+constexpr GroupField kFilledFields[] = {
+    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
+    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
+    {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
+    {13, Take::Length, Need::Required}, {23, Take::Length, Need::Required}};
+
 void ConvertFilledRecord(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  // The x and y groups of corners 1 to 4: 10/20, 11/21, 12/22, 13/23.
-  int32_t seen[8];  // x1, y1, x2, y2, x3, y3, x4, y4
-  ClearSeenLines(seen, 8);
-  r.StartLine = r.LineCount - 1;
+  Groups g(kFilledFields);
+  ReadEntityGroups(run, g, attributes);
   Point corners[4];
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    const int code = r.GroupCode;
-    double* target = nullptr;
-    if (code >= 10 && code <= 13) {
-      const int corner = code - 10;
-      MarkSeen(run, seen[2 * corner]);
-      target = &corners[corner].x;
-    } else if (code >= 20 && code <= 23) {
-      const int corner = code - 20;
-      MarkSeen(run, seen[2 * corner + 1]);
-      target = &corners[corner].y;
-    }
-    if (target) {
-      ParseDouble(run);
-      *target = r.DoubleValue * kUnitFactor;
-    }
-  }
-
-  // A SOLID or TRACE without its fourth corner is incomplete, too.
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 8)) ReportError(run, 19);
+  for (int16_t i = 0; i < 4; ++i)
+    corners[i] = {g.Number(static_cast<int16_t>(10 + i)), g.Number(static_cast<int16_t>(20 + i))};
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
@@ -55,13 +34,12 @@ void ConvertFilledRecord(Conversion& run) {
   record.ObjectKind = KindFilled;
   record.OutlineMode = 0;
   record.FillMode = 2;
-  record.RecordLength = 162;
   // Corners 3 and 4 run the same way as 1 and 2, so the outline is 1, 2, 4, 3.
-  SetPairEntry(record, 0, EntryPoint, 0x00, corners[0].x, corners[0].y);
-  SetPairEntry(record, 1, EntryPoint, 0x00, corners[1].x, corners[1].y);
-  SetPairEntry(record, 2, EntryPoint, 0x00, corners[3].x, corners[3].y);
-  SetPairEntry(record, 3, EntryPoint, EntryLast, corners[2].x, corners[2].y);
-  AppendRecord(run, 4);
+  AddPoint(record, corners[0].x, corners[0].y);
+  AddPoint(record, corners[1].x, corners[1].y);
+  AddPoint(record, corners[3].x, corners[3].y);
+  AddPoint(record, corners[2].x, corners[2].y);
+  AppendRecord(run);
 }
 
 }  // namespace

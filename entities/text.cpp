@@ -6,16 +6,29 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/dispatch.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
 #include "entities/handlers.h"
-#include "zrg/zrg_writer.h"
+#include "geom/angles.h"
 
 namespace dz {
 namespace {
 
-constexpr int kPieceLength = 15;  // characters of one text entry
+constexpr int kPieceLength = static_cast<int>(kEntryTextLength);  // characters of one text entry
+
+// The insertion point, the height and the string are required; the string is
+// the whole value line, blanks included.
+constexpr GroupField kTextFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {40, Take::Length, Need::Required},
+                                      {1, Take::Line, Need::Required},
+                                      {50, Take::Angle},
+                                      {51, Take::Angle},
+                                      {41, Take::Double},
+                                      {71, Take::Int}};
 
 constexpr unsigned char kDegree = 0xB0;
 constexpr unsigned char kDiameter = 0xD8;
@@ -59,12 +72,6 @@ class TextWriter {
  private:
   TranslatedText& out_;
 };
-
-// Degrees to radians, multiplied in this order so that every angle gives the
-// same double everywhere in the converter.
-double Radians(double degrees) {
-  return (degrees * kPi) * kOneOver180;
-}
 
 }  // namespace
 
@@ -180,91 +187,29 @@ bool TranslateText(std::string_view raw, TranslatedText& out) {
 }
 
 void ConvertText(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
-  int32_t seen[8];  // 10, 20, 40, 1 (required), then 50, 51, 41, 71
-  ClearSeenLines(seen, 8);
-  r.StartLine = r.LineCount - 1;
-  Point insertion;
-  double height = 0.0;
-  double rotation = 0.0;
-  double oblique = 0.0;
-  double width = 1.4;
-  int16_t flags = 0;
-  char raw[kLineBufferSize];
-  int rawLength = 0;
-
-  for (;;) {
-    ReadGroup(run);
-    if (r.GroupCode == 0) {
-      LookupKeyword(run);
-      break;
-    }
-    if (ReadCommonGroup(run, attributes)) continue;
-    switch (r.GroupCode) {
-      case 10:
-        MarkSeen(run, seen[0]);
-        ParseDouble(run);
-        insertion.x = r.DoubleValue * kUnitFactor;
-        break;
-      case 20:
-        MarkSeen(run, seen[1]);
-        ParseDouble(run);
-        insertion.y = r.DoubleValue * kUnitFactor;
-        break;
-      case 40:
-        MarkSeen(run, seen[2]);
-        ParseDouble(run);
-        height = r.DoubleValue * kUnitFactor;
-        break;
-      case 1:
-        MarkSeen(run, seen[3]);
-        rawLength = r.ValueLineLength;
-        std::memcpy(raw, r.ValueLine, static_cast<std::size_t>(rawLength));
-        break;
-      case 50:
-        MarkSeen(run, seen[4]);
-        ParseDouble(run);
-        if (r.DoubleValue < -360.0 || r.DoubleValue > 720.0) ReportError(run, 21);
-        rotation = Radians(r.DoubleValue);
-        break;
-      case 51: {
-        MarkSeen(run, seen[5]);
-        ParseDouble(run);
-        double value = r.DoubleValue;
-        if (value < -360.0 || value > 720.0) ReportError(run, 21);
-        if (value < -60.0) value = -60.0;
-        if (value > 60.0) value = 60.0;
-        oblique = Radians(value);
-        break;
-      }
-      case 41:
-        MarkSeen(run, seen[6]);
-        ParseDouble(run);
-        width = r.DoubleValue * 1.4;
-        break;
-      case 71:
-        MarkSeen(run, seen[7]);
-        ParseInt(run);
-        flags = r.IntValue;
-        break;
-      default:
-        break;
-    }
-  }
-
-  if (attributes.LayerSeen == 0 || !AllSeen(seen, 4)) ReportError(run, 19);
+  Groups g(kTextFields);
+  ReadEntityGroups(run, g, attributes);
+  Point insertion{g.Number(10), g.Number(20)};
+  const double height = g.Number(40);
+  const double rotation = Radians(g.Number(50, 0.0));
+  // The obliquing angle is taken between −60 and 60 degrees.
+  double obliqueDegrees = g.Number(51, 0.0);
+  if (obliqueDegrees < -60.0) obliqueDegrees = -60.0;
+  if (obliqueDegrees > 60.0) obliqueDegrees = 60.0;
+  const double oblique = Radians(obliqueDegrees);
+  const double width = g.Seen(41) ? g.Number(41) * 1.4 : 1.4;
+  const int16_t flags = g.Int(71);
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
-  const bool backwards = seen[7] != 0 && (flags & 2) != 0;
-  const bool upsideDown = seen[7] != 0 && (flags & 4) != 0;
+  const bool backwards = (flags & 2) != 0;
+  const bool upsideDown = (flags & 4) != 0;
 
   // The message names LineCount as it stands: the line of the group that
   // ended the entity.
   TranslatedText text;
-  if (!TranslateText(std::string_view(raw, static_cast<std::size_t>(rawLength)), text))
-    ReportError(run, 22);
+  if (!TranslateText(g.text.View(), text)) ReportError(run, Error::StringTooLong, GroupLines(run));
 
   // A grid of 20 units per text height; the block transformation comes last.
   Transform frame;
@@ -279,21 +224,19 @@ void ConvertText(Conversion& run) {
   Compose(frame, run.transform.CurrentTransform);
   TransformPoint(insertion, insertion, run.transform.CurrentTransform);
 
-  int pieces = (text.Length + kPieceLength - 1) / kPieceLength;
-  if (pieces == 0) pieces = 1;
+  const int pieces = text.Length == 0 ? 1 : (text.Length + kPieceLength - 1) / kPieceLength;
   RecordBuffer& record = run.record;
   record.ObjectKind = KindText;
-  record.RecordLength = static_cast<uint32_t>(kEntrySize * (pieces + 8));
-  SetPairEntry(record, 0, EntryPoint, 0x00, insertion.x, insertion.y);
-  SetPairEntry(record, 1, EntryParams, 0x00, frame.a, frame.b);
-  SetPairEntry(record, 2, EntryParams, 0x00, frame.c, frame.d);
+  AddPoint(record, insertion.x, insertion.y);
+  AddParams(record, frame.a, frame.b);
+  AddParams(record, frame.c, frame.d);
   for (int i = 0; i < pieces; ++i) {
     const int from = i * kPieceLength;
     int length = text.Length - from;
     if (length > kPieceLength) length = kPieceLength;
-    SetTextEntry(record, 3 + i, i == pieces - 1 ? EntryLast : 0x00, text.Text + from, length);
+    AddText(record, text.Text + from, static_cast<std::size_t>(length));
   }
-  AppendRecord(run, pieces + 3);
+  AppendRecord(run);
 }
 
 }  // namespace dz

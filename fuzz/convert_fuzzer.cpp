@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
 #include "core/hooks.h"
 #include "platform/memfs/mem_files.h"
 #include "zrg/bytes.h"
@@ -97,7 +97,7 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg
   // Blocks nested 21 deep may expand into far more than can be waited for:
   // a run is stopped after a bounded number of records or file calls (the
   // stop is one more failure whose clean-up is checked).
-  run->writer.RecordLimit = kMaxRecords;
+  run->output.RecordLimit = kMaxRecords;
   files.SetCallBudget(kMaxFileCalls);
   files.SetReadChunk(readChunk);
   Outcome o;

@@ -3,25 +3,19 @@
 
 #include <cstring>
 
-#include "core/conversion.h"
 #include "zrg/bytes.h"
 
 namespace dz {
 
-void BeginRecord(Conversion& run) {
-  RecordBuffer& r = run.record;
+void ResetRecord(RecordBuffer& r, uint32_t objectNumber) {
   r.HeaderLength = kRecordHeaderSize;
-  if (run.reader.BlockDepth > 0) {
-    ++run.writer.ObjectCounter;
-    r.ObjectNumber = run.writer.ObjectCounter;
-  } else {
-    r.ObjectNumber = 0;
-  }
-  r.OutlineMode = 1;
+  r.ObjectNumber = objectNumber;
+  r.OutlineMode = kDefaultOutlineMode;
   r.FillMode = 0;
   r.RecordReserved3 = 0;
   r.LineType = 0;
-  r.LineWidth = 25;
+  r.LineWidth = kDefaultLineWidth;
+  r.EntryCount = 0;
 }
 
 void SetRecordColor(RecordBuffer& record, uint32_t color) {
@@ -30,27 +24,21 @@ void SetRecordColor(RecordBuffer& record, uint32_t color) {
   record.Color3 = color;
 }
 
-void SetPairEntry(RecordBuffer& record, int i, uint8_t kind, uint8_t flags, double x, double y) {
-  RecordEntry& e = record.Entries[i];
-  e.EntryKind = kind;
-  e.EntryFlags = flags;
-  PutF64(e.Payload, x);
-  PutF64(e.Payload + 8, y);
+void AddText(RecordBuffer& record, const char* text, std::size_t length) {
+  RecordEntry& e = NextEntry(record, EntryText);
+  std::memset(e.Payload, 0, sizeof e.Payload);
+  if (length > kEntryTextLength) length = kEntryTextLength;
+  if (length > 0) std::memcpy(e.Payload, text, length);
 }
 
-void SetTextEntry(RecordBuffer& record, int i, uint8_t flags, const char* text, int length) {
-  RecordEntry& e = record.Entries[i];
-  e.EntryKind = EntryText;
-  e.EntryFlags = flags;
-  std::memset(e.Payload, 0, sizeof e.Payload);
-  if (length > 15) length = 15;
-  if (length > 0) std::memcpy(e.Payload, text, static_cast<std::size_t>(length));
+std::size_t RecordSize(const RecordBuffer& record) {
+  return kRecordHeaderSize + record.EntryCount * kEntrySize;
 }
 
 void EncodeRecordHeader(const RecordBuffer& r, uint8_t* out) {
   using namespace record_offset;
   std::memset(out, 0, kRecordHeaderSize);  // reserved fields and the box (0.0 is all zero bits)
-  PutU32(out + RecordLength, r.RecordLength);
+  PutU32(out + RecordLength, static_cast<uint32_t>(RecordSize(r)));
   PutU16(out + HeaderLength, r.HeaderLength);
   PutU16(out + ObjectKind, r.ObjectKind);
   PutU16(out + LayerIndex, r.LayerIndex);

@@ -10,35 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "zrg/format.h"
+
 namespace dz {
-
-// Byte offsets of the 796-byte header's fields.
-namespace header_field {
-inline constexpr std::size_t Magic = 0;  // 24 bytes
-inline constexpr std::size_t FileLength = 24;
-inline constexpr std::size_t HeaderSize = 28;
-inline constexpr std::size_t DrawingName = 30;  // the 64-byte texts follow one another
-inline constexpr std::size_t TextField2 = 94;
-inline constexpr std::size_t CreatorText = 158;
-inline constexpr std::size_t TextField4 = 222;
-inline constexpr std::size_t TextField5 = 286;
-inline constexpr std::size_t HeaderReserved = 350;  // 192 bytes
-inline constexpr std::size_t DateText1 = 542;
-inline constexpr std::size_t DateText2 = 606;
-inline constexpr std::size_t ProgramText = 670;
-inline constexpr std::size_t HeaderWord = 734;
-inline constexpr std::size_t HeaderValue1 = 736;
-inline constexpr std::size_t HeaderValue2 = 744;
-inline constexpr std::size_t HeaderValue3 = 752;
-inline constexpr std::size_t ObjectCount = 760;
-inline constexpr std::size_t HeaderBox = 764;  // 4 doubles
-inline constexpr std::size_t End = 796;
-}  // namespace header_field
-
-inline constexpr std::size_t kMagicFieldSize = 24;
-inline constexpr std::size_t kHeaderTextSize = 64;
-inline constexpr std::size_t kHeaderReservedSize = 192;
-inline constexpr char kZrgMagic[] = "Marbelundique ZRG 1.00";
 
 struct ZrgHeader {
   std::string Magic;  // each text up to its terminator (or the whole field)
@@ -75,15 +49,23 @@ struct ZrgRecord {
   uint16_t RecordReserved3 = 0;
   uint16_t LineType = 0;
   uint16_t LineWidth = 0;
-  std::vector<ZrgEntry> Entries;  // only the entries that lie inside the file
+  std::array<uint8_t, 90> HeaderBytes{};  // the record header as stored
+  // The entries that lie inside the file, of a record too long for any
+  // kind only the first ones (EntryCount counts them all).
+  std::vector<ZrgEntry> Entries;
+  std::size_t EntryCount = 0;
 };
 
 // One thing wrong with a file. Record is the record's index (from 0), or -1
 // for the file as a whole and its header; Offset is the byte it concerns.
+// Fault: the bytes cannot be drawn as the format means them (a record cut
+// short, entries that do not fit the kind, a coordinate that is no number);
+// the others only differ from what the converter writes.
 struct ZrgViolation {
   int Record = -1;
   std::size_t Offset = 0;
   std::string Text;
+  bool Fault = false;
 };
 
 // "header at offset 24: ..." or "record 3 at offset 1048: ...".
@@ -116,7 +98,8 @@ std::string EntryKindName(uint8_t kind);
 // The text of a text record: its text entries joined.
 std::string RecordText(const ZrgRecord& record);
 
-// Reads a whole file; false with a message naming the reason when it cannot.
+// Reads a whole regular file of at most 4 GiB; false with a message naming
+// the reason when it cannot.
 bool ReadZrgFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace dz

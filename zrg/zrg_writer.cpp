@@ -1,48 +1,30 @@
 // ZRG file writer.
 #include "zrg/zrg_writer.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
-#include "core/conversion.h"
-#include "core/report_error.h"
 #include "zrg/bytes.h"
 
 namespace dz {
 namespace {
 
-const char kMagic[] = "Marbelundique ZRG 1.00";
-const char kCreator[] = "Marbelundique\xAE DXF-Converter";
-
-namespace header_offset {
-constexpr int Magic = 0;
-constexpr int FileLength = 24;
-constexpr int HeaderSize = 28;
-constexpr int DrawingName = 30;
-constexpr int CreatorText = 158;
-constexpr int DateText1 = 542;
-constexpr int DateText2 = 606;
-constexpr int ProgramText = 670;
-constexpr int HeaderValue1 = 736;
-constexpr int ObjectCount = 760;
-}  // namespace header_offset
-
 // Copies text into a 64-byte field: at most 63 characters, zero-filled.
 void PutText(uint8_t* field, const char* text) {
-  std::memset(field, 0, 64);
+  std::memset(field, 0, kHeaderTextSize);
   std::size_t n = std::strlen(text);
-  if (n > 63) n = 63;
+  if (n > kHeaderTextSize - 1) n = kHeaderTextSize - 1;
   std::memcpy(field, text, n);
 }
 
-void Emit(Conversion& run, const void* data, std::size_t size) {
-  ZrgWriter& w = run.writer;
-  if (w.OutputFill + size > kOutputBufferSize) FlushOutput(run);
+ZrgStatus Emit(ZrgWriter& w, ZrgSink& sink, const void* data, std::size_t size) {
+  if (w.OutputFill + size > kZrgOutputBufferSize) {
+    if (const ZrgStatus s = FlushZrg(w, sink); s != ZrgStatus::Ok) return s;
+  }
   std::memcpy(w.OutputBuffer.get() + w.OutputFill, data, size);
   w.OutputFill += size;
+  return ZrgStatus::Ok;
 }
 
 }  // namespace
@@ -59,101 +41,63 @@ void FormatDateText(const std::tm& t, char* out, std::size_t size) {
                 t.tm_year + 1900, t.tm_hour, t.tm_min);
 }
 
-std::tm ConversionTime() {
-  std::tm t{};
-  if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-    char* end = nullptr;
-    errno = 0;
-    long long seconds = std::strtoll(epoch, &end, 10);
-    if (errno == 0 && end && *end == '\0' && seconds >= 0) {
-      std::time_t when = static_cast<std::time_t>(seconds);
-      if (gmtime_r(&when, &t)) return t;
-    }
-  }
-  std::time_t now = std::time(nullptr);
-  localtime_r(&now, &t);
-  return t;
-}
-
-void BuildDateText(Conversion& run) {
-  char text[64];
-  FormatDateText(ConversionTime(), text, sizeof text);
-  PutText(run.writer.HeaderBuffer + header_offset::DateText1, text);
-  PutText(run.writer.HeaderBuffer + header_offset::DateText2, text);
-}
-
-void WriteHeader(Conversion& run) {
-  ZrgWriter& w = run.writer;
+void StartZrg(ZrgWriter& w, const char* drawingName, const char* dateText) {
+  using namespace header_field;
   uint8_t* h = w.HeaderBuffer;
   std::memset(h, 0, kZrgHeaderSize);
-  std::memcpy(h + header_offset::Magic, kMagic, sizeof kMagic - 1);
-  PutU32(h + header_offset::FileLength, 0);
-  PutU16(h + header_offset::HeaderSize, kZrgHeaderSize);
-  PutText(h + header_offset::DrawingName, run.paths.DrawingName);
-  PutText(h + header_offset::CreatorText, kCreator);
-  BuildDateText(run);
-  PutText(h + header_offset::ProgramText, kCreator);
-  PutF64(h + header_offset::HeaderValue1, 1.0);
-  PutU32(h + header_offset::ObjectCount, 0);
+  std::memcpy(h + Magic, kZrgMagic, sizeof kZrgMagic - 1);
+  PutU32(h + FileLength, 0);
+  PutU16(h + HeaderSize, kZrgHeaderSize);
+  PutText(h + DrawingName, drawingName);
+  PutText(h + CreatorText, kZrgCreator);
+  PutText(h + DateText1, dateText);
+  PutText(h + DateText2, dateText);
+  PutText(h + ProgramText, kZrgCreator);
+  PutF64(h + HeaderValue1, 1.0);
+  PutU32(h + ObjectCount, 0);
 
-  if (!w.OutputBuffer) w.OutputBuffer = std::make_unique<uint8_t[]>(kOutputBufferSize);
-  w.OutputFill = 0;
-  Emit(run, h, kZrgHeaderSize);
+  if (!w.OutputBuffer) w.OutputBuffer = std::make_unique<uint8_t[]>(kZrgOutputBufferSize);
+  // The header fits: nothing is written yet.
+  std::memcpy(w.OutputBuffer.get(), h, kZrgHeaderSize);
+  w.OutputFill = kZrgHeaderSize;
   w.FileLength = kZrgHeaderSize;
-  w.RecordCount = 0;
 }
 
-void AppendRecord(Conversion& run, int n) {
-  ZrgWriter& w = run.writer;
-  const uint32_t size = static_cast<uint32_t>((n + 5) * kEntrySize);
-  // FileLength is 32 bits: a file that would not fit cannot be described.
-  if (w.FileLength > UINT32_MAX - size) ReportError(run, 3, WhichFile::Output);
-  if (w.RecordLimit != 0 && w.RecordCount >= w.RecordLimit) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
-                  static_cast<unsigned long long>(w.RecordLimit));
-    ReportStop(run, message);
-  }
-  ++w.RecordCount;
-  uint8_t header[kRecordHeaderSize];
-  EncodeRecordHeader(run.record, header);
+ZrgStatus CheckRecordFits(const ZrgWriter& w, const RecordBuffer& record) {
+  const std::size_t size = RecordSize(record);
+  return w.FileLength > UINT32_MAX - size ? ZrgStatus::TooLarge : ZrgStatus::Ok;
+}
+
+ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
+  if (const ZrgStatus s = CheckRecordFits(w, record); s != ZrgStatus::Ok) return s;
   // A value that overflowed on its way here (a huge coordinate, scaled or
-  // transformed) would be stored as an infinity or a NaN: not a drawing.
-  for (int k = 0; k < 4; ++k) {
-    if (!std::isfinite(GetF64(header + record_offset::RecordBox + 8 * k))) ReportError(run, 21);
-  }
-  for (int i = 0; i < n; ++i) {
-    const RecordEntry& e = run.record.Entries[i];
+  // transformed) would be stored as an infinity or a NaN.
+  for (std::size_t i = 0; i < record.EntryCount; ++i) {
+    const RecordEntry& e = record.Entries[i];
     if (e.EntryKind == EntryText) continue;
     if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8)))
-      ReportError(run, 21);
+      return ZrgStatus::NotFinite;
   }
-  Emit(run, header, kRecordHeaderSize);
-  Emit(run, run.record.Entries, static_cast<std::size_t>(n) * kEntrySize);
-  w.FileLength += size;
+  uint8_t header[kRecordHeaderSize];
+  EncodeRecordHeader(record, header);
+  if (const ZrgStatus s = Emit(w, sink, header, kRecordHeaderSize); s != ZrgStatus::Ok) return s;
+  if (const ZrgStatus s = Emit(w, sink, record.Entries, record.EntryCount * kEntrySize);
+      s != ZrgStatus::Ok)
+    return s;
+  w.FileLength += static_cast<uint32_t>(RecordSize(record));
+  return ZrgStatus::Ok;
 }
 
-void FlushOutput(Conversion& run) {
-  ZrgWriter& w = run.writer;
-  if (w.OutputFill == 0) return;
+ZrgStatus FlushZrg(ZrgWriter& w, ZrgSink& sink) {
+  if (w.OutputFill == 0) return ZrgStatus::Ok;
   const std::size_t size = w.OutputFill;
   w.OutputFill = 0;
-  if (run.paths.OutputHandle == kNoFile) ReportError(run, 3, WhichFile::Output);
-  long written = run.files.Write(run.paths.OutputHandle, w.OutputBuffer.get(), size);
-  if (written < 0 || static_cast<std::size_t>(written) != size) ReportError(run, 3, WhichFile::Output);
+  return sink.Write(w.OutputBuffer.get(), size) ? ZrgStatus::Ok : ZrgStatus::WriteFailed;
 }
 
-void RewriteHeader(Conversion& run) {
-  ZrgWriter& w = run.writer;
-  PutU32(w.HeaderBuffer + header_offset::FileLength, w.FileLength);
-  PutU32(w.HeaderBuffer + header_offset::ObjectCount, w.ObjectCounter);
-  FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath);
-  if (f == kNoFile || f < 0) ReportError(run, 3, WhichFile::Output);
-  run.paths.OutputHandle = f;
-  long written = run.files.Write(f, w.HeaderBuffer, kZrgHeaderSize);
-  if (written != kZrgHeaderSize) ReportError(run, 3, WhichFile::Output);
-  run.paths.OutputHandle = kNoFile;
-  if (!run.files.Close(f)) ReportError(run, 3, WhichFile::Output);
+void FinishHeader(ZrgWriter& w, uint32_t objectCount) {
+  PutU32(w.HeaderBuffer + header_field::FileLength, w.FileLength);
+  PutU32(w.HeaderBuffer + header_field::ObjectCount, objectCount);
 }
 
 }  // namespace dz

@@ -1,27 +1,59 @@
 // ZRG file writer: the 796-byte header, the records after it, and the final
-// rewrite of the header with the file's length and object count.
+// header with the file's length and object count. It writes to a sink it is
+// given and reports what went wrong as a status; what a status means to the
+// user is the caller's business.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
+
+#include "zrg/format.h"
+#include "zrg/records.h"
 
 namespace dz {
 
-struct Conversion;
+enum class ZrgStatus {
+  Ok,
+  WriteFailed,  // the sink refused or cut short a write
+  TooLarge,     // FileLength (32 bits) cannot describe the file any more
+  NotFinite,    // a coordinate is an infinity or a NaN: not a drawing
+};
 
-void WriteHeader(Conversion& run);
-// Writes the record buffer's header and its first n entries (Error 3).
-void AppendRecord(Conversion& run, int n);
-// Writes what is gathered to the target file (Error 3).
-void FlushOutput(Conversion& run);
-void RewriteHeader(Conversion& run);
-// Puts the time stamp of the conversion into both date texts.
-void BuildDateText(Conversion& run);
+// Where the bytes go, in order.
+class ZrgSink {
+ public:
+  virtual ~ZrgSink() = default;
+  // True when all size bytes were written.
+  virtual bool Write(const uint8_t* data, std::size_t size) = 0;
+};
+
+inline constexpr std::size_t kZrgOutputBufferSize = 64 * 1024;  // bytes gathered before a write
+
+struct ZrgWriter {
+  uint8_t HeaderBuffer[kZrgHeaderSize] = {};
+  uint32_t FileLength = 0;
+  // Records are gathered here and written in large pieces.
+  std::unique_ptr<uint8_t[]> OutputBuffer;
+  std::size_t OutputFill = 0;
+};
+
+// Lays out the header of a new file (drawing name and date text, at most 63
+// characters each) and gathers it as the file's first bytes.
+void StartZrg(ZrgWriter& writer, const char* drawingName, const char* dateText);
+// TooLarge when the record would take the file past what FileLength holds.
+ZrgStatus CheckRecordFits(const ZrgWriter& writer, const RecordBuffer& record);
+// Gathers the record, header and entries, writing to the sink when the
+// buffer is full.
+ZrgStatus WriteRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record);
+// Writes what is gathered.
+ZrgStatus FlushZrg(ZrgWriter& writer, ZrgSink& sink);
+// Puts the file's length and the object count into the header, which is
+// then ready to be written again at offset 0 (HeaderBuffer).
+void FinishHeader(ZrgWriter& writer, uint32_t objectCount);
 
 // "%s, %d. %s %d, %d.%02d Uhr" of a broken-down time.
 void FormatDateText(const std::tm& t, char* out, std::size_t size);
-// The conversion time: SOURCE_DATE_EPOCH (as UTC) when it is set to a valid
-// number of seconds, otherwise the current local time.
-std::tm ConversionTime();
 
 }  // namespace dz

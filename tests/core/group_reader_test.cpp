@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -33,7 +33,7 @@ class ReaderFixture {
       LookupKeyword(run);
       return 0;
     } catch (const RunAborted& e) {
-      return e.number;
+      return static_cast<int>(e.error);
     }
   }
 
@@ -275,7 +275,7 @@ TEST(ParseText, ErrorsNameTheValueLine) {
     ParseInt(f.run);
     FAIL();
   } catch (const RunAborted& e) {
-    EXPECT_EQ(e.number, 4);
+    EXPECT_EQ(e.error, Error::NotAnInteger);
   }
   EXPECT_EQ(f.Message(), "Error 4:\nNot an integer value\nin line 4");
 }

@@ -4,64 +4,76 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
 TEST(ErrorMessages, EveryTextWithItsArguments) {
-  RecordingHooks hooks;
-  Conversion run(hooks, SystemFiles());
-  std::strcpy(run.paths.InputPath, "C:\\IN\\PLAN.DXF");
-  std::strcpy(run.paths.OutputPath, "C:\\OUT\\PLAN.ZRG");
-  run.reader.LineCount = 31;
-  run.reader.StartLine = 12;  // Error 13: value line of the first occurrence
-
   struct Case {
-    int number;
-    WhichFile file;
+    Error error;
+    At where;
+    const char* path;
     const char* text;
   } cases[] = {
-      {1, WhichFile::Input, "Error 1:\nIllegal command line\nparameters or filename"},
-      {2, WhichFile::Input, "Error 2:\nError opening file\n\"C:\\IN\\PLAN.DXF\""},
-      {2, WhichFile::Output, "Error 2:\nError opening file\n\"C:\\OUT\\PLAN.ZRG\""},
-      {3, WhichFile::Output, "Error 3:\nError accessing file\n\"C:\\OUT\\PLAN.ZRG\""},
-      {4, WhichFile::Input, "Error 4:\nNot an integer value\nin line 31"},
-      {5, WhichFile::Input, "Error 5:\nNot a double value\nin line 31"},
-      {6, WhichFile::Input, "Error 6:\nIllegal number of layers\nin line 31"},
-      {7, WhichFile::Input, "Error 7:\nUnexpected end of input file"},
-      {8, WhichFile::Input, "Error 8:\nLine 32 of input file\nis too long"},
-      {9, WhichFile::Input, "Error 9:\nSyntax error in line\n30 of input file"},
-      {10, WhichFile::Input, "Error 10:\nIncorrect group\nin lines 30-31"},
-      {11, WhichFile::Input, "Error 11:\nIllegal table name\nin line 31"},
-      {12, WhichFile::Input, "Error 12:\nIllegal layer color\nin line 31"},
-      {13, WhichFile::Input, "Error 13:\nGroup appears twice\nat lines 11 and 30"},
-      {14, WhichFile::Input, "Error 14:\nName too long in line 31"},
-      {15, WhichFile::Input, "Error 15:\nError opening temporary file 31\n"},
-      {16, WhichFile::Input, "Error 16:\nError accessing temporary file "},
-      {17, WhichFile::Input, "Error 17:\nIncomplete layer definition\nin lines 12-29"},
-      {18, WhichFile::Input, "Error 18:\nIncomplete block definition\nin lines 12-29"},
-      {19, WhichFile::Input, "Error 19:\nIncomplete entity definition\nin lines 12-29"},
-      {20, WhichFile::Input, "Error 20:\nUnknown layer name\nin line 31"},
-      {21, WhichFile::Input, "Error 21:\nIllegal value in line 31"},
-      {22, WhichFile::Input, "Error 22:\nString longer than 240 characters\nin line 31"},
-      {23, WhichFile::Input, "Error 23:\nBlock nesting depth too great\nin line 31"},
+      {Error::IllegalCommandLine,
+       {},
+       nullptr,
+       "Error 1:\nIllegal command line\nparameters or filename"},
+      {Error::OpeningFile,
+       {},
+       "C:\\IN\\PLAN.DXF",
+       "Error 2:\nError opening file\n\"C:\\IN\\PLAN.DXF\""},
+      {Error::OpeningFile,
+       {},
+       "C:\\OUT\\PLAN.ZRG",
+       "Error 2:\nError opening file\n\"C:\\OUT\\PLAN.ZRG\""},
+      {Error::AccessingFile,
+       {},
+       "C:\\OUT\\PLAN.ZRG",
+       "Error 3:\nError accessing file\n\"C:\\OUT\\PLAN.ZRG\""},
+      {Error::NotAnInteger, Line(31), nullptr, "Error 4:\nNot an integer value\nin line 31"},
+      {Error::NotADouble, Line(31), nullptr, "Error 5:\nNot a double value\nin line 31"},
+      {Error::IllegalLayerCount, Line(31), nullptr,
+       "Error 6:\nIllegal number of layers\nin line 31"},
+      {Error::UnexpectedEnd, {}, nullptr, "Error 7:\nUnexpected end of input file"},
+      {Error::LineTooLong, Line(32), nullptr, "Error 8:\nLine 32 of input file\nis too long"},
+      {Error::SyntaxError, Lines(30, 31), nullptr,
+       "Error 9:\nSyntax error in line\n30 of input file"},
+      {Error::IncorrectGroup, Lines(30, 31), nullptr, "Error 10:\nIncorrect group\nin lines 30-31"},
+      {Error::IllegalTableName, Line(31), nullptr, "Error 11:\nIllegal table name\nin line 31"},
+      {Error::IllegalLayerColor, Line(31), nullptr, "Error 12:\nIllegal layer color\nin line 31"},
+      {Error::GroupTwice, Lines(11, 30), nullptr,
+       "Error 13:\nGroup appears twice\nat lines 11 and 30"},
+      {Error::NameTooLong, Line(31), nullptr, "Error 14:\nName too long in line 31"},
+      {Error::OpeningTemporaryFile, Line(31), nullptr,
+       "Error 15:\nError opening temporary file 31\n"},
+      {Error::AccessingTemporaryFile, {}, nullptr, "Error 16:\nError accessing temporary file "},
+      {Error::IncompleteLayer, Lines(12, 29), nullptr,
+       "Error 17:\nIncomplete layer definition\nin lines 12-29"},
+      {Error::IncompleteBlock, Lines(12, 29), nullptr,
+       "Error 18:\nIncomplete block definition\nin lines 12-29"},
+      {Error::IncompleteEntity, Lines(12, 29), nullptr,
+       "Error 19:\nIncomplete entity definition\nin lines 12-29"},
+      {Error::UnknownLayer, Line(31), nullptr, "Error 20:\nUnknown layer name\nin line 31"},
+      {Error::IllegalValue, Line(31), nullptr, "Error 21:\nIllegal value in line 31"},
+      {Error::StringTooLong, Line(31), nullptr,
+       "Error 22:\nString longer than 240 characters\nin line 31"},
+      {Error::NestingTooDeep, Line(31), nullptr,
+       "Error 23:\nBlock nesting depth too great\nin line 31"},
   };
   for (const Case& c : cases) {
     char out[256];
-    FormatErrorMessage(run, c.number, c.file, out, sizeof out);
-    EXPECT_STREQ(out, c.text) << c.number;
+    FormatErrorMessage(c.error, c.where, c.path, out, sizeof out);
+    EXPECT_STREQ(out, c.text) << static_cast<int>(c.error);
   }
 }
 
 TEST(ErrorMessages, LongPathIsCutToTheMessageBuffer) {
-  RecordingHooks hooks;
-  Conversion run(hooks, SystemFiles());
-  std::memset(run.paths.InputPath, 'p', 255);
-  run.paths.InputPath[255] = '\0';
+  const std::string path(255, 'p');
   char out[256];
-  FormatErrorMessage(run, 2, WhichFile::Input, out, sizeof out);
+  FormatErrorMessage(Error::OpeningFile, {}, path.c_str(), out, sizeof out);
   EXPECT_EQ(std::strlen(out), 255u);
   EXPECT_EQ(std::string(out).rfind("Error 2:\nError opening file\n\"pp", 0), 0u);
 }
@@ -69,12 +81,11 @@ TEST(ErrorMessages, LongPathIsCutToTheMessageBuffer) {
 TEST(ReportError, BeepsShowsTheMessageAndUnwinds) {
   RecordingHooks hooks;
   Conversion run(hooks, SystemFiles());
-  run.reader.LineCount = 8;
   try {
-    ReportError(run, 21);
+    ReportError(run, Error::IllegalValue, Line(8));
     FAIL() << "ReportError returned";
   } catch (const RunAborted& e) {
-    EXPECT_EQ(e.number, 21);
+    EXPECT_EQ(e.error, Error::IllegalValue);
   }
   EXPECT_EQ(hooks.beeps, 1);
   EXPECT_EQ(hooks.cursor, "arrow");
@@ -86,9 +97,8 @@ TEST(ReportError, InsideABlockTheBlockIsNamedFirst) {
   RecordingHooks hooks;
   Conversion run(hooks, SystemFiles());
   run.reader.BlockDepth = 2;
-  std::strcpy(run.reader.CurrentBlockName, "DOOR");
-  run.reader.LineCount = 3;
-  EXPECT_THROW(ReportError(run, 5), RunAborted);
+  run.reader.CurrentBlockName.Assign("DOOR");
+  EXPECT_THROW(ReportError(run, Error::NotADouble, Line(3)), RunAborted);
   ASSERT_EQ(hooks.messages.size(), 2u);
   EXPECT_EQ(hooks.messages[0], "Error in entities of block\n'DOOR'");
   EXPECT_EQ(hooks.messages[1], "Error 5:\nNot a double value\nin line 3");

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/convert_file.h"
+#include "convert/convert_file.h"
+#include "core/errors.h"
 #include "core/group_reader.h"
-#include "core/report_error.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
 #include "zrg/zrg_writer.h"
@@ -21,11 +21,13 @@ EntryView EntryAt(const std::string& record, int i) {
     ADD_FAILURE() << "record of " << record.size() << " bytes has no entry " << i;
     return e;
   }
-  e.kind = static_cast<uint8_t>(record[at]);
-  e.flags = static_cast<uint8_t>(record[at + 1]);
-  e.x = F64At(record, at + 2);
-  e.y = F64At(record, at + 10);
-  e.payload = record.substr(at + 2, 16);
+  const ZrgRecord fields = Fields(record);
+  const ZrgEntry& read = fields.Entries.at(static_cast<std::size_t>(i));
+  e.kind = read.EntryKind;
+  e.flags = read.EntryFlags;
+  e.x = read.X;
+  e.y = read.Y;
+  e.payload.assign(read.Payload.begin(), read.Payload.end());
   return e;
 }
 
@@ -62,19 +64,11 @@ std::string FromHex(std::string_view hex) {
 }
 
 std::string OneRecord(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
+  RunResult r = Convert(EntitiesOnly(entityGroups));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   EXPECT_EQ(records.size(), 1u);
   return records.empty() ? std::string() : records[0];
-}
-
-std::string ErrorMessage(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_EQ(r.messages.size(), 1u);
-  return r.messages.empty() ? std::string() : r.messages[0];
 }
 
 HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>& entityGroups,
@@ -93,11 +87,11 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
     ADD_FAILURE() << "paths too long";
     return result;
   }
-  std::snprintf(run->paths.InputPath, sizeof run->paths.InputPath, "%s", source.c_str());
-  std::snprintf(run->paths.OutputPath, sizeof run->paths.OutputPath, "%s", target.c_str());
+  run->paths.InputPath.Assign(source.c_str());
+  run->paths.OutputPath.Assign(target.c_str());
   try {
     OpenFiles(*run);
-    run->reader.InputHandle = run->paths.DxfHandle;
+    run->reader.InputHandle = run->reader.DxfHandle;
     WriteHeader(*run);
     run->transform.CurrentTransform = current;
     ReadGroup(*run);
@@ -109,8 +103,8 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
     uint8_t header[kRecordHeaderSize];
     EncodeRecordHeader(record, header);
     result.record.assign(reinterpret_cast<const char*>(header), kRecordHeaderSize);
-    const std::size_t entries = (record.RecordLength - kRecordHeaderSize) / kEntrySize;
-    result.record.append(reinterpret_cast<const char*>(record.Entries), entries * kEntrySize);
+    result.record.append(reinterpret_cast<const char*>(record.Entries),
+                         record.EntryCount * kEntrySize);
     CloseFilesQuietly(*run);
   } catch (const RunAborted&) {
     if (!hooks.messages.empty()) result.message = hooks.messages.back();

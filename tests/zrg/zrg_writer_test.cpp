@@ -5,8 +5,10 @@
 
 #include <cstring>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/report_error.h"
+#include "core/errors.h"
+#include "core/output.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -14,7 +16,7 @@ namespace {
 
 void Put(std::string& b, std::size_t offset, const std::string& text) { b.replace(offset, text.size(), text); }
 void PutU32(std::string& b, std::size_t offset, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<char>(v >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i) b[offset + i] = static_cast<char>(v >> (8 * i));
 }
 
 // The header of a file named PLAN written on Tuesday, 21 December 1993 at
@@ -35,19 +37,19 @@ std::string ExpectedHeader(uint32_t fileLength, uint32_t objectCount) {
   return h;
 }
 
-ConversionResult ConvertAsPlan(const std::vector<Group>& entities) {
+RunResult ConvertAsPlan(const std::vector<Group>& entities) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "756464700");
-  return ConvertText(EntitiesOnly(entities), "PLAN.ZRG");
+  return Convert(EntitiesOnly(entities), {.targetName = "PLAN.ZRG"});
 }
 
 TEST(ZrgWriter, EmptyDrawingIsTheHeaderAlone) {
-  ConversionResult r = ConvertAsPlan({{0, "DIMENSION"}, {8, "0"}});
+  RunResult r = ConvertAsPlan({{0, "DIMENSION"}, {8, "0"}});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.zrg, ExpectedHeader(796, 0));
 }
 
 TEST(ZrgWriter, OneLineGoldenBytes) {
-  ConversionResult r = ConvertAsPlan({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  RunResult r = ConvertAsPlan({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.zrg.size(), 922u);
   EXPECT_EQ(r.zrg.substr(0, 796), ExpectedHeader(922, 0));
@@ -93,8 +95,8 @@ TEST(ZrgWriter, DateTexts) {
 TEST(ZrgWriter, SourceDateEpochMakesConversionsIdentical) {
   const std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}};
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "1797983940");
-  ConversionResult a = ConvertText(EntitiesOnly(line));
-  ConversionResult b = ConvertText(EntitiesOnly(line));
+  RunResult a = Convert(EntitiesOnly(line));
+  RunResult b = Convert(EntitiesOnly(line));
   ASSERT_TRUE(a.ok && b.ok);
   EXPECT_EQ(a.zrg, b.zrg);
   EXPECT_EQ(std::string(a.zrg.c_str() + 542), "Tuesday, 22. December 2026, 23.59 Uhr");
@@ -111,7 +113,7 @@ TEST(ZrgWriter, DrawingNameField) {
       {"plan", "plan"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly({}), c.target);
+    RunResult r = Convert(EntitiesOnly({}), {.targetName = c.target});
     ASSERT_TRUE(r.ok) << c.target;
     EXPECT_EQ(std::string(r.zrg.data() + 30), c.name);
     EXPECT_EQ(r.zrg[30 + 63], '\0');
@@ -149,16 +151,20 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   NullFiles files;
   RecordingHooks hooks;
   Conversion run(hooks, files);
-  std::strcpy(run.paths.OutputPath, "/big/OUT.ZRG");
-  run.paths.OutputHandle = 4;
-  run.paths.OutputCreated = true;
+  run.paths.OutputPath.Assign("/big/OUT.ZRG");
+  run.output.OutputHandle = 4;
+  run.output.OutputCreated = true;
   WriteHeader(run);
   run.writer.FileLength = UINT32_MAX - 126;
-  run.record.RecordLength = 126;
-  AppendRecord(run, 2);  // exactly 4 GiB − 1
+  BeginRecord(run);
+  AddPoint(run.record, 0.0, 0.0);
+  AddPoint(run.record, 1.0, 0.0);
+  AppendRecord(run);  // exactly 4 GiB − 1
   EXPECT_EQ(run.writer.FileLength, UINT32_MAX);
-  EXPECT_THROW(AppendRecord(run, 2), RunAborted);
+  EXPECT_THROW(AppendRecord(run), RunAborted);
   EXPECT_EQ(hooks.messages, std::vector<std::string>{"Error 3:\nError accessing file\n\"/big/OUT.ZRG\""});
+  EXPECT_EQ(files.removed, 0);  // reporting removes nothing; abandoning the run does
+  AbandonRun(run);
   EXPECT_EQ(files.removed, 1);
 }
 

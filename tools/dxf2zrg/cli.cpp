@@ -1,12 +1,13 @@
 // The command-line converter. Messages that the desktop program shows in
 // alert boxes go to standard error, one text after the other, each followed
 // by a line feed; nothing else goes there while a file converts, except a
-// line counter on a terminal.
+// progress line on a terminal, which is erased before anything is printed.
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
-// in name order. SIGINT, SIGTERM and SIGHUP stop the program without leaving
-// a half-written target or a block file behind.
+// in name order; so does a list of drawings (--files-from). SIGINT, SIGTERM
+// and SIGHUP stop the program without leaving a half-written target or a
+// block file behind.
 #include "tools/dxf2zrg/cli.h"
 
 #include <dirent.h>
@@ -21,9 +22,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,10 +35,12 @@
 #include <thread>
 #include <vector>
 
+#include "convert/convert_file.h"
 #include "core/conversion.h"
-#include "core/convert_file.h"
 #include "tools/dxf2zrg/file_list.h"
+#include "tools/dxf2zrg/progress.h"
 #include "tools/dxf2zrg/report.h"
+#include "zrg/render.h"
 
 namespace dz {
 namespace {
@@ -46,26 +51,24 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Messages collected during a run; the line counter on a terminal.
+// How often a progress line is redrawn at most.
+constexpr double kProgressInterval = 0.25;
+
+// Messages collected during a run; the line counter on a terminal, or, for a
+// worker of a batch, the lines read so far for the batch's progress line.
 class CliHooks final : public Hooks {
  public:
-  explicit CliHooks(bool showProgress) : showProgress_(showProgress) {}
+  explicit CliHooks(bool showProgress, std::atomic<int64_t>* lineSink = nullptr)
+      : showProgress_(showProgress), lineSink_(lineSink), counter_(stderr, kProgressInterval) {}
 
   void Start(const std::string& label) {
     messages_.clear();
     label_ = label;
-    started_ = Now();
-    nextShow_ = started_ + 1.0;  // quick files show no counter
+    showFrom_ = Now() + 1.0;  // quick files show no counter
     calls_ = 0;
   }
 
-  void Finish() {
-    if (shown_) {
-      std::fputs("\r\033[K", stderr);
-      std::fflush(stderr);
-      shown_ = false;
-    }
-  }
+  void Finish() { counter_.Erase(); }
 
   void ShowMessage(const char* text) override {
     Finish();
@@ -73,22 +76,23 @@ class CliHooks final : public Hooks {
   }
 
   void KeepCounterAlive(int32_t lineCount) override {
+    if (lineSink_) lineSink_->store(lineCount, std::memory_order_relaxed);
     if (!showProgress_ || (++calls_ & 63) != 0) return;
     const double now = Now();
-    if (now < nextShow_) return;
-    nextShow_ = now + 0.2;
-    std::fprintf(stderr, "\r\033[K%s: %ld lines", label_.c_str(), static_cast<long>(lineCount));
-    std::fflush(stderr);
-    shown_ = true;
+    if (now < showFrom_ || !counter_.Due(now)) return;
+    counter_.Draw(
+        FitLine(label_ + ": " + std::to_string(lineCount) + " lines", TerminalWidth(STDERR_FILENO)),
+        now);
   }
 
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   bool showProgress_;
-  bool shown_ = false;
+  std::atomic<int64_t>* lineSink_;
+  ProgressLine counter_;
   std::string label_;
-  double started_ = 0, nextShow_ = 0;
+  double showFrom_ = 0;
   unsigned calls_ = 0;
   std::vector<std::string> messages_;
 };
@@ -187,6 +191,8 @@ void StartSignalWatch(CreatedFiles& created, ReportSink& reports) {
     created.RemoveAll();
     reports.Interrupted(sig);
     std::fflush(stdout);
+    // A progress line on the terminal goes with the program.
+    if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -226,9 +232,12 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords)
-      : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
-    run->writer.RecordLimit = maxRecords;
+  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords,
+            std::atomic<int64_t>* lineSink = nullptr)
+      : hooks(showProgress, lineSink),
+        files(created),
+        run(std::make_unique<Conversion>(hooks, files)) {
+    run->output.RecordLimit = maxRecords;
   }
 
   CliHooks hooks;
@@ -242,6 +251,7 @@ struct Converter {
 struct Outcome {
   bool ok = false;
   std::string errors;
+  int64_t lines = 0;  // lines of the drawing read
   DrawingReport report;
 };
 
@@ -263,17 +273,17 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
-  c.run->writer.RecordCount = 0;
-  c.run->writer.ObjectCounter = 0;
+  c.run->output.RecordCount = 0;
+  c.run->output.ObjectCounter = 0;
   o.ok = ConvertFile(*c.run);
+  o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
   if (c.reporting) {
-    const RunCounts counts{c.run->writer.RecordCount, c.run->writer.ObjectCounter,
-                           c.run->reader.LineCount};
+    const RunCounts counts{c.run->output.RecordCount, c.run->output.ObjectCounter, o.lines};
     o.report =
         ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
   }
-  if (o.ok) c.files.Forget(c.run->paths.OutputPath);
+  if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
@@ -314,10 +324,19 @@ Outcome ConvertReported(Converter& c, const Job& job, std::size_t index, Written
   return o;
 }
 
+// What one worker is converting, for the progress line.
+struct WorkerSlot {
+  std::string name;  // guarded by Batch::mutex; empty between files
+  std::atomic<int64_t> lines{0};
+};
+
 struct Batch {
   std::vector<Job> jobs;          // in name order
   std::vector<Outcome> outcomes;  // filled as the jobs finish
   std::vector<char> done;
+  std::size_t doneCount = 0;
+  int64_t linesDone = 0;          // lines of the finished files
+  std::vector<WorkerSlot> slots;  // one per worker
   // Jobs that share a target are done by one worker in name order.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
@@ -343,6 +362,55 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
   created.DropDir(dir);
 }
 
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
+               uint64_t maxRecords, ReportSink* reports) {
+  Converter c(created, false, maxRecords, &slot.lines);
+  c.reporting = reports != nullptr;
+  // A private directory whose path is too long for a run is not used: the
+  // block files then go beside the targets, where names already taken are
+  // stepped over.
+  if (!c.run->paths.BlockDirOverride.Assign(blockDir)) c.run->paths.BlockDirOverride.Clear();
+  WrittenTargets written;  // all drawings of one target are in one group
+  for (;;) {
+    const std::size_t g = batch.nextGroup.fetch_add(1);
+    if (g >= batch.groups.size()) break;
+    for (std::size_t i : batch.groups[g]) {
+      {
+        std::lock_guard<std::mutex> lock(batch.mutex);
+        slot.name = BaseName(batch.jobs[i].source);
+        slot.lines.store(0, std::memory_order_relaxed);
+      }
+      Outcome o = ConvertReported(c, batch.jobs[i], i, written, reports);
+      std::lock_guard<std::mutex> lock(batch.mutex);
+      slot.name.clear();
+      batch.linesDone += o.lines;
+      ++batch.doneCount;
+      batch.outcomes[i] = std::move(o);
+      batch.done[i] = 1;
+      batch.finished.notify_all();
+    }
+  }
+}
+
+// The batch's state for the progress line; called with batch.mutex held.
+BatchProgress Snapshot(const Batch& batch) {
+  BatchProgress p;
+  p.done = batch.doneCount;
+  p.total = batch.jobs.size();
+  p.lines = batch.linesDone;
+  for (const WorkerSlot& slot : batch.slots) {
+    if (slot.name.empty()) continue;
+    p.running.push_back(slot.name);
+    p.lines += slot.lines.load(std::memory_order_relaxed);
+  }
+  return p;
+}
+
 struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
@@ -350,25 +418,6 @@ struct BatchOptions {
   uint64_t maxRecords = 0;
   ReportSink* reports = nullptr;  // set when a report is wanted
 };
-
-void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               const BatchOptions& options) {
-  Converter c(created, false, options.maxRecords);
-  c.reporting = options.reports != nullptr;
-  std::memcpy(c.run->paths.BlockDirOverride, blockDir.c_str(), blockDir.size() + 1);
-  WrittenTargets written;  // all drawings of one target are in one group
-  for (;;) {
-    const std::size_t g = batch.nextGroup.fetch_add(1);
-    if (g >= batch.groups.size()) break;
-    for (std::size_t i : batch.groups[g]) {
-      Outcome o = ConvertReported(c, batch.jobs[i], i, written, options.reports);
-      std::lock_guard<std::mutex> lock(batch.mutex);
-      batch.outcomes[i] = std::move(o);
-      batch.done[i] = 1;
-      batch.finished.notify_all();
-    }
-  }
-}
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
@@ -391,17 +440,17 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     return 2;
   }
   std::vector<std::string> names;
-  DIR* dir = ::opendir(sourceDir.c_str());
-  if (!dir) {
+  DIR* listing = ::opendir(sourceDir.c_str());
+  if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
     return 2;
   }
-  while (dirent* e = ::readdir(dir)) {
+  while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
     if (HasDxfExtension(name) && IsRegularFile(JoinPath(sourceDir, name))) names.push_back(name);
   }
-  ::closedir(dir);
+  ::closedir(listing);
   std::sort(names.begin(), names.end());
 
   Batch batch;
@@ -459,27 +508,92 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const std::string& blockPa
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
+    batch.slots = std::vector<WorkerSlot>(blockDirs.size());
     std::vector<std::thread> threads;
-    for (const std::string& dir : blockDirs) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created),
-                           dir.empty() ? dir : dir + "/", std::cref(options));
+    for (std::size_t w = 0; w < blockDirs.size(); ++w) {
+      threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]), std::ref(created),
+                           blockDirs[w].empty() ? blockDirs[w] : blockDirs[w] + "/",
+                           options.maxRecords, options.reports);
     }
+    // One line for the whole batch on a terminal, erased before a file's
+    // result is printed and drawn again after it.
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressLine progress(stderr, kProgressInterval);
+    auto drawProgress = [&](const BatchProgress& p) {
+      progress.Draw(FormatBatchProgress(p, TerminalWidth(STDERR_FILENO)), Now());
+    };
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
       {
         std::unique_lock<std::mutex> lock(batch.mutex);
-        batch.finished.wait(lock, [&] { return batch.done[i] != 0; });
+        auto ready = [&] { return batch.done[i] != 0; };
+        while (!ready()) {
+          if (!showProgress) {
+            batch.finished.wait(lock, ready);
+            break;
+          }
+          const double wait = std::max(0.0, progress.NextDue() - Now());
+          batch.finished.wait_for(lock, std::chrono::duration<double>(wait), ready);
+          if (!ready() && progress.Due(Now())) {
+            const BatchProgress p = Snapshot(batch);
+            lock.unlock();
+            drawProgress(p);
+            lock.lock();
+          }
+        }
         o = std::move(batch.outcomes[i]);
       }
+      progress.Erase();
       Report(batch.jobs[i], o, options.quiet, converted, failed);
       std::fflush(stdout);
+      if (showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
+        BatchProgress p;
+        {
+          std::lock_guard<std::mutex> lock(batch.mutex);
+          p = Snapshot(batch);
+        }
+        drawProgress(p);
+      }
     }
+    progress.Erase();
     for (std::thread& t : threads) t.join();
     for (const std::string& dir : blockDirs)
       if (!dir.empty()) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
+}
+
+// A count given on the command line: a whole number from 1 to max. On a bad
+// value, error says so in the option's words.
+bool ParseCount(const std::string& option, const std::string& text, uint64_t max, uint64_t& value,
+                std::string& error) {
+  auto allDigits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (text.size() > 1 && text[0] == '-' && allDigits(text.substr(1))) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  if (!allDigits(text)) {
+    error = option + " must be a whole number, not '" + text + "'";
+    return false;
+  }
+  uint64_t n = 0;
+  for (char c : text) {
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) {
+      error = option + " must be at most " + std::to_string(max);
+      return false;
+    }
+    n = n * 10 + d;
+  }
+  if (n < 1) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  value = n;
+  return true;
 }
 
 // Converts the drawings of a list (--files-from); targetDir may be empty.
@@ -521,7 +635,7 @@ int RunDxf2Zrg(int argc, char** argv) {
       "SOURCE TARGET converts one file; SOURCE_DIR TARGET_DIR converts every *.DXF file of\n"
       "SOURCE_DIR into TARGET_DIR, each named like its DXF file with the extension ZRG.",
       "dxf2zrg"};
-  std::string source, target;
+  std::string source, target, jobs, maxRecords;
   BatchOptions options;
   options.jobs = AvailableCores();
   app.add_option("SOURCE", source, "DXF file, or a directory of DXF files");
@@ -529,13 +643,24 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
-  app.add_option("-j,--jobs", options.jobs,
-                 "Directory or list mode: files converted side by side (default: the cores\n"
-                 "this process may run on)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-records", options.maxRecords,
-                 "Stop a conversion that would write more than N records (default: no limit)")
-      ->check(CLI::PositiveNumber);
+  CLI::Option* jobsOption =
+      app.add_option("-j,--jobs", jobs,
+                     "Directory or list mode: files converted side by side (default: the cores\n"
+                     "this process may run on)")
+          ->type_name("N");
+  CLI::Option* maxRecordsOption =
+      app.add_option("--max-records", maxRecords,
+                     "Stop a conversion that would write more than N records (default: no limit)")
+          ->type_name("N");
+  std::string preview;
+  RenderFormat previewFormat;
+  app.add_option("--preview", preview,
+                 "Single file: draw the converted drawing into this PNG, SVG or PDF picture")
+      ->check([&previewFormat](const std::string& path) {
+        return RenderFormatOf(path, previewFormat) ? ""
+                                                   : "the picture's name must end in .png, "
+                                                     ".svg or .pdf";
+      });
   std::string listPath, reportPath, appendPath;
   bool nulSeparated = false;
   CLI::Option* list =
@@ -565,6 +690,23 @@ int RunDxf2Zrg(int argc, char** argv) {
     std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", e.what());
     return 2;
   }
+  std::string error;
+  uint64_t count = 0;
+  if (jobsOption->count() > 0) {
+    if (!ParseCount("-j", jobs, std::numeric_limits<unsigned>::max(), count, error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.jobs = static_cast<unsigned>(count);
+  }
+  if (maxRecordsOption->count() > 0) {
+    if (!ParseCount("--max-records", maxRecords, std::numeric_limits<uint64_t>::max(), count,
+                    error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.maxRecords = count;
+  }
 
   // With a list the one argument is the target directory.
   const bool listMode = !listPath.empty();
@@ -576,13 +718,17 @@ int RunDxf2Zrg(int argc, char** argv) {
     std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
     return 2;
   }
+  const bool batch = listMode || IsDirectory(source);
+  if (batch && !preview.empty()) {
+    std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a %s\n",
+                 listMode ? "list" : "directory");
+    return 2;
+  }
   std::vector<ListedDrawing> drawings;
-  std::string error;
   if (listMode && !ReadFileList(listPath, nulSeparated, targetDir, drawings, error)) {
     std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
     return 2;
   }
-  const bool batch = listMode || IsDirectory(source);
   // Freed on an early return; once the signal thread has it, kept to the end.
   auto reportsOwner = std::make_unique<ReportSink>();
   ReportSink& reports = *reportsOwner;
@@ -606,7 +752,22 @@ int RunDxf2Zrg(int argc, char** argv) {
   Outcome o = ConvertOne(c, source, target, false);
   if (options.reports) options.reports->Finished(0, std::move(o.report));
   std::fputs(o.errors.c_str(), stderr);
-  return CloseReports(reports, o.ok ? 0 : 1);
+  if (!reports.Close(error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  // On a terminal the user sees what was written, as in directory mode;
+  // scripts reading the output see nothing.
+  if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))
+    std::printf("%s -> %s\n", source.c_str(), target.c_str());
+  if (!o.ok) return 1;
+  // The picture is drawn from the file written, as any reader sees it.
+  if (!preview.empty() &&
+      RenderZrgFile(target, preview, RenderOptions{}, [](const std::string& line) {
+        std::fprintf(stderr, "dxf2zrg: %s\n", line.c_str());
+      }) != 0)
+    return 1;
+  return 0;
 }
 
 }  // namespace dz

@@ -1,0 +1,83 @@
+// Table-driven reading of a definition's groups.
+#include "core/group_table.h"
+
+#include <cstring>
+
+#include "core/conversion.h"
+#include "core/group_reader.h"
+#include "core/layers.h"
+
+namespace dz {
+namespace {
+
+void KeepText(GroupText& text, const char* data, int16_t length) {
+  std::memcpy(text.data, data, static_cast<std::size_t>(length));
+  text.data[length] = '\0';
+  text.length = length;
+}
+
+void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, GroupText& text) {
+  GroupReader& r = run.reader;
+  switch (field.take) {
+    case Take::Length:
+      ParseDouble(run);
+      value.number = r.DoubleValue * kUnitFactor;
+      break;
+    case Take::Angle:
+      ParseDouble(run);
+      if (r.DoubleValue < kMinAngle || r.DoubleValue > kMaxAngle)
+        ReportError(run, Error::IllegalValue, GroupLines(run));
+      value.number = r.DoubleValue;
+      break;
+    case Take::Double:
+      ParseDouble(run);
+      value.number = r.DoubleValue;
+      break;
+    case Take::Int:
+      ParseInt(run);
+      value.integer = r.IntValue;
+      break;
+    case Take::Text:
+      KeepText(text, r.GroupValue, r.GroupValueLength);
+      break;
+    case Take::Line:
+      KeepText(text, r.ValueLine, r.ValueLineLength);
+      break;
+    case Take::Present:
+      break;
+  }
+}
+
+}  // namespace
+
+void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
+                GroupText& text, EntityAttributes* attributes, Error missing, void* context) {
+  GroupReader& r = run.reader;
+  const int32_t firstLine = r.LineCount - 1;
+  for (;;) {
+    ReadGroup(run);
+    if (r.GroupCode == 0) {
+      LookupKeyword(run);
+      break;
+    }
+    if (attributes && ReadCommonGroup(run, *attributes)) continue;
+    std::size_t i = 0;
+    while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
+    if (i == fields.size()) continue;
+    const GroupField& field = fields[i];
+    FieldValue& value = values[i];
+    if (field.need == Need::Repeated)
+      value.line = r.LineCount;
+    else
+      MarkSeen(run, value.line);
+    TakeValue(run, field, value, text);
+    if (field.then) field.then(run, value, context);
+  }
+
+  bool complete = !attributes || attributes->LayerSeen != 0;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].need == Need::Required && values[i].line == 0) complete = false;
+  if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));
+}
+
+}  // namespace dz

@@ -1,0 +1,126 @@
+// Table-driven reading of a definition's groups. A handler states its groups
+// as data, one GroupField each: the code, how the value is taken, whether it
+// is required, and what is done with it at once if anything; ReadGroups does
+// the rest. It reads up to and including the next code 0 group (looked up),
+// and on the way refuses a repeated group (Error 13), parses and checks each
+// value (Errors 4, 5, 21), applies the unit factor, and at the end refuses a
+// definition that lacks a required group (the table's error: 17, 18 or 19).
+// Groups that no field names are skipped unread.
+//
+//   constexpr GroupField kCircleFields[] = {
+//       {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
+//       {40, Take::Length, Need::Required}};
+//   Groups g(kCircleFields);
+//   ReadEntityGroups(run, g, attributes);
+//   const double radius = g.Number(40);
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/limits.h"
+
+namespace dz {
+
+struct Conversion;
+struct EntityAttributes;
+
+// How a group's value is taken.
+enum class Take : uint8_t {
+  Length,   // a double times the unit factor (Error 5)
+  Angle,    // degrees as they stand, a double from −360 to 720 (Errors 5, 21)
+  Double,   // a double as it stands (Error 5)
+  Int,      // a 16-bit integer (Error 4)
+  Text,     // the value's first word, kept in the text slot
+  Line,     // the whole value line, blanks included, kept in the text slot
+  Present,  // nothing: only that the group is there counts
+};
+
+enum class Need : uint8_t {
+  Optional,  // at most once
+  Required,  // exactly once
+  Repeated,  // any number of times, never Error 13 (the value kept is the last;
+             // an action sees every one, a list of vertices, say)
+};
+
+// What was read of one field.
+struct FieldValue {
+  int32_t line = 0;  // the group's value line; 0 when it was not read
+  double number = 0.0;
+  int16_t integer = 0;
+};
+
+// Runs while the group is still the current one, after its value is taken:
+// a check of the value or a change of the run's state that cannot wait for
+// the end of the definition, or, for a repeated field, the place where each
+// occurrence is gathered. context is the handler's own (Groups::context): a
+// list of vertices being built, say.
+using GroupAction = void (*)(Conversion& run, FieldValue& value, void* context);
+
+struct GroupField {
+  int16_t code;
+  Take take;
+  Need need = Need::Optional;
+  GroupAction then = nullptr;
+};
+
+// The value of the table's one Text or Line field.
+struct GroupText {
+  char data[kLineBufferSize];
+  int16_t length = 0;
+  std::string_view View() const { return {data, static_cast<std::size_t>(length)}; }
+};
+
+// Reads the groups of the definition whose code 0 group has just been read
+// into values (one per field, in the table's order) and text. With
+// attributes, groups 8, 6 and 62 are the entity's layer, line type and colour
+// (ReadCommonGroup) and the layer is required too.
+void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
+                GroupText& text, EntityAttributes* attributes, Error missing,
+                void* context = nullptr);
+
+// A handler's fields and what was read of them, looked up by group code.
+template <std::size_t N>
+struct Groups {
+  explicit Groups(const GroupField (&table)[N]) : fields(table) {}
+
+  std::span<const GroupField, N> fields;
+  std::array<FieldValue, N> values{};
+  GroupText text;
+  void* context = nullptr;  // passed to the fields' actions
+
+  const FieldValue& operator[](int16_t code) const {
+    for (std::size_t i = 0; i < N; ++i)
+      if (fields[i].code == code) return values[i];
+    std::abort();  // a code the handler's own table does not have
+  }
+  bool Seen(int16_t code) const { return (*this)[code].line != 0; }
+  int32_t LineOf(int16_t code) const { return (*this)[code].line; }
+  double Number(int16_t code) const { return (*this)[code].number; }
+  double Number(int16_t code, double otherwise) const {
+    return Seen(code) ? Number(code) : otherwise;
+  }
+  int16_t Int(int16_t code, int16_t otherwise = 0) const {
+    return Seen(code) ? (*this)[code].integer : otherwise;
+  }
+};
+
+// An entity's groups: the common ones into attributes, a missing group is
+// Error 19.
+template <std::size_t N>
+void ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
+  ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity, g.context);
+}
+// The groups of another definition (a layer, a block, a vertex), with the
+// error of a missing group.
+template <std::size_t N>
+void ReadDefinitionGroups(Conversion& run, Groups<N>& g, Error missing) {
+  ReadGroups(run, g.fields, g.values, g.text, nullptr, missing, g.context);
+}
+
+}  // namespace dz

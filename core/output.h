@@ -1,0 +1,44 @@
+// The output step of a run: the ZRG writer on the run's target file, with
+// its statuses turned into numbered errors, the numbering of objects and
+// the caller's bound on the number of records.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+#include "platform/files/files.h"
+
+namespace dz {
+
+struct Conversion;
+
+struct OutputState {
+  FileHandle OutputHandle = kNoFile;
+  bool OutputCreated = false;  // this run created (or emptied) OutputPath
+  // Objects of inserted blocks are numbered from 1 in every run.
+  uint32_t ObjectCounter = 0;
+  // Records appended in this run, and at most how many a run may append
+  // (0: no limit). The limit is the caller's setting and outlives the run.
+  uint64_t RecordCount = 0;
+  uint64_t RecordLimit = 0;
+};
+
+// The header of the target file, gathered as its first bytes; the counters
+// start again.
+void WriteHeader(Conversion& run);
+// Starts the record buffer for a new record and gives it its object number:
+// records inside inserted blocks are numbered from 1, all others get 0.
+void BeginRecord(Conversion& run);
+// Writes the record buffer (Error 3 for a file that cannot take it, Error
+// 21 for a value that is not finite; a stop past the record limit).
+void AppendRecord(Conversion& run);
+// Writes what is gathered to the target file (Error 3).
+void FlushOutput(Conversion& run);
+// Writes the header again with the file's length and object count (Error 3).
+void RewriteHeader(Conversion& run);
+
+// The conversion time: SOURCE_DATE_EPOCH (as UTC) when it is set to a valid
+// number of seconds, otherwise the current local time.
+std::tm ConversionTime();
+
+}  // namespace dz

@@ -1,0 +1,199 @@
+// POLYLINE with its VERTEX entities: one record per segment, a line or an
+// elliptical arc, carrying the segment's mean width. The vertices stream
+// through a ring of three slots, so a polyline may have any number of them.
+#include <cmath>
+#include <cstring>
+
+#include "core/conversion.h"
+#include "core/errors.h"
+#include "core/group_reader.h"
+#include "core/group_table.h"
+#include "core/layers.h"
+#include "core/output.h"
+#include "entities/handlers.h"
+#include "entities/shape_records.h"
+
+namespace dz {
+namespace {
+
+// One vertex as read; lengths in millimetres. A value counts only while its
+// flag is set.
+struct VertexRecord {
+  double X = 0.0;
+  double Y = 0.0;
+  double StartWidth = 0.0;
+  double EndWidth = 0.0;
+  double Bulge = 0.0;
+  bool HasStartWidth = false;
+  bool HasEndWidth = false;
+  bool HasBulge = false;
+};
+
+// The header: 66 (vertices follow) is required and must be 1; of the flags
+// only the closed bit counts, so 3D polylines and meshes are read as plane
+// polylines.
+void RequireVerticesFollow(Conversion& run, FieldValue& value, void*) {
+  if (value.integer != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
+}
+constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, RequireVerticesFollow},
+                                          {70, Take::Int},
+                                          {40, Take::Length},
+                                          {41, Take::Length}};
+
+// The groups a VERTEX accepts once each: 8, 10 and 20 are required; from
+// 30 on they are not used, nor is a vertex's own layer.
+constexpr GroupField kVertexFields[] = {{8, Take::Present, Need::Required},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {40, Take::Length},
+                                        {41, Take::Length},
+                                        {42, Take::Double},
+                                        {30, Take::Present},
+                                        {70, Take::Present},
+                                        {50, Take::Present},
+                                        {6, Take::Present},
+                                        {62, Take::Present},
+                                        {38, Take::Present},
+                                        {39, Take::Present},
+                                        {210, Take::Present},
+                                        {220, Take::Present},
+                                        {230, Take::Present},
+                                        {5, Take::Present}};
+
+// Reads the groups of the VERTEX whose code 0 group has just been read, up to
+// and including the next code 0 group. True when that group is another
+// VERTEX.
+bool ReadVertex(Conversion& run, VertexRecord& v) {
+  Groups g(kVertexFields);
+  ReadDefinitionGroups(run, g, Error::IncompleteEntity);
+  v.X = g.Number(10);
+  v.Y = g.Number(20);
+  v.HasStartWidth = g.Seen(40);
+  v.StartWidth = g.Number(40);
+  v.HasEndWidth = g.Seen(41);
+  v.EndWidth = g.Number(41);
+  v.HasBulge = g.Seen(42);
+  v.Bulge = g.Number(42);
+  return run.reader.KeywordIndex == KwVERTEX;
+}
+
+// A width in millimetres as the record's hundredths of a millimetre,
+// truncated toward zero. The field holds 0 to 65535: a negative width gives
+// 0 and a wider one 65535, instead of a value that wraps around.
+uint16_t LineWidthOf(double segmentWidth) {
+  const double hundredths = std::trunc(100.0 * segmentWidth);
+  if (!(hundredths > 0.0)) return 0;  // NaN included
+  if (hundredths >= 65535.0) return 65535;
+  return static_cast<uint16_t>(hundredths);
+}
+
+// The arc from p to q whose bulge (the tangent of a quarter of its included
+// angle) p gives; a positive bulge turns counter-clockwise.
+void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord& q) {
+  const double bulge = p.Bulge;
+  const double dx = q.X - p.X;
+  const double dy = q.Y - p.Y;
+  const double mx = (q.X + p.X) * 0.5;
+  const double my = (q.Y + p.Y) * 0.5;
+  const double k = ((1.0 - bulge * bulge) / bulge) * 0.25;
+  Point m{mx - k * dy, my + k * dx};
+  // The squares, their sum and the root are taken in extended precision and
+  // rounded to a double once at the end. The root of the sum rounded in plain
+  // doubles can be one unit in the last place off (0.625 × 25.3995 would come
+  // out as 15.874687499999999, and the angles with it), a library's hypot
+  // differs between library versions, and extended precision cannot
+  // overflow for any double coordinate.
+  const long double rx = static_cast<long double>(p.X - m.x);
+  const long double ry = static_cast<long double>(p.Y - m.y);
+  const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
+  Point a90{m.x, m.y + radius};
+  Point a0{m.x + radius, m.y};
+  Point from{p.X, p.Y};
+  Point to{q.X, q.Y};
+  // The record's arc always runs towards increasing parameter angles.
+  if (bulge < 0.0)
+    WriteArcRecord(run, m, a90, a0, to, from);
+  else
+    WriteArcRecord(run, m, a90, a0, from, to);
+}
+
+}  // namespace
+
+void ConvertPolyline(Conversion& run) {
+  GroupReader& r = run.reader;
+  const int32_t polylineStart = r.LineCount - 1;
+  EntityAttributes attributes;
+  Groups g(kPolylineFields);
+  ReadEntityGroups(run, g, attributes);
+  const int16_t flags = g.Int(70);
+  const double defaultStartWidth = g.Number(40, 0.0);
+  const double defaultEndWidth = g.Number(41, 0.0);
+
+  const uint32_t color =
+      ResolveColor(run, attributes.ColorNumber, attributes.ColorSeen, attributes.LayerIndex);
+  const int16_t lineStyle =
+      ResolveLineType(run, attributes.LineTypeName, attributes.LineTypeSeen, attributes.LayerIndex);
+  const bool closed = (flags & 1) != 0;
+  if (r.KeywordIndex != KwVERTEX) ReportError(run, Error::IllegalValue, GroupLines(run));
+
+  // Slot 2 keeps the first vertex for the closing segment; slots 0 and 1
+  // take turns for the others. Segment k runs from vertex k to vertex k + 1.
+  VertexRecord ring[3];
+  int prev = 2;
+  int cur = 1;
+  bool first = true;
+  enum { Reading, ClosingDue, Done } closing = Reading;
+  bool more = ReadVertex(run, ring[2]);
+  double segmentStartWidth = defaultStartWidth;
+  double segmentEndWidth = defaultEndWidth;
+  double segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
+
+  while (closing != Done) {
+    if (first && !more) {
+      ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
+    }
+    if (closing == Reading) more = ReadVertex(run, ring[cur]);
+    // The first segment keeps the header's widths; every later one starts
+    // with the previous end width unless its start vertex gives its own.
+    if (!first) {
+      const VertexRecord& v = ring[prev];
+      segmentStartWidth = segmentEndWidth;
+      if (v.HasStartWidth) {
+        segmentStartWidth = v.StartWidth;
+        segmentEndWidth = v.StartWidth;
+      }
+      if (v.HasEndWidth) segmentEndWidth = v.EndWidth;
+      segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
+    }
+    first = false;
+
+    BeginRecord(run);
+    RecordBuffer& record = run.record;
+    record.LayerIndex = static_cast<uint16_t>(attributes.LayerIndex);
+    SetRecordColor(record, color);
+    record.LineType = static_cast<uint16_t>(lineStyle);
+    record.LineWidth = LineWidthOf(segmentWidth);
+    if (ring[prev].HasBulge && ring[prev].Bulge != 0.0)
+      WriteArcSegment(run, ring[prev], ring[cur]);
+    else
+      WriteLineRecord(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y});
+
+    if (closing == ClosingDue) closing = Done;
+    if (!more && closing == Reading) closing = closed ? ClosingDue : Done;
+    if (closing != Reading) {
+      prev = cur;  // the closing segment runs from the last vertex to the first
+      cur = 2;
+    } else {
+      prev = (prev + 1) % 2;
+      cur = (cur + 1) % 2;
+    }
+  }
+
+  // The entity after the last vertex, normally SEQEND, is skipped whatever
+  // its name.
+  do ReadGroup(run);
+  while (r.GroupCode != 0);
+  LookupKeyword(run);
+}
+
+}  // namespace dz

@@ -1,0 +1,38 @@
+// The line and elliptical-arc records that several entities share.
+#include "entities/shape_records.h"
+
+#include "core/conversion.h"
+#include "core/output.h"
+#include "geom/arc_angles.h"
+
+namespace dz {
+
+void WriteLineRecord(Conversion& run, Point start, Point end) {
+  const Transform& t = run.transform.CurrentTransform;
+  TransformPoint(start, start, t);
+  TransformPoint(end, end, t);
+  RecordBuffer& record = run.record;
+  record.ObjectKind = KindLine;
+  AddPoint(record, start.x, start.y);
+  AddPoint(record, end.x, end.y);
+  AppendRecord(run);
+}
+
+void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e) {
+  const Transform& t = run.transform.CurrentTransform;
+  for (Point* p : {&m, &a90, &a0, &s, &e}) TransformPoint(*p, *p, t);
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
+  RecordBuffer& record = run.record;
+  record.ObjectKind = KindArc;
+  AddPoint(record, m.x, m.y);
+  AddPoint(record, a90.x, a90.y);
+  AddPoint(record, a0.x, a0.y);
+  AddPoint(record, s.x, s.y);
+  AddPoint(record, e.x, e.y);
+  AddParams(record, startAngle, endAngle);
+  AppendRecord(run);
+}
+
+}  // namespace dz
