@@ -318,7 +318,10 @@ void ReadGroup(Conversion& run) {
   GroupReader& r = run.reader;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
-  if (r.LineCount % 32 == 0 && r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+  if (r.LineCount % 32 == 0) {
+    if (r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+    if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
+  }
   for (;;) {
     r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine));
     ++r.LineCount;
