@@ -53,16 +53,27 @@ std::string InputKindReason(const std::string& path) {
   }
 }
 
-void ExplainFailure(std::vector<std::string>& messages, const std::string& source) {
-  if (messages.empty()) return;
-  std::string& last = messages.back();
-  if (!IsContentError(last) || last.find(std::string("\n") + kLinePrefix) != std::string::npos)
-    return;
-  const std::string reason = InputKindReason(source);
-  if (reason.empty()) return;
-  last += '\n';
-  last += kLinePrefix;
-  last += reason;
+void ExplainFailure(const std::vector<std::string>& messages, std::vector<std::string>& reasons,
+                    const std::string& source) {
+  if (messages.empty() || reasons.size() != messages.size()) return;
+  if (!IsContentError(messages.back()) || !reasons.back().empty()) return;
+  reasons.back() = InputKindReason(source);
+}
+
+std::string MessagesWithReasons(const std::vector<std::string>& messages,
+                                const std::vector<std::string>& reasons) {
+  std::string text;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    text += messages[i];
+    if (i < reasons.size() && !reasons[i].empty()) {
+      // Error 15 ends with a line break of its own.
+      if (messages[i].empty() || messages[i].back() != '\n') text += '\n';
+      text += kLinePrefix;
+      text += reasons[i];
+    }
+    text += '\n';
+  }
+  return text;
 }
 
 }  // namespace dz

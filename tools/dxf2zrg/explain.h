@@ -20,9 +20,15 @@ std::string Escaped(const std::string& text);
 // for text (or a file that cannot be read).
 std::string InputKindReason(const std::string& path);
 
-// Adds the reason from the drawing's first bytes to the last of the
-// messages of a failed run when it is a numbered message about the
-// drawing's content that explains nothing yet.
-void ExplainFailure(std::vector<std::string>& messages, const std::string& source);
+// Gives the last of the messages of a failed run the reason from the
+// drawing's first bytes when it is a numbered message about the drawing's
+// content without a reason yet. reasons: one per message, empty for none.
+void ExplainFailure(const std::vector<std::string>& messages, std::vector<std::string>& reasons,
+                    const std::string& source);
+
+// The messages as the command line prints them: each on its lines, its
+// reason (if any) on the line after it.
+std::string MessagesWithReasons(const std::vector<std::string>& messages,
+                                const std::vector<std::string>& reasons);
 
 }  // namespace dz
