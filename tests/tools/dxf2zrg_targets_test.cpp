@@ -363,6 +363,11 @@ TEST(Targets, StandardOutput) {
             "Error 3:\nError accessing file\n\"-\"\ndxf2zrg: standard output: Broken pipe\n");
   EXPECT_EQ(tmp.List(), std::vector<std::string>{});
   EXPECT_EQ(dir.List(), std::vector<std::string>{"PLAN.DXF"});
+
+  // Standard output takes the drawing or a report, not both.
+  const Ran both = Launched({{dir.File("PLAN.DXF"), "-", "--report", "-"}, "", -1, {tmpdir}});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_EQ(both.out, "");
 }
 
 // /dev/stdout names whatever standard output is: a pipe is no file that a

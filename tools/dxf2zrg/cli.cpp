@@ -645,6 +645,10 @@ int RunDxf2Zrg(int argc, char** argv) {
                  listMode ? "list" : "directory");
     return 2;
   }
+  if (target == "-" && (reportPath == "-" || appendPath == "-")) {
+    std::fprintf(stderr, "dxf2zrg: standard output cannot take both the drawing and the report\n");
+    return 2;
+  }
   if (!preview.empty() && target == "-") {
     std::fprintf(stderr, "dxf2zrg: --preview draws the file written, not standard output\n");
     return 2;
