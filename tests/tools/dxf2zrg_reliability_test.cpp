@@ -22,9 +22,12 @@ namespace {
 using ToolResult = ProcessResult;
 
 // Starts dxf2zrg with the given arguments; its standard output and error go
-// to files in dir. The date in the ZRG header is fixed.
+// to files in dir. The date in the ZRG header is fixed; a SIGQUIT dumps no
+// core.
 pid_t StartTool(const std::vector<std::string>& args, const ScratchDir& dir) {
-  return StartProgram(DZ_DXF2ZRG, {args, "", -1, {"SOURCE_DATE_EPOCH=1700000000"}}, dir.path());
+  return StartProgram(DZ_DXF2ZRG,
+                      {args, "", -1, {"SOURCE_DATE_EPOCH=1700000000"}, {{RLIMIT_CORE, 0}}},
+                      dir.path());
 }
 
 ToolResult WaitTool(pid_t pid, const ScratchDir& dir) {
