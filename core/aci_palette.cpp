@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "core/dispatch.h"
+#include "core/layers.h"
 
 namespace dz {
 

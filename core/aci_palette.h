@@ -3,7 +3,7 @@
 // ZRG records (R + 256·G + 65536·B, top byte 0).
 //
 // Colour numbers 0 to 15 keep the converter's own 16-colour table
-// (ColorTable, core/dispatch.h), so that a drawing's basic colours come out as
+// (ColorTable, core/layers.h), so that a drawing's basic colours come out as
 // they do from an R12 drawing; 16 to 255 take the standard palette.
 //
 // The standard palette: 1 red, 2 yellow, 3 green, 4 cyan, 5 blue, 6 magenta,

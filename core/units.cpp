@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/limits.h"
+#include "geom/angles.h"
 
 namespace dz {
 
