@@ -54,6 +54,24 @@ uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
 
 void DestroyBlockStore(BlockStore* store) { delete store; }
 
+// The name under which a block is found: as written in the R12 reader, in
+// upper case in the modern reader, whose names are compared without regard
+// to ASCII case.
+std::string BlockKey(const Conversion& run, const char* name) {
+  std::string key(name);
+  if (run.drawing.Modern)
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+// The block file's name group holds the name it was written with.
+bool HoldsBlock(const Conversion& run) {
+  const GroupReader& r = run.reader;
+  if (!run.drawing.Modern) return std::strcmp(r.GroupValue, r.CurrentBlockName) == 0;
+  return BlockKey(run, r.ValueLine) == BlockKey(run, r.CurrentBlockName);
+}
+
 }  // namespace
 
 BlockStore& Blocks(Conversion& run) {
@@ -98,7 +116,7 @@ void CreateBlockFile(Conversion& run) {
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath);
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(run.reader.CurrentBlockName, hash);  // the first of a name counts
+  b.BlockFileOfName.emplace(BlockKey(run, run.reader.CurrentBlockName), hash);  // the first of a name counts
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -149,7 +167,7 @@ void OpenBlockFile(Conversion& run, At where) {
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(r.CurrentBlockName);
+  const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName));
   if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
   BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
@@ -175,10 +193,15 @@ void OpenBlockFile(Conversion& run, At where) {
   // line is line 1.
   r.LineCount = -6;
   ReadGroup(run);
-  if (std::strcmp(r.GroupValue, r.CurrentBlockName) == 0) return;
+  if (HoldsBlock(run)) return;
 
   // The file no longer holds the block it was written with.
   ReportError(run, Error::OpeningTemporaryFile, where);
+}
+
+bool BlockDefined(Conversion& run, const char* name) {
+  BlockStore& b = Blocks(run);
+  return b.BlockFileOfName.find(BlockKey(run, name)) != b.BlockFileOfName.end();
 }
 
 void CloseReadBlockFile(Conversion& run) {

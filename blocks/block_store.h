@@ -77,6 +77,8 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 // entity line is line 1. Error 15, naming the line where, if no block of that
 // name was stored.
 void OpenBlockFile(Conversion& run, At where);
+// Whether a BLOCK of that name was stored in this run.
+bool BlockDefined(Conversion& run, const char* name);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
 // Closes the block files kept open for further copies (Error 16).

@@ -7,8 +7,10 @@
 #include "blocks/block_store.h"
 #include "blocks/blocks_section.h"
 #include "convert/entity_handlers.h"
+#include "convert/modern_sections.h"
 #include "core/conversion.h"
 #include "core/dispatch.h"
+#include "core/drawing.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
 #include "core/output.h"
@@ -127,6 +129,11 @@ void CloseFilesQuietly(Conversion& run) {
 void ReadSections(Conversion& run) {
   run.reader.InputHandle = run.reader.DxfHandle;
   ResetLayerTable(run);
+  PeekDrawing(run);
+  if (run.drawing.Modern) {
+    ReadModernSections(run);
+    return;
+  }
 
   ReadGroup(run);
   LookupKeyword(run);
@@ -163,6 +170,10 @@ void ReadSections(Conversion& run) {
 void StartRun(Conversion& run) {
   // A run never starts inside the block of a run that failed before it.
   run.handlers = &EntityHandlers();
+  run.namedHandlers = NamedEntityHandlers();
+  ResetRunReport(run.report);
+  run.drawing = DrawingState{};
+  run.reader.ModernLines = false;
   run.reader.BlockDepth = 0;
   run.reader.CurrentBlockName[0] = '\0';
   run.reader.LineCount = 0;

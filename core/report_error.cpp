@@ -4,10 +4,18 @@
 
 #include "core/conversion.h"
 #include "core/errors.h"
+#include "core/run_report.h"
 
 namespace dz {
 
 void ReportError(Conversion& run, Error error, At where, WhichFile file) {
+  // The modern reader skips an entity with a fault and goes on, unless the
+  // run is strict; the fault is kept for the report, nothing is shown.
+  if (run.drawing.Modern && !run.options.Strict && run.report.FaultScope > 0 &&
+      IsEntityFault(error)) {
+    KeepEntityFault(run, error, where);
+    throw EntityFault{error};
+  }
   run.hooks.Beep();
   run.hooks.ShowArrowCursor();
 
