@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/group_reader.h"
 #include "core/hooks.h"
-#include "zrg/records.h"
 #include "core/output.h"
+#include "zrg/records.h"
 
 namespace dz {
 namespace {

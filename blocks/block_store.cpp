@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "core/conversion.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 
 namespace dz {
 namespace {
@@ -19,20 +19,22 @@ namespace {
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
 void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
-  char* path = Blocks(run).BlockPath;
-  const std::size_t dir = std::strlen(run.paths.BlockDir);
-  if (dir + 12 >= sizeof Blocks(run).BlockPath) ReportError(run, Error::OpeningTemporaryFile, where);
-  std::memcpy(path, run.paths.BlockDir, dir);
+  FixedText<kMaxTextLength>& path = Blocks(run).BlockPath;
+  const std::size_t dir = run.paths.BlockDir.length;
+  if (dir + 12 > path.kCapacity) ReportError(run, Error::OpeningTemporaryFile, where);
+  char name[13] = "00000000.BLK";
   for (int i = 7; i >= 0; --i, hash >>= 4)
-    path[dir + static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
-  std::memcpy(path + dir + 8, ".BLK", 5);
+    name[static_cast<std::size_t>(i)] = "0123456789abcdef"[hash & 15];
+  path = run.paths.BlockDir;
+  for (int i = 0; i < 12; ++i) (void)path.Push(name[i]);
 }
 
 void FlushBlockLines(Conversion& run) {
   BlockStore& b = Blocks(run);
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
-  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill) ReportError(run, Error::AccessingTemporaryFile);
+  if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill)
+    ReportError(run, Error::AccessingTemporaryFile);
   b.WriteFill = 0;
 }
 
@@ -52,12 +54,14 @@ uint32_t FirstUntakenHash(BlockStore& b, uint32_t hash) {
   return untaken;
 }
 
-void DestroyBlockStore(BlockStore* store) { delete store; }
+void DestroyBlockStore(BlockStore* store) {
+  delete store;
+}
 
 // The name under which a block is found: as written in the R12 reader, in
 // upper case in the modern reader, whose names are compared without regard
 // to ASCII case.
-std::string BlockKey(const Conversion& run, const char* name) {
+std::string BlockKey(const Conversion& run, std::string_view name) {
   std::string key(name);
   if (run.drawing.Modern)
     for (char& c : key)
@@ -68,16 +72,16 @@ std::string BlockKey(const Conversion& run, const char* name) {
 // The block file's name group holds the name it was written with.
 bool HoldsBlock(const Conversion& run) {
   const GroupReader& r = run.reader;
-  if (!run.drawing.Modern) return std::strcmp(r.GroupValue, r.CurrentBlockName) == 0;
-  return BlockKey(run, r.ValueLine) == BlockKey(run, r.CurrentBlockName);
+  if (!run.drawing.Modern) return std::strcmp(r.GroupValue, r.CurrentBlockName.c_str()) == 0;
+  return BlockKey(run, r.ValueLine) == BlockKey(run, r.CurrentBlockName.View());
 }
 
 }  // namespace
 
 BlockStore& Blocks(Conversion& run) {
   if (!run.blockStore)
-    run.blockStore = std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore,
-                                                                      DestroyBlockStore);
+    run.blockStore =
+        std::unique_ptr<BlockStore, void (*)(BlockStore*)>(new BlockStore, DestroyBlockStore);
   return *run.blockStore;
 }
 
@@ -100,23 +104,25 @@ uint32_t BlockNameHash(const char* name) {
 
 void CreateBlockFile(Conversion& run) {
   BlockStore& b = Blocks(run);
-  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName);
+  uint32_t hash = BlockNameHash(run.reader.CurrentBlockName.c_str());
   // Created exclusively: a name that is taken, by any file or link, is
   // stepped over and never opened.
   FileHandle handle = kNoFile;
   for (;;) {
     hash = FirstUntakenHash(b, hash);
     BuildBlockPath(run, hash, GroupLines(run));
-    const CreateStatus status = run.files.CreateNew(b.BlockPath, &handle);
+    const CreateStatus status = run.files.CreateNew(b.BlockPath.c_str(), &handle);
     if (status == CreateStatus::Created) break;
-    if (status == CreateStatus::Failed) ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
+    if (status == CreateStatus::Failed)
+      ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
   b.OpenBlockHandles[0] = handle;
-  b.CreatedBlockFiles.emplace_back(b.BlockPath);
+  b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(BlockKey(run, run.reader.CurrentBlockName), hash);  // the first of a name counts
+  // The first block of a name counts.
+  b.BlockFileOfName.emplace(BlockKey(run, run.reader.CurrentBlockName.View()), hash);
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -140,12 +146,14 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size) {
 void WriteBlockHeader(Conversion& run) {
   char number[kTextBufferSize];
   WriteBlockLine(run, "1");
-  WriteBlockLine(run, run.reader.CurrentBlockName);
+  WriteBlockLine(run, run.reader.CurrentBlockName.c_str());
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseX, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
   WriteBlockLine(run, "1");
-  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  if (!FormatBaseCoordinate(Blocks(run).BlockBaseY, number, sizeof number))
+    ReportError(run, Error::IllegalValue, GroupLines(run));
   WriteBlockLine(run, number);
 }
 
@@ -167,7 +175,7 @@ void OpenBlockFile(Conversion& run, At where) {
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName));
+  const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName.View()));
   if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
   BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
@@ -181,7 +189,7 @@ void OpenBlockFile(Conversion& run, At where) {
       if (!run.files.Close(other)) ReportError(run, Error::AccessingTemporaryFile);
     }
   }
-  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath);
+  if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath.c_str());
   if (handle < 0) ReportError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
   b.KeptBlockHash[depth] = found->second;
@@ -199,7 +207,7 @@ void OpenBlockFile(Conversion& run, At where) {
   ReportError(run, Error::OpeningTemporaryFile, where);
 }
 
-bool BlockDefined(Conversion& run, const char* name) {
+bool BlockDefined(Conversion& run, std::string_view name) {
   BlockStore& b = Blocks(run);
   return b.BlockFileOfName.find(BlockKey(run, name)) != b.BlockFileOfName.end();
 }

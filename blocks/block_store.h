@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/fixed_text.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 
@@ -20,7 +22,7 @@ struct Conversion;
 // The block files of a run.
 struct BlockStore {
   FileHandle BlockHandle = kNoFile;
-  char BlockPath[kTextBufferSize] = {};
+  FixedText<kMaxTextLength> BlockPath;
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
   std::vector<std::string> CreatedBlockFiles;
@@ -78,7 +80,7 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 // name was stored.
 void OpenBlockFile(Conversion& run, At where);
 // Whether a BLOCK of that name was stored in this run.
-bool BlockDefined(Conversion& run, const char* name);
+bool BlockDefined(Conversion& run, std::string_view name);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
 // Closes the block files kept open for further copies (Error 16).

@@ -7,39 +7,38 @@
 
 #include "blocks/block_store.h"
 #include "core/conversion.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "core/group_table.h"
 
 namespace dz {
 namespace {
 
-void SetBlockName(Conversion& run, FieldValue&) {
+void SetBlockName(Conversion& run, FieldValue&, void*) {
   GroupReader& r = run.reader;
-  std::memcpy(r.CurrentBlockName, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength) + 1);
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
 // A base point coordinate is kept as read (no unit factor). One that the
 // block file cannot hold as a line is an illegal value on its own line.
-void CheckBaseCoordinate(Conversion& run, FieldValue& value) {
+void CheckBaseCoordinate(Conversion& run, FieldValue& value, void*) {
   char text[kTextBufferSize];
   if (!FormatBaseCoordinate(value.number, text, sizeof text))
     ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 
-constexpr GroupField kBlockFields[] = {
-    {2, Take::Present, Need::Required, SetBlockName},
-    {70, Take::Present, Need::Required},
-    {10, Take::Double, Need::Required, CheckBaseCoordinate},
-    {20, Take::Double, Need::Required, CheckBaseCoordinate}};
+constexpr GroupField kBlockFields[] = {{2, Take::Present, Need::Required, SetBlockName},
+                                       {70, Take::Present, Need::Required},
+                                       {10, Take::Double, Need::Required, CheckBaseCoordinate},
+                                       {20, Take::Double, Need::Required, CheckBaseCoordinate}};
 
 // The modern reader's block names are whole value lines ("Title block") of
 // up to 255 characters (Error 14); only the name is required, the base
 // point defaults to the origin.
-void SetModernBlockName(Conversion& run, FieldValue&) {
+void SetModernBlockName(Conversion& run, FieldValue&, void*) {
   GroupReader& r = run.reader;
   if (r.ValueLineLength > kMaxTextLength) ReportError(run, Error::NameTooLong, GroupLines(run));
-  std::memcpy(r.CurrentBlockName, r.ValueLine, static_cast<std::size_t>(r.ValueLineLength) + 1);
+  r.CurrentBlockName.Assign({r.ValueLine, static_cast<std::size_t>(r.ValueLineLength)});
 }
 
 constexpr GroupField kModernBlockFields[] = {

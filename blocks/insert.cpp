@@ -37,44 +37,43 @@ struct InsertValues {
 
 // The name of the block to insert, at once: a message about the INSERT's
 // later groups names it as the block being expanded.
-void SetInsertedBlockName(Conversion& run, FieldValue&) {
+void SetInsertedBlockName(Conversion& run, FieldValue&, void*) {
   GroupReader& r = run.reader;
-  std::memcpy(r.CurrentBlockName, r.GroupValue, static_cast<std::size_t>(r.GroupValueLength) + 1);
+  r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
-void RequireFlag(Conversion& run, FieldValue& value) {
+void RequireFlag(Conversion& run, FieldValue& value, void*) {
   if (value.integer != 0 && value.integer != 1)
     ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 
 // The line type and colour that BYBLOCK entities of the block take. The flag
 // is set first: BYBLOCK on the INSERT itself keeps the style that was there.
-void SetByBlockLineType(Conversion& run, FieldValue& value) {
+void SetByBlockLineType(Conversion& run, FieldValue& value, void*) {
   run.byBlock.ByBlockLineTypeActive = 1;
   run.byBlock.ByBlockLineStyle = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
 }
 
-void SetByBlockColor(Conversion& run, FieldValue& value) {
+void SetByBlockColor(Conversion& run, FieldValue& value, void*) {
   run.byBlock.ByBlockColorActive = 1;
   run.byBlock.ByBlockColor = ResolveColor(run, value.integer, value.line, 0);
 }
 
 // Layer, name and position are required; the layer is not used.
-constexpr GroupField kInsertFields[] = {
-    {8, Take::Present, Need::Required},
-    {2, Take::Present, Need::Required, SetInsertedBlockName},
-    {10, Take::Length, Need::Required},
-    {20, Take::Length, Need::Required},
-    {70, Take::Int},
-    {71, Take::Int},
-    {44, Take::Length},
-    {45, Take::Length},
-    {66, Take::Int, Need::Optional, RequireFlag},
-    {50, Take::Angle},
-    {41, Take::Double},
-    {42, Take::Double},
-    {6, Take::Present, Need::Optional, SetByBlockLineType},
-    {62, Take::Int, Need::Optional, SetByBlockColor}};
+constexpr GroupField kInsertFields[] = {{8, Take::Present, Need::Required},
+                                        {2, Take::Present, Need::Required, SetInsertedBlockName},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {70, Take::Int},
+                                        {71, Take::Int},
+                                        {44, Take::Length},
+                                        {45, Take::Length},
+                                        {66, Take::Int, Need::Optional, RequireFlag},
+                                        {50, Take::Angle},
+                                        {41, Take::Double},
+                                        {42, Take::Double},
+                                        {6, Take::Present, Need::Optional, SetByBlockLineType},
+                                        {62, Take::Int, Need::Optional, SetByBlockColor}};
 
 // Reads the INSERT's groups up to the next entity's 0 group, which is read and
 // looked up. Sets CurrentBlockName and the BYBLOCK state as the groups come.
@@ -154,7 +153,7 @@ void SkipAttributes(Conversion& run) {
 // The modern reader's INSERT. Its own groups; the common ones (layer,
 // colour, line type, lineweight, visibility, extrusion) come through the
 // entity's attributes. Angles of any size are taken, modulo 360 degrees.
-void CheckBlockNameLength(Conversion& run, FieldValue&) {
+void CheckBlockNameLength(Conversion& run, FieldValue&, void*) {
   if (run.reader.ValueLineLength > kMaxTextLength)
     ReportError(run, Error::NameTooLong, GroupLines(run));
 }
@@ -211,8 +210,7 @@ void ConvertModernInsert(Conversion& run) {
   const bool drawn = ReadEntityGroups(run, g, attributes);
   const bool attributesFollow = g.Int(66) == 1;
   const int16_t followingKeyword = r.KeywordIndex;
-  char name[kTextBufferSize];
-  std::memcpy(name, g.text.data, static_cast<std::size_t>(g.text.length) + 1);
+  const std::string_view name = g.text.View();
   if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
   if (!drawn || !BlockDefined(run, name)) {
     if (attributesFollow) SkipAttributes(run);
@@ -243,15 +241,14 @@ void ConvertModernInsert(Conversion& run) {
 
   ModernByBlock& byBlock = Modern(run).ByBlock;
   const ModernByBlock outerByBlock = byBlock;
-  char outerBlockName[kTextBufferSize];
-  std::memcpy(outerBlockName, r.CurrentBlockName, sizeof outerBlockName);
+  const FixedText<kMaxTextLength> outerBlockName = r.CurrentBlockName;
   const FileHandle savedInput = r.InputHandle;
   const ReaderState savedState = r.State;
   const int32_t savedLineCount = r.LineCount;
   const FileHandle savedBlockHandle = Blocks(run).BlockHandle;
 
   byBlock = {true, own.Color, own.LineStyle, own.LineWidth, static_cast<int16_t>(own.Layer)};
-  std::memcpy(r.CurrentBlockName, name, sizeof name);
+  r.CurrentBlockName.Assign(name);
   r.BlockDepth = static_cast<int16_t>(depth + 1);
   for (int row = 0; row < v.rows; ++row)
     for (int column = 0; column < v.columns; ++column)
@@ -267,7 +264,7 @@ void ConvertModernInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
-  std::memcpy(r.CurrentBlockName, outerBlockName, sizeof outerBlockName);
+  r.CurrentBlockName = outerBlockName;
   if (attributesFollow) SkipAttributes(run);
 }
 
@@ -281,8 +278,7 @@ void ConvertInsert(Conversion& run) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 
-  char outerBlockName[kTextBufferSize];
-  std::memcpy(outerBlockName, r.CurrentBlockName, sizeof outerBlockName);
+  const FixedText<kMaxTextLength> outerBlockName = r.CurrentBlockName;
   InsertValues v;
   ReadInsertGroups(run, v);
   const int16_t followingKeyword = r.KeywordIndex;
@@ -318,7 +314,7 @@ void ConvertInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
-  std::memcpy(r.CurrentBlockName, outerBlockName, sizeof outerBlockName);
+  r.CurrentBlockName = outerBlockName;
 
   if (v.attributesFollow) SkipAttributes(run);
 }

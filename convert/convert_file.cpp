@@ -19,20 +19,16 @@
 namespace dz {
 namespace {
 
-void CopyText(char* dst, const char* src) {
-  std::size_t n = std::strlen(src);
-  if (n > static_cast<std::size_t>(kMaxTextLength)) n = kMaxTextLength;
-  std::memcpy(dst, src, n);
-  dst[n] = '\0';
+bool IsSeparator(char c) {
+  return c == '\\' || c == ':' || c == '/';
 }
-
-bool IsSeparator(char c) { return c == '\\' || c == ':' || c == '/'; }
 
 // The group after a section must open the next one: 0/SECTION, then its name.
 void NextSection(Conversion& run) {
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 }
@@ -47,29 +43,29 @@ bool SetRunPaths(Conversion& run, const char* source, const char* target) {
   if (std::strlen(source) > static_cast<std::size_t>(kMaxTextLength) ||
       std::strlen(target) > static_cast<std::size_t>(kMaxTextLength))
     return false;
-  CopyText(run.paths.SourcePath, source);
-  CopyText(run.paths.TargetPath, target);
+  run.paths.SourcePath.Assign(source);
+  run.paths.TargetPath.Assign(target);
   return true;
 }
 
-bool SplitTargetPath(const char* target, char* tempDir, char* drawingName) {
-  const int length = static_cast<int>(std::strlen(target));
+bool SplitTargetPath(std::string_view target, PathText& tempDir, PathText& drawingName) {
+  const int length = static_cast<int>(target.size());
   int nameEnd = length;
   int separator = -1;
   for (int i = length - 1; i >= 0; --i) {
-    if (target[i] == '.') nameEnd = i;
-    if (IsSeparator(target[i])) {
+    const char c = target[static_cast<std::size_t>(i)];
+    if (c == '.') nameEnd = i;
+    if (IsSeparator(c)) {
       separator = i;
       break;
     }
   }
   if (separator < 0) return false;
-  std::memcpy(tempDir, target, static_cast<std::size_t>(separator + 1));
-  tempDir[separator + 1] = '\0';
+  const std::size_t nameStart = static_cast<std::size_t>(separator + 1);
+  tempDir.Assign(target.substr(0, nameStart));
   int nameLength = nameEnd - (separator + 1);
   if (nameLength > kMaxDrawingName) nameLength = kMaxDrawingName;
-  std::memcpy(drawingName, target + separator + 1, static_cast<std::size_t>(nameLength));
-  drawingName[nameLength] = '\0';
+  drawingName.Assign(target.substr(nameStart, static_cast<std::size_t>(nameLength)));
   return true;
 }
 
@@ -77,14 +73,15 @@ void OpenFiles(Conversion& run) {
   const RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
-  r.DxfHandle = run.files.OpenRead(p.InputPath);
+  r.DxfHandle = run.files.OpenRead(p.InputPath.c_str());
   if (r.DxfHandle < 0) {
     r.DxfHandle = kNoFile;
     ReportError(run, Error::OpeningFile, {}, WhichFile::Input);
   }
   // Creating the target over the drawing itself would destroy the drawing.
-  if (run.files.SameFile(p.InputPath, p.OutputPath)) ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
-  o.OutputHandle = run.files.Create(p.OutputPath);
+  if (run.files.SameFile(p.InputPath.c_str(), p.OutputPath.c_str()))
+    ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
+  o.OutputHandle = run.files.Create(p.OutputPath.c_str());
   if (o.OutputHandle < 0) {
     o.OutputHandle = kNoFile;
     ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
@@ -94,7 +91,6 @@ void OpenFiles(Conversion& run) {
 }
 
 void CloseFiles(Conversion& run) {
-  const RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
   if (o.OutputHandle != kNoFile) {
@@ -112,7 +108,6 @@ void CloseFiles(Conversion& run) {
 }
 
 void CloseFilesQuietly(Conversion& run) {
-  const RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
   if (o.OutputHandle != kNoFile) run.files.Close(o.OutputHandle);
@@ -137,7 +132,8 @@ void ReadSections(Conversion& run) {
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
   ReadGroup(run);
   LookupKeyword(run);
 
@@ -175,7 +171,7 @@ void StartRun(Conversion& run) {
   run.drawing = DrawingState{};
   run.reader.ModernLines = false;
   run.reader.BlockDepth = 0;
-  run.reader.CurrentBlockName[0] = '\0';
+  run.reader.CurrentBlockName.Clear();
   run.reader.LineCount = 0;
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
@@ -183,12 +179,12 @@ void StartRun(Conversion& run) {
   Blocks(run).BlockHandle = kNoFile;
   Blocks(run).CreatedBlockFiles.clear();
 
-  CopyText(run.paths.OutputPath, run.paths.TargetPath);
-  if (!SplitTargetPath(run.paths.TargetPath, run.paths.TempDir, run.paths.DrawingName))
+  RunPaths& p = run.paths;
+  p.OutputPath = p.TargetPath;
+  if (!SplitTargetPath(p.TargetPath.View(), p.TempDir, p.DrawingName))
     ReportError(run, Error::IllegalCommandLine);
-  CopyText(run.paths.BlockDir,
-           run.paths.BlockDirOverride[0] ? run.paths.BlockDirOverride : run.paths.TempDir);
-  CopyText(run.paths.InputPath, run.paths.SourcePath);
+  p.BlockDir = p.BlockDirOverride.empty() ? p.TempDir : p.BlockDirOverride;
+  p.InputPath = p.SourcePath;
   run.hooks.ShowWaitCursor();
   OpenFiles(run);
 }
@@ -203,7 +199,7 @@ void FinishRun(Conversion& run) {
 void AbandonRun(Conversion& run) {
   CloseFilesQuietly(run);
   CloseBlockFileQuietly(run);
-  if (run.output.OutputCreated) run.files.Remove(run.paths.OutputPath);
+  if (run.output.OutputCreated) run.files.Remove(run.paths.OutputPath.c_str());
   run.output.OutputCreated = false;
   DeleteBlockFiles(run);
 }

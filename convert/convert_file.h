@@ -2,9 +2,11 @@
 // how it finishes, and the one place where a failed run is abandoned.
 #pragma once
 
-namespace dz {
+#include <string_view>
 
-struct Conversion;
+#include "core/conversion.h"
+
+namespace dz {
 
 // Sets the source and target paths of the next run; false when one of them is
 // longer than a path may be.
@@ -37,6 +39,6 @@ void CloseFilesQuietly(Conversion& run);
 
 // Splits the target path into TempDir and DrawingName; false when it has no
 // directory separator ("\\", ":" or "/").
-bool SplitTargetPath(const char* target, char* tempDir, char* drawingName);
+bool SplitTargetPath(std::string_view target, PathText& tempDir, PathText& drawingName);
 
 }  // namespace dz

@@ -36,7 +36,9 @@ constexpr std::array<NamedHandler, 0> kNamedEntityHandlers{};
 
 }  // namespace
 
-const EntityHandlerTable& EntityHandlers() { return kEntityHandlers; }
+const EntityHandlerTable& EntityHandlers() {
+  return kEntityHandlers;
+}
 
 NamedHandlers NamedEntityHandlers() { return kNamedEntityHandlers; }
 

@@ -7,6 +7,7 @@
 
 #include "core/dispatch.h"
 #include "core/drawing.h"
+#include "core/fixed_text.h"
 #include "core/group_reader.h"
 #include "core/hooks.h"
 #include "core/layers.h"
@@ -24,18 +25,20 @@ struct BlockStore;     // blocks/block_store.h
 struct ModernTables;   // core/modern_tables.h
 struct EntityScratch;  // entities/entity_scratch.h
 
+// A path or a name of the run: at most 255 characters.
+using PathText = FixedText<kMaxTextLength>;
 
 struct RunPaths {
-  char SourcePath[kTextBufferSize] = {};
-  char TargetPath[kTextBufferSize] = {};
-  char InputPath[kTextBufferSize] = {};
-  char OutputPath[kTextBufferSize] = {};
-  char TempDir[kTextBufferSize] = {};
-  char DrawingName[kTextBufferSize] = {};
+  PathText SourcePath;
+  PathText TargetPath;
+  PathText InputPath;
+  PathText OutputPath;
+  PathText TempDir;
+  PathText DrawingName;
   // Where the block files go: TempDir, unless the caller of ConvertFile set
   // BlockDirOverride (a directory path ending with "/") for this run.
-  char BlockDir[kTextBufferSize] = {};
-  char BlockDirOverride[kTextBufferSize] = {};
+  PathText BlockDir;
+  PathText BlockDirOverride;
 };
 
 struct Conversion {

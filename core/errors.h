@@ -45,8 +45,12 @@ struct At {
   int32_t first = 0;
   int32_t last = 0;
 };
-inline constexpr At Line(int32_t line) { return {line, line}; }
-inline constexpr At Lines(int32_t first, int32_t last) { return {first, last}; }
+inline constexpr At Line(int32_t line) {
+  return {line, line};
+}
+inline constexpr At Lines(int32_t first, int32_t last) {
+  return {first, last};
+}
 
 enum class WhichFile { Input, Output };
 

@@ -115,7 +115,8 @@ int ReadLineSlow(Conversion& run, char* dst) {
     if (s.InputPos >= s.InputFill) {
       if (!Refill(run)) {
         // A CR just before the end is a character like any other.
-        if (pendingCR && stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));
+        if (pendingCR && stored > kMaxLineLength)
+          ReportError(run, Error::LineTooLong, NextLine(run));
         // A drawing whose final EOF has no line break fails only for that:
         // the modern reader takes the last line as a line.
         if (stored == 3 && std::memcmp(dst, "EOF", 3) == 0)
@@ -140,11 +141,13 @@ int ReadLineSlow(Conversion& run, char* dst) {
       --take;                 // CR LF, or a CR that may be followed by LF
       if (!nl) pendingCR = true;
     }
-    if (stored + take > static_cast<std::size_t>(kMaxLineLength) + 1) ReportError(run, Error::LineTooLong, NextLine(run));
-    std::memcpy(dst + stored, start, take);
+    if (static_cast<std::size_t>(stored) + take > static_cast<std::size_t>(kMaxLineLength) + 1)
+      ReportError(run, Error::LineTooLong, NextLine(run));
+    std::memcpy(dst + static_cast<std::size_t>(stored), start, take);
     stored += static_cast<int>(take);
     if (nl) {
-      if (stored > kMaxLineLength) ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed
+      if (stored > kMaxLineLength)
+        ReportError(run, Error::LineTooLong, NextLine(run));  // no room left for the line feed
       s.InputPos += static_cast<int32_t>(n + 1);
       dst[stored] = '\0';
       return stored;
@@ -353,7 +356,9 @@ At GroupLines(const Conversion& run) {
   return Lines(run.reader.LineCount - 1, run.reader.LineCount);
 }
 
-At NextLine(const Conversion& run) { return Line(run.reader.LineCount + 1); }
+At NextLine(const Conversion& run) {
+  return Line(run.reader.LineCount + 1);
+}
 
 At DefinitionLines(const Conversion& run, int32_t start) {
   return Lines(start, run.reader.LineCount - 2);
@@ -533,7 +538,8 @@ bool ParseDoubleText(const char* s, int len, double* value) {
 }
 
 void ParseInt(Conversion& run) {
-  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue)) ReportError(run, Error::NotAnInteger, GroupLines(run));
+  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue))
+    ReportError(run, Error::NotAnInteger, GroupLines(run));
 }
 
 void ParseDouble(Conversion& run) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/errors.h"
+#include "core/fixed_text.h"
 #include "core/limits.h"
 #include "platform/files/files.h"
 
@@ -21,8 +22,8 @@ struct Conversion;
 struct ReaderState {
   char* InputBuffer = nullptr;
   int32_t InputPos = 0;
-  int32_t InputFill = -1;  // -1: nothing read yet
-  bool InputEnded = false; // a Ctrl-Z was met: the input ends there
+  int32_t InputFill = -1;   // -1: nothing read yet
+  bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
 };
 
 struct GroupReader {
@@ -41,7 +42,7 @@ struct GroupReader {
   int16_t IntValue = 0;
   double DoubleValue = 0.0;
   int16_t BlockDepth = 0;
-  char CurrentBlockName[kTextBufferSize] = {};
+  FixedText<kMaxTextLength> CurrentBlockName;  // the block being expanded or stored
   // The modern reader's lines: a value line keeps up to kMaxModernLine
   // characters (the rest of a longer one is dropped and ValueTruncated set),
   // and a last line without a line break counts as a line.

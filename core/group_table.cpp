@@ -57,7 +57,7 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
 }  // namespace
 
 bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
-                GroupText& text, EntityAttributes* attributes, Error missing) {
+                GroupText& text, EntityAttributes* attributes, Error missing, void* context) {
   GroupReader& r = run.reader;
   const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
@@ -81,7 +81,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     else
       MarkSeen(run, value.line);
     TakeValue(run, field, value, text);
-    if (field.then) field.then(run, value);
+    if (field.then) field.then(run, value, context);
   }
 
   bool complete = !attributes || attributes->LayerSeen != 0;

@@ -10,17 +10,18 @@
 
 namespace dz {
 
-#define DZ_RGB(r, g, b) (static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16))
+#define DZ_RGB(r, g, b) \
+  (static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16))
 const uint32_t ColorTable[16] = {
-    DZ_RGB(191, 191, 191), DZ_RGB(255, 0, 0),   DZ_RGB(255, 255, 0), DZ_RGB(0, 255, 0),
-    DZ_RGB(0, 255, 255),   DZ_RGB(0, 0, 255),   DZ_RGB(255, 0, 255), DZ_RGB(0, 0, 0),
-    DZ_RGB(255, 255, 255), DZ_RGB(128, 0, 0),   DZ_RGB(128, 128, 0), DZ_RGB(0, 128, 0),
-    DZ_RGB(0, 128, 128),   DZ_RGB(0, 0, 128),   DZ_RGB(128, 0, 128), DZ_RGB(191, 191, 191),
+    DZ_RGB(191, 191, 191), DZ_RGB(255, 0, 0), DZ_RGB(255, 255, 0), DZ_RGB(0, 255, 0),
+    DZ_RGB(0, 255, 255),   DZ_RGB(0, 0, 255), DZ_RGB(255, 0, 255), DZ_RGB(0, 0, 0),
+    DZ_RGB(255, 255, 255), DZ_RGB(128, 0, 0), DZ_RGB(128, 128, 0), DZ_RGB(0, 128, 0),
+    DZ_RGB(0, 128, 128),   DZ_RGB(0, 0, 128), DZ_RGB(128, 0, 128), DZ_RGB(191, 191, 191),
 };
 #undef DZ_RGB
 
 const LineTypeName LineTypeTable[10] = {
-    {"CONTINUOUS", 2}, {"DASHED", 4}, {"HIDDEN", 4}, {"CENTER", 4}, {"PHANTOM", 4},
+    {"CONTINUOUS", 2}, {"DASHED", 4},  {"HIDDEN", 4}, {"CENTER", 4}, {"PHANTOM", 4},
     {"DOT", 6},        {"DASHDOT", 6}, {"BORDER", 6}, {"DIVIDE", 8}, {"BYBLOCK", 0},
 };
 

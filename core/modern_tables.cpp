@@ -81,7 +81,7 @@ bool AddLayer(ModernTables& t, const ModernLayer& layer, int16_t* index) {
     return true;
   }
   if (t.LayerCount >= kMaxModernLayers) return false;
-  t.Layers[t.LayerCount] = layer;
+  t.Layers[static_cast<std::size_t>(t.LayerCount)] = layer;
   slot = static_cast<int16_t>(++t.LayerCount);
   *index = static_cast<int16_t>(t.LayerCount - 1);
   return true;
@@ -192,7 +192,7 @@ void TakeHeaderValue(Conversion& run, HeaderVar var) {
 
 // --- TABLES ---
 
-void CheckNameLength(Conversion& run, FieldValue&) {
+void CheckNameLength(Conversion& run, FieldValue&, void*) {
   if (run.reader.ValueLineLength > kMaxTextLength)
     ReportError(run, Error::NameTooLong, GroupLines(run));
 }
@@ -205,8 +205,8 @@ constexpr GroupField kTableFields[] = {{2, Take::Text, Need::Required}};
 // The line style of a layer's line type, resolved while its group is the
 // current one. BYLAYER and BYBLOCK mean nothing on a layer and give layer
 // "0"'s style.
-void ResolveLayerLineStyle(Conversion& run, FieldValue& value) {
-  CheckNameLength(run, value);
+void ResolveLayerLineStyle(Conversion& run, FieldValue& value, void*) {
+  CheckNameLength(run, value, nullptr);
   const GroupReader& r = run.reader;
   const std::string_view name{r.ValueLine, static_cast<std::size_t>(r.ValueLineLength)};
   if (SameName(name, "BYLAYER") || SameName(name, "BYBLOCK"))
@@ -222,7 +222,7 @@ constexpr GroupField kLayerFields[] = {{2, Take::Line, Need::Required, CheckName
                                        {6, Take::Present, Need::Optional, ResolveLayerLineStyle},
                                        {370, Take::Int}};
 
-void CountPatternElement(Conversion& run, FieldValue& value) {
+void CountPatternElement(Conversion& run, FieldValue& value, void*) {
   DashPattern& p = Modern(run).Pattern;
   if (value.number > 0.0) ++p.Dashes;
   if (value.number == 0.0) ++p.Dots;
@@ -280,7 +280,7 @@ void ReadLineTypeEntry(Conversion& run) {
   const std::string_view name = g.text.View();
   int16_t& slot = SlotOf(t.LineTypeSlots.get(), kLineTypeSlots, t.LineTypes.get(), name);
   if (slot != 0 || t.LineTypeCount >= kMaxLineTypes) return;
-  ModernLineType& e = t.LineTypes[t.LineTypeCount];
+  ModernLineType& e = t.LineTypes[static_cast<std::size_t>(t.LineTypeCount)];
   SetName(e, name);
   e.LineStyle = PatternLineStyle(t.Pattern);
   slot = static_cast<int16_t>(++t.LineTypeCount);
@@ -337,7 +337,7 @@ int16_t FindModernLayer(Conversion& run, std::string_view name) {
 
 const ModernLayer& ModernLayerAt(const Conversion& run, int16_t index) {
   const ModernTables& t = *run.modern;
-  return t.Layers[index >= 0 && index < t.LayerCount ? index : 0];
+  return t.Layers[index >= 0 && index < t.LayerCount ? static_cast<std::size_t>(index) : 0];
 }
 
 int16_t ModernLineStyle(const Conversion& run, std::string_view name) {
@@ -346,7 +346,7 @@ int16_t ModernLineStyle(const Conversion& run, std::string_view name) {
   const ModernTables& t = *run.modern;
   uint32_t i = NameHash(name) & static_cast<uint32_t>(kLineTypeSlots - 1);
   for (int16_t slot; (slot = t.LineTypeSlots[i]) != 0; i = (i + 1) & (kLineTypeSlots - 1)) {
-    const ModernLineType& e = t.LineTypes[slot - 1];
+    const ModernLineType& e = t.LineTypes[static_cast<std::size_t>(slot - 1)];
     if (SameName({e.Name, e.NameLength}, name)) return e.LineStyle;
   }
   return 5;

@@ -60,7 +60,7 @@ std::tm ConversionTime() {
 void WriteHeader(Conversion& run) {
   char date[kHeaderTextSize];
   FormatDateText(ConversionTime(), date, sizeof date);
-  StartZrg(run.writer, run.paths.DrawingName, date);
+  StartZrg(run.writer, run.paths.DrawingName.c_str(), date);
   run.output.RecordCount = 0;
   run.output.ObjectCounter = 0;
 }
@@ -91,11 +91,12 @@ void FlushOutput(Conversion& run) {
 
 void RewriteHeader(Conversion& run) {
   FinishHeader(run.writer, run.output.ObjectCounter);
-  FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath);
+  FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath.c_str());
   if (f == kNoFile || f < 0) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.output.OutputHandle = f;
   const long written = run.files.Write(f, run.writer.HeaderBuffer, kZrgHeaderSize);
-  if (written != static_cast<long>(kZrgHeaderSize)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
+  if (written != static_cast<long>(kZrgHeaderSize))
+    ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
   run.output.OutputHandle = kNoFile;
   if (!run.files.Close(f)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
 }

@@ -23,15 +23,16 @@ void ReportError(Conversion& run, Error error, At where, WhichFile file) {
     // Formatted whole, then cut to the 255 characters a message may have.
     char prefix[kTextBufferSize + 32];
     std::snprintf(prefix, sizeof prefix, "Error in entities of block\n'%s'",
-                  run.reader.CurrentBlockName);
+                  run.reader.CurrentBlockName.c_str());
     prefix[kMaxTextLength] = '\0';
     run.hooks.ShowMessage(prefix);
   }
 
   char message[kTextBufferSize];
-  FormatErrorMessage(error, where,
-                     file == WhichFile::Output ? run.paths.OutputPath : run.paths.InputPath,
-                     message, sizeof message);
+  FormatErrorMessage(
+      error, where,
+      (file == WhichFile::Output ? run.paths.OutputPath : run.paths.InputPath).c_str(), message,
+      sizeof message);
   run.hooks.ShowMessage(message);
   throw RunAborted{error};
 }

@@ -106,8 +106,8 @@ void KeepEntityFault(Conversion& run, Error error, At where) {
   f.lines = where;
   f.Entity[0] = '\0';
   CopyName(f.Block, sizeof f.Block,
-           run.reader.BlockDepth > 0 ? std::string_view(run.reader.CurrentBlockName) : "");
-  FormatErrorMessage(error, where, run.paths.InputPath, f.Message, sizeof f.Message);
+           run.reader.BlockDepth > 0 ? run.reader.CurrentBlockName.View() : std::string_view());
+  FormatErrorMessage(error, where, run.paths.InputPath.c_str(), f.Message, sizeof f.Message);
 }
 
 uint64_t SkippedCount(const RunReport& report) {

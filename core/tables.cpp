@@ -6,8 +6,8 @@
 
 #include "core/conversion.h"
 #include "core/dispatch.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "core/group_table.h"
 #include "core/layers.h"
 
@@ -45,30 +45,29 @@ void ReadTablesSection(Conversion& run) {
 
 namespace {
 
-void CheckLayerName(Conversion& run, FieldValue&) {
+void CheckLayerName(Conversion& run, FieldValue&, void*) {
   if (run.reader.GroupValueLength > kMaxLayerName)
     ReportError(run, Error::NameTooLong, GroupLines(run));
 }
 
 // The colour is refused on its own line at once; it is resolved when the
 // layer is complete, with the same result.
-void CheckLayerColor(Conversion& run, FieldValue& value) {
+void CheckLayerColor(Conversion& run, FieldValue& value, void*) {
   const int16_t colour = value.integer;
   if (colour != 0 && (colour < -255 || colour > 255))
     ReportError(run, Error::IllegalLayerColor, Line(value.line));
 }
 
 // The line style, resolved while the name is the current value.
-void ResolveLayerLineType(Conversion& run, FieldValue& value) {
+void ResolveLayerLineType(Conversion& run, FieldValue& value, void*) {
   value.integer = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
 }
 
 // Name, flags, colour and line type are all required.
-constexpr GroupField kLayerFields[] = {
-    {2, Take::Text, Need::Required, CheckLayerName},
-    {70, Take::Present, Need::Required},
-    {62, Take::Int, Need::Required, CheckLayerColor},
-    {6, Take::Present, Need::Required, ResolveLayerLineType}};
+constexpr GroupField kLayerFields[] = {{2, Take::Text, Need::Required, CheckLayerName},
+                                       {70, Take::Present, Need::Required},
+                                       {62, Take::Int, Need::Required, CheckLayerColor},
+                                       {6, Take::Present, Need::Required, ResolveLayerLineType}};
 
 }  // namespace
 
@@ -79,11 +78,13 @@ void ReadLayerTable(Conversion& run) {
   ReadGroup(run);
   ParseInt(run);
   if (r.GroupCode != 70) ReportError(run, Error::IncorrectGroup, GroupLines(run));
-  if (r.IntValue < 1 || r.IntValue > kMaxLayers) ReportError(run, Error::IllegalLayerCount, GroupLines(run));
+  if (r.IntValue < 1 || r.IntValue > kMaxLayers)
+    ReportError(run, Error::IllegalLayerCount, GroupLines(run));
 
   ReadGroup(run);
   LookupKeyword(run);
-  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  if (r.GroupCode != 0 || r.KeywordIndex != KwLAYER)
+    ReportError(run, Error::IncorrectGroup, GroupLines(run));
 
   int next = 1;
   for (;;) {

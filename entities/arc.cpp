@@ -14,10 +14,11 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kArcFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {40, Take::Length, Need::Required}, {50, Take::Angle, Need::Required},
-    {51, Take::Angle, Need::Required}};
+constexpr GroupField kArcFields[] = {{10, Take::Length, Need::Required},
+                                     {20, Take::Length, Need::Required},
+                                     {40, Take::Length, Need::Required},
+                                     {50, Take::Angle, Need::Required},
+                                     {51, Take::Angle, Need::Required}};
 
 }  // namespace
 

@@ -11,9 +11,10 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kLineFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required}};
+constexpr GroupField kLineFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {11, Take::Length, Need::Required},
+                                      {21, Take::Length, Need::Required}};
 // A POINT's 11 and 21, if any, are not its own.
 constexpr GroupField kPointFields[] = {{10, Take::Length, Need::Required},
                                        {20, Take::Length, Need::Required}};

@@ -33,7 +33,7 @@ struct VertexRecord {
 // The header: 66 (vertices follow) is required and must be 1; of the flags
 // only the closed bit counts, so 3D polylines and meshes are read as plane
 // polylines.
-void RequireVerticesFollow(Conversion& run, FieldValue& value) {
+void RequireVerticesFollow(Conversion& run, FieldValue& value, void*) {
   if (value.integer != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, RequireVerticesFollow},
@@ -43,16 +43,23 @@ constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, Requir
 
 // The groups a VERTEX accepts once each: 8, 10 and 20 are required; from
 // 30 on they are not used, nor is a vertex's own layer.
-constexpr GroupField kVertexFields[] = {
-    {8, Take::Present, Need::Required}, {10, Take::Length, Need::Required},
-    {20, Take::Length, Need::Required}, {40, Take::Length},
-    {41, Take::Length},                 {42, Take::Double},
-    {30, Take::Present},                {70, Take::Present},
-    {50, Take::Present},                {6, Take::Present},
-    {62, Take::Present},                {38, Take::Present},
-    {39, Take::Present},                {210, Take::Present},
-    {220, Take::Present},               {230, Take::Present},
-    {5, Take::Present}};
+constexpr GroupField kVertexFields[] = {{8, Take::Present, Need::Required},
+                                        {10, Take::Length, Need::Required},
+                                        {20, Take::Length, Need::Required},
+                                        {40, Take::Length},
+                                        {41, Take::Length},
+                                        {42, Take::Double},
+                                        {30, Take::Present},
+                                        {70, Take::Present},
+                                        {50, Take::Present},
+                                        {6, Take::Present},
+                                        {62, Take::Present},
+                                        {38, Take::Present},
+                                        {39, Take::Present},
+                                        {210, Take::Present},
+                                        {220, Take::Present},
+                                        {230, Take::Present},
+                                        {5, Take::Present}};
 
 // Reads the groups of the VERTEX whose code 0 group has just been read, up to
 // and including the next code 0 group. True when that group is another
@@ -93,8 +100,8 @@ void WriteBulgeSegment(Conversion& run, Point from, Point to, double bulge) {
   // out as 15.874687499999999, and the angles with it), a library's hypot
   // differs between library versions, and extended precision cannot
   // overflow for any double coordinate.
-  const long double rx = from.x - m.x;
-  const long double ry = from.y - m.y;
+  const long double rx = static_cast<long double>(from.x - m.x);
+  const long double ry = static_cast<long double>(from.y - m.y);
   const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};

@@ -156,14 +156,14 @@ void ConvertMesh(Conversion& run, const Polyline& p, int16_t flags, int m, int n
     more = ReadVertex(run, v);
     if ((v.flags & kSplineFrameVertex) || k >= total) continue;
     const long i = k / n;
-    const int j = static_cast<int>(k % n);
+    const std::size_t j = static_cast<std::size_t>(k % n);
     const Point at = v.at;
     if (j > 0) WriteEdge(run, p, {previousInRow.x, previousInRow.y}, at);
     if (i > 0) WriteEdge(run, p, {s.PreviousRow[j].x, s.PreviousRow[j].y}, at);
     if (j == 0) rowStart = {at.x, at.y};
     if (i == 0) s.FirstRow[j] = {at.x, at.y};
     // Closing edges of a grid two wide would run along the edges it has.
-    if ((flags & kClosedN) && n > 2 && j == n - 1) WriteEdge(run, p, at, {rowStart.x, rowStart.y});
+    if ((flags & kClosedN) && n > 2 && j == static_cast<std::size_t>(n - 1)) WriteEdge(run, p, at, {rowStart.x, rowStart.y});
     if ((flags & kClosed) && m > 2 && i == m - 1)
       WriteEdge(run, p, at, {s.FirstRow[j].x, s.FirstRow[j].y});
     s.PreviousRow[j] = {at.x, at.y};
@@ -181,7 +181,7 @@ void ConvertPolyface(Conversion& run, const Polyline& p) {
     if (!(v.flags & kFaceVertex)) continue;
     if (v.flags & kMeshVertex) {
       if (count >= kMaxMeshVertices) ReportError(run, Error::IllegalValue, Line(v.line));
-      s.MeshVertices[count++] = {v.at.x, v.at.y};
+      s.MeshVertices[static_cast<std::size_t>(count++)] = {v.at.x, v.at.y};
       continue;
     }
     int16_t face[4];
@@ -198,8 +198,8 @@ void ConvertPolyface(Conversion& run, const Polyline& p) {
       const int16_t a = face[c];
       const int16_t b = face[(c + 1) % corners];
       if (a < 0) continue;  // an invisible edge
-      const MeshPoint& from = s.MeshVertices[a - 1];
-      const MeshPoint& to = s.MeshVertices[std::abs(b) - 1];
+      const MeshPoint& from = s.MeshVertices[static_cast<std::size_t>(a - 1)];
+      const MeshPoint& to = s.MeshVertices[static_cast<std::size_t>(std::abs(b) - 1)];
       WriteEdge(run, p, {from.x, from.y}, {to.x, to.y});
     }
   }

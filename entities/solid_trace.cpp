@@ -66,8 +66,12 @@ void ConvertFilledRecord(Conversion& run) {
 
 }  // namespace
 
-void ConvertSolid(Conversion& run) { ConvertFilledRecord(run); }
+void ConvertSolid(Conversion& run) {
+  ConvertFilledRecord(run);
+}
 
-void ConvertTrace(Conversion& run) { ConvertFilledRecord(run); }
+void ConvertTrace(Conversion& run) {
+  ConvertFilledRecord(run);
+}
 
 }  // namespace dz

@@ -25,11 +25,14 @@ constexpr int kPieceLength = static_cast<int>(kEntryTextLength);  // characters 
 
 // The insertion point, the height and the string are required; the string is
 // the whole value line, blanks included.
-constexpr GroupField kTextFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {40, Take::Length, Need::Required}, {1, Take::Line, Need::Required},
-    {50, Take::Angle},                  {51, Take::Angle},
-    {41, Take::Double},                 {71, Take::Int}};
+constexpr GroupField kTextFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {40, Take::Length, Need::Required},
+                                      {1, Take::Line, Need::Required},
+                                      {50, Take::Angle},
+                                      {51, Take::Angle},
+                                      {41, Take::Double},
+                                      {71, Take::Int}};
 
 constexpr unsigned char kDegree = 0xB0;
 constexpr unsigned char kDiameter = 0xD8;

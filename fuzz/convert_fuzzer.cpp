@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 #include "core/hooks.h"
 #include "platform/memfs/mem_files.h"
 #include "zrg/bytes.h"

@@ -9,6 +9,8 @@ inline constexpr double kTwoPi = 6.283185307179586;
 inline constexpr double kOneOver180 = 0.005555555555555556;
 
 // Multiplied in this order, π first: (degrees · π) · (1/180).
-constexpr double Radians(double degrees) { return (degrees * kPi) * kOneOver180; }
+constexpr double Radians(double degrees) {
+  return (degrees * kPi) * kOneOver180;
+}
 
 }  // namespace dz

@@ -5,7 +5,9 @@
 
 namespace dz {
 
-void SetIdentity(Transform& m) { m = Transform{}; }
+void SetIdentity(Transform& m) {
+  m = Transform{};
+}
 
 void Translate(Transform& m, double dx, double dy) {
   m.e += dx;

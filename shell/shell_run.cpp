@@ -1,8 +1,8 @@
 // The desktop program's conversion context.
 #include "shell/shell_run.h"
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 #include "platform/window.h"
 
 namespace dz {

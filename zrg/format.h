@@ -47,11 +47,11 @@ static_assert(header_field::End == kZrgHeaderSize);
 
 // Byte offsets of the record header's fields.
 namespace record_offset {
-inline constexpr std::size_t RecordReserved = 0;   // 12 bytes
-inline constexpr std::size_t RecordLength = 12;    // uint32
-inline constexpr std::size_t HeaderLength = 16;    // uint16
-inline constexpr std::size_t RecordBox = 18;       // 4 doubles
-inline constexpr std::size_t RecordReserved2 = 50; // 5 uint16
+inline constexpr std::size_t RecordReserved = 0;    // 12 bytes
+inline constexpr std::size_t RecordLength = 12;     // uint32
+inline constexpr std::size_t HeaderLength = 16;     // uint16
+inline constexpr std::size_t RecordBox = 18;        // 4 doubles
+inline constexpr std::size_t RecordReserved2 = 50;  // 5 uint16
 inline constexpr std::size_t ObjectKind = 60;
 inline constexpr std::size_t LayerIndex = 62;
 inline constexpr std::size_t ObjectNumber = 64;

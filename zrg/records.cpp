@@ -45,9 +45,13 @@ void SetRecordColor(RecordBuffer& record, uint32_t color) {
   record.Color3 = color;
 }
 
-void AddPoint(RecordBuffer& record, double x, double y) { AddPair(record, EntryPoint, x, y); }
+void AddPoint(RecordBuffer& record, double x, double y) {
+  AddPair(record, EntryPoint, x, y);
+}
 
-void AddParams(RecordBuffer& record, double a, double b) { AddPair(record, EntryParams, a, b); }
+void AddParams(RecordBuffer& record, double a, double b) {
+  AddPair(record, EntryParams, a, b);
+}
 
 void AddText(RecordBuffer& record, const char* text, std::size_t length) {
   RecordEntry& e = NextEntry(record, EntryText);

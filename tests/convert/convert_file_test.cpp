@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
-const std::vector<Group> kOneLine = {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}};
+const std::vector<Group> kOneLine = {{0, "LINE"}, {8, "0"},  {10, "0"},
+                                     {20, "0"},   {11, "1"}, {21, "0"}};
 
 TEST(SplitTargetPath, DirectoryAndDrawingName) {
   struct Case {
@@ -32,20 +34,22 @@ TEST(SplitTargetPath, DirectoryAndDrawingName) {
       {"", false, "", ""},
   };
   for (const Case& c : cases) {
-    char dir[256] = "unset", name[256] = "unset";
+    PathText dir, name;
+    dir.Assign("unset");
+    name.Assign("unset");
     EXPECT_EQ(SplitTargetPath(c.target, dir, name), c.ok) << c.target;
     if (c.ok) {
-      EXPECT_STREQ(dir, c.tempDir) << c.target;
-      EXPECT_STREQ(name, c.name) << c.target;
+      EXPECT_EQ(dir.View(), c.tempDir) << c.target;
+      EXPECT_EQ(name.View(), c.name) << c.target;
     }
   }
 }
 
 TEST(SplitTargetPath, LongNameIsCutTo63Characters) {
   std::string target = "/tmp/" + std::string(100, 'n') + ".zrg";
-  char dir[256], name[256];
-  ASSERT_TRUE(SplitTargetPath(target.c_str(), dir, name));
-  EXPECT_EQ(std::string(name), std::string(63, 'n'));
+  PathText dir, name;
+  ASSERT_TRUE(SplitTargetPath(target, dir, name));
+  EXPECT_EQ(name.View(), std::string(63, 'n'));
 }
 
 TEST(ConvertFile, TargetWithoutDirectoryIsError1AndTouchesNothing) {
@@ -95,7 +99,8 @@ TEST(ConvertFile, TargetThatIsTheSourceNeverTruncatesIt) {
   const std::string dxf = EntitiesOnly(kOneLine);
   WriteFile(dir.File("IN.DXF"), dxf);
   ::symlink("IN.DXF", dir.File("LINK.ZRG").c_str());
-  for (const std::string& target : {dir.File("IN.DXF"), dir.path() + "/./IN.DXF", dir.File("LINK.ZRG")}) {
+  for (const std::string& target :
+       {dir.File("IN.DXF"), dir.path() + "/./IN.DXF", dir.File("LINK.ZRG")}) {
     hooks.messages.clear();
     SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
     EXPECT_FALSE(ConvertFile(run)) << target;
@@ -106,7 +111,8 @@ TEST(ConvertFile, TargetThatIsTheSourceNeverTruncatesIt) {
 }
 
 TEST(ConvertFile, SectionOrder) {
-  const std::vector<Group> header = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"}};
+  const std::vector<Group> header = {
+      {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1009"}, {0, "ENDSEC"}};
   const std::vector<Group> tables = {{0, "SECTION"}, {2, "TABLES"}, {0, "ENDSEC"}};
   const std::vector<Group> blocks = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "ENDSEC"}};
   const std::vector<Group> entities = {{0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}};
@@ -124,22 +130,25 @@ TEST(ConvertFile, SectionOrder) {
       {"only ENTITIES", join({entities, eof}), ""},
       {"all four", join({header, tables, blocks, entities, eof}), ""},
       {"with comments between", join({{{999, "c"}}, header, {{999, "c"}}, entities, eof}), ""},
-      {"TABLES before HEADER", join({tables, header, entities, eof}), "Error 10:\nIncorrect group\nin lines 9-10"},
+      {"TABLES before HEADER", join({tables, header, entities, eof}),
+       "Error 10:\nIncorrect group\nin lines 9-10"},
       {"no ENTITIES", join({header, eof}), "Error 10:\nIncorrect group\nin lines 11-12"},
       {"unknown section", join({{{0, "SECTION"}, {2, "CLASSES"}, {0, "ENDSEC"}}, entities, eof}),
        "Error 10:\nIncorrect group\nin lines 3-4"},
       {"section after ENTITIES", join({entities, {{0, "SECTION"}, {2, "OBJECTS"}}, eof}),
        "Error 10:\nIncorrect group\nin lines 7-8"},
-      {"first group not SECTION", join({{{0, "LINE"}}, entities, eof}), "Error 10:\nIncorrect group\nin lines 1-2"},
+      {"first group not SECTION", join({{{0, "LINE"}}, entities, eof}),
+       "Error 10:\nIncorrect group\nin lines 1-2"},
       {"name not in group 2", join({{{0, "SECTION"}, {3, "ENTITIES"}, {0, "ENDSEC"}}, eof}),
        "Error 10:\nIncorrect group\nin lines 3-4"},
-      {"HEADER not closed by ENDSEC", join({{{0, "SECTION"}, {2, "HEADER"}, {0, "LINE"}}, entities, eof}),
+      {"HEADER not closed by ENDSEC",
+       join({{{0, "SECTION"}, {2, "HEADER"}, {0, "LINE"}}, entities, eof}),
        "Error 10:\nIncorrect group\nin lines 5-6"},
       {"nothing after HEADER", join({header}), "Error 7:\nUnexpected end of input file"},
       {"empty file", "", "Error 7:\nUnexpected end of input file"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
+    RunResult r = Convert(c.dxf);
     if (*c.message == '\0') {
       EXPECT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
       EXPECT_EQ(r.zrg.size(), 796u) << c.what;
@@ -178,11 +187,8 @@ TEST(ConvertFile, AFailedRunDoesNotChangeTheNext) {
 }
 
 TEST(ConvertFile, ErrorAfterTheHeaderRemovesTheOutput) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}}));
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.messages, std::vector<std::string>{"Error 5:\nNot a double value\nin line 10"});
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_TRUE(r.leftOver.empty());
+  EXPECT_REPORT(Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}})),
+                "Error 5:\nNot a double value\nin line 10");
 }
 
 TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {
@@ -204,19 +210,9 @@ namespace dz::test {
 namespace {
 
 // The system's files, except that reading throws as an allocation would.
-class ThrowingReads final : public FileService {
+class ThrowingReads final : public ForwardingFiles {
  public:
-  FileHandle OpenRead(const char* p) override { return SystemFiles().OpenRead(p); }
-  FileHandle Create(const char* p) override { return SystemFiles().Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override { return SystemFiles().CreateNew(p, h); }
-  FileHandle OpenReadWrite(const char* p) override { return SystemFiles().OpenReadWrite(p); }
   long Read(FileHandle, void*, std::size_t) override { throw std::bad_alloc(); }
-  long Write(FileHandle f, const void* b, std::size_t n) override { return SystemFiles().Write(f, b, n); }
-  bool Rewind(FileHandle f) override { return SystemFiles().Rewind(f); }
-  bool Close(FileHandle f) override { return SystemFiles().Close(f); }
-  bool Remove(const char* p) override { return SystemFiles().Remove(p); }
-  bool Exists(const char* p) override { return SystemFiles().Exists(p); }
-  bool SameFile(const char* a, const char* b) override { return SystemFiles().SameFile(a, b); }
 };
 
 TEST(ConvertFile, AnUnexpectedFailureStillLeavesNothingBehind) {
@@ -229,6 +225,24 @@ TEST(ConvertFile, AnUnexpectedFailureStillLeavesNothingBehind) {
   EXPECT_THROW(ConvertFile(run), std::bad_alloc);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"});
   EXPECT_EQ(hooks.cursor, "arrow");
+}
+
+// A second look at the conversion run: inputs that are not drawings.
+
+// A directory is no drawing that can be opened: Error 2 for the input, and
+// an existing target keeps its bytes.
+TEST(ConvertFile, DirectoryAsTheSourceIsError2AndLeavesTheTarget) {
+  ScratchDir dir;
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
+  const std::string source = dir.File("PLANS.DXF");
+  ASSERT_EQ(::mkdir(source.c_str(), 0755), 0);
+  WriteFile(dir.File("OUT.ZRG"), "precious");
+  SetRunPaths(run, source.c_str(), dir.File("OUT.ZRG").c_str());
+  EXPECT_FALSE(ConvertFile(run));
+  EXPECT_EQ(hooks.messages,
+            std::vector<std::string>{"Error 2:\nError opening file\n\"" + source + "\""});
+  EXPECT_EQ(ReadFile(dir.File("OUT.ZRG")), "precious");
 }
 
 }  // namespace

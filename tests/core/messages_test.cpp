@@ -17,30 +17,51 @@ TEST(ErrorMessages, EveryTextWithItsArguments) {
     const char* path;
     const char* text;
   } cases[] = {
-      {Error::IllegalCommandLine, {}, nullptr, "Error 1:\nIllegal command line\nparameters or filename"},
-      {Error::OpeningFile, {}, "C:\\IN\\PLAN.DXF", "Error 2:\nError opening file\n\"C:\\IN\\PLAN.DXF\""},
-      {Error::OpeningFile, {}, "C:\\OUT\\PLAN.ZRG", "Error 2:\nError opening file\n\"C:\\OUT\\PLAN.ZRG\""},
-      {Error::AccessingFile, {}, "C:\\OUT\\PLAN.ZRG", "Error 3:\nError accessing file\n\"C:\\OUT\\PLAN.ZRG\""},
+      {Error::IllegalCommandLine,
+       {},
+       nullptr,
+       "Error 1:\nIllegal command line\nparameters or filename"},
+      {Error::OpeningFile,
+       {},
+       "C:\\IN\\PLAN.DXF",
+       "Error 2:\nError opening file\n\"C:\\IN\\PLAN.DXF\""},
+      {Error::OpeningFile,
+       {},
+       "C:\\OUT\\PLAN.ZRG",
+       "Error 2:\nError opening file\n\"C:\\OUT\\PLAN.ZRG\""},
+      {Error::AccessingFile,
+       {},
+       "C:\\OUT\\PLAN.ZRG",
+       "Error 3:\nError accessing file\n\"C:\\OUT\\PLAN.ZRG\""},
       {Error::NotAnInteger, Line(31), nullptr, "Error 4:\nNot an integer value\nin line 31"},
       {Error::NotADouble, Line(31), nullptr, "Error 5:\nNot a double value\nin line 31"},
-      {Error::IllegalLayerCount, Line(31), nullptr, "Error 6:\nIllegal number of layers\nin line 31"},
+      {Error::IllegalLayerCount, Line(31), nullptr,
+       "Error 6:\nIllegal number of layers\nin line 31"},
       {Error::UnexpectedEnd, {}, nullptr, "Error 7:\nUnexpected end of input file"},
       {Error::LineTooLong, Line(32), nullptr, "Error 8:\nLine 32 of input file\nis too long"},
-      {Error::SyntaxError, Lines(30, 31), nullptr, "Error 9:\nSyntax error in line\n30 of input file"},
+      {Error::SyntaxError, Lines(30, 31), nullptr,
+       "Error 9:\nSyntax error in line\n30 of input file"},
       {Error::IncorrectGroup, Lines(30, 31), nullptr, "Error 10:\nIncorrect group\nin lines 30-31"},
       {Error::IllegalTableName, Line(31), nullptr, "Error 11:\nIllegal table name\nin line 31"},
       {Error::IllegalLayerColor, Line(31), nullptr, "Error 12:\nIllegal layer color\nin line 31"},
-      {Error::GroupTwice, Lines(11, 30), nullptr, "Error 13:\nGroup appears twice\nat lines 11 and 30"},
+      {Error::GroupTwice, Lines(11, 30), nullptr,
+       "Error 13:\nGroup appears twice\nat lines 11 and 30"},
       {Error::NameTooLong, Line(31), nullptr, "Error 14:\nName too long in line 31"},
-      {Error::OpeningTemporaryFile, Line(31), nullptr, "Error 15:\nError opening temporary file 31\n"},
+      {Error::OpeningTemporaryFile, Line(31), nullptr,
+       "Error 15:\nError opening temporary file 31\n"},
       {Error::AccessingTemporaryFile, {}, nullptr, "Error 16:\nError accessing temporary file "},
-      {Error::IncompleteLayer, Lines(12, 29), nullptr, "Error 17:\nIncomplete layer definition\nin lines 12-29"},
-      {Error::IncompleteBlock, Lines(12, 29), nullptr, "Error 18:\nIncomplete block definition\nin lines 12-29"},
-      {Error::IncompleteEntity, Lines(12, 29), nullptr, "Error 19:\nIncomplete entity definition\nin lines 12-29"},
+      {Error::IncompleteLayer, Lines(12, 29), nullptr,
+       "Error 17:\nIncomplete layer definition\nin lines 12-29"},
+      {Error::IncompleteBlock, Lines(12, 29), nullptr,
+       "Error 18:\nIncomplete block definition\nin lines 12-29"},
+      {Error::IncompleteEntity, Lines(12, 29), nullptr,
+       "Error 19:\nIncomplete entity definition\nin lines 12-29"},
       {Error::UnknownLayer, Line(31), nullptr, "Error 20:\nUnknown layer name\nin line 31"},
       {Error::IllegalValue, Line(31), nullptr, "Error 21:\nIllegal value in line 31"},
-      {Error::StringTooLong, Line(31), nullptr, "Error 22:\nString longer than 240 characters\nin line 31"},
-      {Error::NestingTooDeep, Line(31), nullptr, "Error 23:\nBlock nesting depth too great\nin line 31"},
+      {Error::StringTooLong, Line(31), nullptr,
+       "Error 22:\nString longer than 240 characters\nin line 31"},
+      {Error::NestingTooDeep, Line(31), nullptr,
+       "Error 23:\nBlock nesting depth too great\nin line 31"},
   };
   for (const Case& c : cases) {
     char out[256];
@@ -76,7 +97,7 @@ TEST(ReportError, InsideABlockTheBlockIsNamedFirst) {
   RecordingHooks hooks;
   Conversion run(hooks, SystemFiles());
   run.reader.BlockDepth = 2;
-  std::strcpy(run.reader.CurrentBlockName, "DOOR");
+  run.reader.CurrentBlockName.Assign("DOOR");
   EXPECT_THROW(ReportError(run, Error::NotADouble, Line(3)), RunAborted);
   ASSERT_EQ(hooks.messages.size(), 2u);
   EXPECT_EQ(hooks.messages[0], "Error in entities of block\n'DOOR'");

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/conversion.h"
-#include "core/group_reader.h"
 #include "core/errors.h"
+#include "core/group_reader.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -60,11 +60,12 @@ std::vector<std::string> ReadAll(const std::string& text, std::size_t piece) {
       ReadGroup(run);
       LookupKeyword(run);
       const GroupReader& r = run.reader;
-      groups.push_back(
-          std::to_string(r.GroupCode) + "|" + std::string(r.CodeLine, r.CodeLineLength) + "|" +
-          std::string(r.ValueLine, r.ValueLineLength) + "|" + r.GroupValue + "|" +
-          std::to_string(r.KeywordIndex) + "|" + std::to_string(r.LineCount) + "|" +
-          std::to_string(std::strlen(r.CodeLine)) + "|" + std::to_string(std::strlen(r.ValueLine)));
+      groups.push_back(std::to_string(r.GroupCode) + "|" +
+                       std::string(r.CodeLine, static_cast<std::size_t>(r.CodeLineLength)) + "|" +
+                       std::string(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength)) + "|" +
+                       r.GroupValue + "|" + std::to_string(r.KeywordIndex) + "|" +
+                       std::to_string(r.LineCount) + "|" + std::to_string(std::strlen(r.CodeLine)) +
+                       "|" + std::to_string(std::strlen(r.ValueLine)));
     }
   } catch (const RunAborted& e) {
     groups.push_back("error " + std::to_string(static_cast<int>(e.error)) + " " +

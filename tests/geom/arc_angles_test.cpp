@@ -1,4 +1,3 @@
-#include "geom/angles.h"
 #include "geom/arc_angles.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <cstdint>
 
 #include "core/limits.h"
+#include "geom/angles.h"
 #include "geom/transform.h"
 
 namespace dz {

@@ -251,7 +251,7 @@ TEST(ArcFromBulge, SameCentreAndRadiusAsThePolylineRecords) {
                                  {0, "SEQEND"}});
     cases.push_back(c);
   }
-  const test::ConversionResult r = test::ConvertText(test::EntitiesOnly(groups));
+  const test::RunResult r = test::Convert(test::EntitiesOnly(groups));
   ASSERT_TRUE(r.ok);
   const std::vector<std::string> records = test::Records(r.zrg);
   ASSERT_EQ(records.size(), cases.size());

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "support/test_support.h"
 #include "geom/transform.h"
+#include "support/test_support.h"
 
 namespace dz::test {
 
@@ -39,6 +39,12 @@ std::string RecordBytes(const RecordFields& fields, const std::vector<PairEntry>
 // current transformation.
 std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
                                         const Transform& transform);
+
+// An arc record whose five points are the given untransformed points
+// (centre, the two axis points, start and end) mapped by t, and whose
+// parameter angles are start and end.
+void ExpectMappedArc(const std::string& record, const Point (&plain)[5], const Transform& t,
+                     double start, double end);
 
 // Empty when equal, otherwise the first differing offset with the bytes
 // around it in hex.

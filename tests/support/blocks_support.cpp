@@ -1,80 +1,10 @@
 #include "support/blocks_support.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "convert/convert_file.h"
-#include "platform/files/files.h"
-
 namespace dz::test {
-namespace {
-
-bool IsBlockFile(const char* path) {
-  const std::size_t n = std::strlen(path);
-  return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
-}
-
-// The system's files, with a copy of each file taken just before it is
-// removed, and the failures of block files asked for.
-class CopyOnRemoveFiles : public FileService {
- public:
-  CopyOnRemoveFiles(FileService& base, const BlockFaults& faults) : base_(base), faults_(faults) {}
-  FileHandle OpenRead(const char* p) override {
-    FileHandle h = base_.OpenRead(p);
-    if (h >= 0 && IsBlockFile(p)) read_.push_back(h);
-    return h;
-  }
-  FileHandle Create(const char* p) override { return base_.Create(p); }
-  CreateStatus CreateNew(const char* p, FileHandle* h) override {
-    CreateStatus s = base_.CreateNew(p, h);
-    if (s == CreateStatus::Created && IsBlockFile(p)) written_.push_back(*h);
-    return s;
-  }
-  FileHandle OpenReadWrite(const char* p) override { return base_.OpenReadWrite(p); }
-  long Read(FileHandle f, void* b, std::size_t n) override { return base_.Read(f, b, n); }
-  long Write(FileHandle f, const void* b, std::size_t n) override {
-    if (faults_.shortWrite && Holds(written_, f) && n > 0) return base_.Write(f, b, n - 1);
-    return base_.Write(f, b, n);
-  }
-  // A failed close still releases the descriptor, as on POSIX.
-  bool Rewind(FileHandle f) override { return base_.Rewind(f); }
-  bool Close(FileHandle f) override {
-    const bool failWritten = faults_.failCloseWritten && Holds(written_, f);
-    const bool failRead = faults_.failCloseRead && Holds(read_, f);
-    Forget(written_, f);
-    Forget(read_, f);
-    const bool closed = base_.Close(f);
-    return closed && !failWritten && !failRead;
-  }
-  bool Remove(const char* p) override {
-    std::string path = p;
-    std::string name = path.substr(path.find_last_of('/') + 1);
-    if (FileExists(path)) removed[name] = ReadFile(path);
-    return base_.Remove(p);
-  }
-  bool Exists(const char* p) override { return base_.Exists(p); }
-  bool SameFile(const char* a, const char* b) override { return base_.SameFile(a, b); }
-
-  std::map<std::string, std::string> removed;
-
- private:
-  static bool Holds(const std::vector<FileHandle>& v, FileHandle f) {
-    return std::find(v.begin(), v.end(), f) != v.end();
-  }
-  static void Forget(std::vector<FileHandle>& v, FileHandle f) {
-    v.erase(std::remove(v.begin(), v.end(), f), v.end());
-  }
-
-  FileService& base_;
-  BlockFaults faults_;
-  std::vector<FileHandle> written_;  // open block files created by the run
-  std::vector<FileHandle> read_;     // open block files opened for reading
-};
-
-}  // namespace
 
 std::vector<Group> Block(const std::string& name, const std::string& baseX,
                          const std::string& baseY, const std::vector<Group>& entities) {
@@ -125,49 +55,13 @@ std::string BlocksAndEntities(const std::vector<std::vector<Group>>& blocks,
   return Dxf(all);
 }
 
-int OpenDescriptorCount() {
-  int n = 0;
-  if (DIR* d = ::opendir("/proc/self/fd")) {
-    while (dirent* e = ::readdir(d))
-      if (e->d_name[0] != '.') ++n;
-    ::closedir(d);
-  }
-  return n;
-}
-
-BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
-                            const BlockFaults& faults) {
-  const std::string source = dir.File("IN.DXF");
-  const std::string target = dir.File("OUT.ZRG");
-  WriteFile(source, dxf);
-  const std::vector<std::string> before = dir.List();
-  RecordingHooks hooks;
-  CopyOnRemoveFiles files(SystemFiles(), faults);
-  auto run = std::make_unique<Conversion>(hooks, files);
-  SetRunPaths(*run, source.c_str(), target.c_str());
-  BlockRunResult result;
-  result.ok = ConvertFile(*run);
-  result.openFilesAfter = OpenDescriptorCount();
-  result.messages = hooks.messages;
-  if (FileExists(target)) result.zrg = ReadFile(target);
-  for (const std::string& name : dir.List())
-    if (name != "OUT.ZRG" && std::find(before.begin(), before.end(), name) == before.end())
-      result.leftOver.push_back(name);
-  result.removed = files.removed;
-  return result;
-}
-
-BlockRunResult ConvertBlocks(const std::string& dxf) {
-  ScratchDir dir;
-  return ConvertInDir(dir, dxf);
-}
-
 std::vector<LineRecord> LineRecords(const std::string& zrg) {
   std::vector<LineRecord> lines;
-  for (const std::string& r : Records(zrg)) {
-    if (U16At(r, 60) != 1) continue;
-    lines.push_back({F64At(r, 92), F64At(r, 100), F64At(r, 110), F64At(r, 118), U32At(r, 64),
-                     U32At(r, 68), U16At(r, 86)});
+  const std::vector<uint8_t> bytes(zrg.begin(), zrg.end());
+  for (const ZrgRecord& r : ParseZrg(bytes).Records) {
+    if (r.ObjectKind != KindLine || r.Entries.size() < 2) continue;
+    lines.push_back({r.Entries[0].X, r.Entries[0].Y, r.Entries[1].X, r.Entries[1].Y, r.ObjectNumber,
+                     r.Color1, r.LineType});
   }
   return lines;
 }

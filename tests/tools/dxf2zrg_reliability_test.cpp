@@ -93,7 +93,7 @@ bool HasBlockFile(const ScratchDir& dir) {
 
 // True once block definitions are stored and expanded.
 bool BlocksWork() {
-  const auto r = ConvertText(
+  const auto r = Convert(
       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},   {8, "0"},        {2, "B"},      {70, "0"},
            {10, "0"},      {20, "0"},     {0, "POINT"},   {8, "0"},        {10, "0"},     {20, "0"},
            {0, "ENDBLK"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"},
@@ -145,8 +145,8 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                           return std::string(info.param == SIGINT ? "INT" : "TERM");
+                         [](const auto& signal) {
+                           return std::string(signal.param == SIGINT ? "INT" : "TERM");
                          });
 
 // Interrupted while converting a directory side by side: the files in

@@ -153,7 +153,7 @@ const std::vector<ViolationCase>& ViolationCases() {
        {{0, 864, "Color1 0x000000ff, Color2 0x000000ff and Color3 0x000000fe differ"}}},
       {"colour top byte",
        [](Bytes& b) {
-         for (std::size_t at : {864, 868, 872}) PutAt(b, at, 0x010000FF);
+         for (std::size_t at : {864u, 868u, 872u}) PutAt(b, at, 0x010000FF);
        },
        {{0, 864, "colour 0x010000ff has a non-zero top byte"}}},
       {"outline of a filled polygon",
@@ -226,7 +226,7 @@ const std::vector<ViolationCase>& ViolationCases() {
         {-1, 760, "ObjectCount is 3 but the last object number (at offset 1426) is 2"}}},
       {"count without numbers",
        [](Bytes& b) {
-         for (std::size_t at : {922 + 64, 1084 + 64, 1426 + 64}) PutAt(b, at, 0);
+         for (std::size_t at : {922u + 64, 1084u + 64, 1426u + 64}) PutAt(b, at, 0);
        },
        {{-1, 760, "ObjectCount is 3 but no record has an object number"}}},
       // Lengths and truncation.
@@ -352,7 +352,7 @@ TEST(ZrgReader, DamagedFilesStayInsideTheirBytes) {
   for (int round = 0; round < 2000; ++round) {
     Bytes bytes = valid;
     const std::size_t at = lengthFields[random() % 5];
-    PutU32(&bytes[at], round % 2 ? static_cast<uint32_t>(random()) : 90 + random() % 400);
+    PutU32(&bytes[at], static_cast<uint32_t>(round % 2 ? random() : 90 + random() % 400));
     for (int flips = static_cast<int>(random() % 4); flips > 0; --flips)
       bytes[random() % bytes.size()] = static_cast<uint8_t>(random());
     bytes.resize(bytes.size() - 1 - random() % 200);  // FileLength no longer fits
@@ -427,7 +427,7 @@ TEST(ZrgReader, ConvertedFilesAreValid) {
       ReadFile(DZ_SOURCE_DIR "/examples/sample.dxf"),
   };
   for (const std::string& dxf : drawings) {
-    const ConversionResult r = ConvertText(dxf);
+    const RunResult r = Convert(dxf);
     ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
     const std::vector<ZrgViolation> got = CheckZrg(AsBytes(r.zrg));
     EXPECT_TRUE(got.empty()) << Describe(got);

@@ -31,8 +31,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/conversion.h"
 #include "convert/convert_file.h"
+#include "core/conversion.h"
 
 namespace dz {
 namespace {
@@ -253,7 +253,7 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   c.hooks.Start(source);
   o.ok = ConvertFile(*c.run);
   c.hooks.Finish();
-  if (o.ok) c.files.Forget(c.run->paths.OutputPath);
+  if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
@@ -313,7 +313,10 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
 void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
                uint64_t maxRecords) {
   Converter c(created, false, maxRecords);
-  std::memcpy(c.run->paths.BlockDirOverride, blockDir.c_str(), blockDir.size() + 1);
+  // A private directory whose path is too long for a run is not used: the
+  // block files then go beside the targets, where names already taken are
+  // stepped over.
+  if (!c.run->paths.BlockDirOverride.Assign(blockDir)) c.run->paths.BlockDirOverride.Clear();
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
     const std::size_t g = batch.nextGroup.fetch_add(1);
@@ -353,17 +356,17 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     return 2;
   }
   std::vector<std::string> names;
-  DIR* dir = ::opendir(sourceDir.c_str());
-  if (!dir) {
+  DIR* listing = ::opendir(sourceDir.c_str());
+  if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
     return 1;
   }
-  while (dirent* e = ::readdir(dir)) {
+  while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
     if (HasDxfExtension(name) && IsRegularFile(JoinPath(sourceDir, name))) names.push_back(name);
   }
-  ::closedir(dir);
+  ::closedir(listing);
   std::sort(names.begin(), names.end());
 
   Batch batch;
