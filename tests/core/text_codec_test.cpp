@@ -10,30 +10,13 @@
 #include "support/entities_support.h"
 #include "support/process_support.h"
 #include "support/test_support.h"
+#include "support/text_support.h"
 
 namespace dz::test {
 namespace {
 
 constexpr TextCodec kUtf8{CodePage::Utf8};
 constexpr TextCodec k1252{CodePage::Ansi1252};
-
-std::string Utf8(std::u32string_view text) {
-  std::string s;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6)), s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12)), s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18)), s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
-}
 
 // Decodes from a heap copy of exactly the input's size, so that the sanitizer
 // build catches any read past the end.
@@ -49,7 +32,7 @@ Decoded Decode(const TextCodec& codec, std::string_view bytes, std::size_t room 
   const std::string_view exact(copy.get(), bytes.size());
   std::vector<char32_t> out(room);
   const DecodeResult r = escapes ? DecodeValue(codec, exact, out) : DecodeBytes(codec, exact, out);
-  return {Utf8({out.data(), r.Length}), r};
+  return {Utf8Of({out.data(), r.Length}), r};
 }
 
 TEST(TextCodec, CodePageNames) {
@@ -279,7 +262,7 @@ TEST(TextCodec, TextStringCodes) {
     std::vector<char32_t> text(c.raw.size());
     const DecodeResult r = DecodeBytes(kUtf8, c.raw, text);
     const std::size_t n = DecodeTextString({c.page}, {text.data(), r.Length});
-    EXPECT_EQ(Utf8({text.data(), n}), c.expected);
+    EXPECT_EQ(Utf8Of({text.data(), n}), c.expected);
   }
 }
 

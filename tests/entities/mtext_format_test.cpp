@@ -13,29 +13,12 @@
 #include "support/entities_support.h"
 #include "support/process_support.h"
 #include "support/test_support.h"
+#include "support/text_support.h"
 
 namespace dz::test {
 namespace {
 
 constexpr TextCodec kUtf8{CodePage::Utf8};
-
-std::string Utf8(std::u32string_view text) {
-  std::string s;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6)), s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12)), s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18)), s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
-}
 
 struct Formatted {
   std::string text;  // UTF-8, lines joined with '\n'
@@ -50,7 +33,7 @@ Formatted Format(const std::vector<std::string_view>& chunks, const TextCodec& c
   MtextFormat f(out);
   for (std::string_view chunk : chunks) f.Feed(codec, chunk);
   f.Finish();
-  return {Utf8({f.Text().data(), f.Text().size()}), f.LineCount(), f.Truncated(), f.Invalid()};
+  return {Utf8Of({f.Text().data(), f.Text().size()}), f.LineCount(), f.Truncated(), f.Invalid()};
 }
 
 std::vector<std::string> SplitLines(const Formatted& f) {
