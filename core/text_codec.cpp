@@ -84,115 +84,81 @@ const std::array<char16_t, 128>& NumberedTable(CodePage p) {
   return kSingleBytePages[static_cast<std::size_t>(IsSingleBytePage(p) ? p : CodePage::Ansi1252)];
 }
 
-// Bytes below 0x80 are copied as they are. Returns the new input position.
-std::size_t CopyAsciiRun(const unsigned char* in, std::size_t i, std::size_t n, char32_t* out,
-                         std::size_t& k, std::size_t room) {
-  while (i < n && k < room && in[i] < 0x80) out[k++] = in[i++];
-  return i;
-}
+// One character that starts with a byte of 0x80 or above: its code point,
+// the bytes it takes (0: cut off by the end of a chunk, for the next one) and
+// whether it is U+FFFD for bytes that are no character.
+struct CharStep {
+  std::size_t Bytes;
+  char32_t C;
+  bool Invalid;
+};
 
-DecodeResult DecodeUtf8(const unsigned char* in, std::size_t n, std::span<char32_t> out,
-                        bool endOfValue) {
+// The loop every encoding shares: runs of bytes below 0x80 are copied as
+// they are; decodeOne takes each other character.
+template <class DecodeOne>
+DecodeResult DecodeLoop(std::string_view bytes, std::span<char32_t> out, DecodeOne decodeOne) {
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size(), room = out.size();
   DecodeResult r;
   std::size_t i = 0, k = 0;
-  const std::size_t room = out.size();
   while (i < n) {
-    i = CopyAsciiRun(in, i, n, out.data(), k, room);
+    while (i < n && k < room && in[i] < 0x80) out[k++] = in[i++];
     if (i == n) break;
     if (k == room) {
       r.Truncated = true;
       break;
     }
-    const unsigned char b = in[i];
-    std::size_t need = 0;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    char32_t c = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1, c = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2, c = b & 0x0F;
-      if (b == 0xE0) lo = 0xA0;  // no overlong forms
-      if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3, c = b & 0x07;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    }
-    if (need == 0) {  // a continuation byte or a byte that never starts a character
-      out[k++] = kReplacementChar, ++r.Invalid, ++i;
-      continue;
-    }
-    std::size_t j = 1;
-    for (; j <= need; ++j) {
-      if (i + j >= n) break;
-      const unsigned char t = in[i + j];
-      if (t < (j == 1 ? lo : 0x80) || t > (j == 1 ? hi : 0xBF)) break;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (j > need) {
-      out[k++] = c;
-      i += need + 1;
-    } else if (i + j >= n && !endOfValue) {
-      break;  // the rest comes with the next chunk
-    } else {  // the longest valid start of a sequence is one U+FFFD
-      out[k++] = kReplacementChar, ++r.Invalid;
-      i += j;
-    }
+    const CharStep step = decodeOne(in, i, n);
+    if (step.Bytes == 0) break;
+    out[k++] = step.C;
+    i += step.Bytes;
+    r.Invalid += step.Invalid ? 1 : 0;
   }
   r.Length = k;
   r.Consumed = i;
   return r;
 }
 
-DecodeResult DecodeSingleByte(const unsigned char* in, std::size_t n, std::span<char32_t> out,
-                              const std::array<char16_t, 128>& high) {
-  DecodeResult r;
-  std::size_t i = 0, k = 0;
-  const std::size_t room = out.size();
-  while (i < n) {
-    i = CopyAsciiRun(in, i, n, out.data(), k, room);
-    if (i == n) break;
-    if (k == room) {
-      r.Truncated = true;
-      break;
-    }
-    const char32_t c = high[in[i++] - 0x80];
-    if (c == kReplacementChar) ++r.Invalid;
-    out[k++] = c;
+CharStep Utf8Char(const unsigned char* in, std::size_t i, std::size_t n, bool endOfValue) {
+  const unsigned char b = in[i];
+  std::size_t need = 0;
+  unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+  char32_t c = 0;
+  if (b >= 0xC2 && b <= 0xDF) {
+    need = 1, c = b & 0x1F;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    need = 2, c = b & 0x0F;
+    if (b == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    need = 3, c = b & 0x07;
+    if (b == 0xF0) lo = 0x90;
+    if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
   }
-  r.Length = k;
-  r.Consumed = i;
-  return r;
+  if (need == 0) return {1, kReplacementChar, true};  // a continuation byte, or never a first byte
+  std::size_t j = 1;
+  for (; j <= need && i + j < n; ++j) {
+    const unsigned char t = in[i + j];
+    if (t < (j == 1 ? lo : 0x80) || t > (j == 1 ? hi : 0xBF)) break;
+    c = (c << 6) | (t & 0x3F);
+  }
+  if (j > need) return {need + 1, c, false};
+  if (i + j == n && !endOfValue) return {0, 0, false};
+  return {j, kReplacementChar, true};  // the longest valid start of a sequence is one U+FFFD
 }
 
-DecodeResult DecodeDoubleByte(const unsigned char* in, std::size_t n, std::span<char32_t> out,
-                              const DoubleBytePage& page, bool endOfValue) {
-  DecodeResult r;
-  std::size_t i = 0, k = 0;
-  const std::size_t room = out.size();
-  while (i < n) {
-    i = CopyAsciiRun(in, i, n, out.data(), k, room);
-    if (i == n) break;
-    if (k == room) {
-      r.Truncated = true;
-      break;
-    }
-    const unsigned char b = in[i];
-    if (!HasBit(page.Lead, b)) {
-      const char32_t c = page.High[b - 0x80];
-      if (c == kReplacementChar) ++r.Invalid;
-      out[k++] = c, ++i;
-    } else if (i + 1 == n && !endOfValue) {
-      break;
-    } else if (i + 1 < n && HasBit(page.Trail, in[i + 1])) {
-      out[k++] = kReplacementChar, i += 2;  // a character of the page: kept as one unmappable
-    } else {
-      out[k++] = kReplacementChar, ++r.Invalid, ++i;  // a lead byte without its trail byte
-    }
+CharStep DoubleByteChar(const unsigned char* in, std::size_t i, std::size_t n,
+                        const DoubleBytePage& page, bool endOfValue) {
+  const unsigned char b = in[i];
+  if (!HasBit(page.Lead, b)) {
+    const char32_t c = page.High[b - 0x80];
+    return {1, c, c == kReplacementChar};
   }
-  r.Length = k;
-  r.Consumed = i;
-  return r;
+  if (i + 1 == n && !endOfValue) return {0, 0, false};
+  // A pair is a character of the page, kept as one unmappable; a lead byte
+  // without its trail byte is no character.
+  if (i + 1 < n && HasBit(page.Trail, in[i + 1])) return {2, kReplacementChar, false};
+  return {1, kReplacementChar, true};
 }
 
 }  // namespace
@@ -237,14 +203,24 @@ TextCodec MakeTextCodec(std::string_view acadver, std::string_view dwgCodePage) 
 
 DecodeResult DecodeBytes(const TextCodec& codec, std::string_view bytes, std::span<char32_t> out,
                          bool endOfValue) {
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  if (codec.Page == CodePage::Utf8) return DecodeUtf8(in, bytes.size(), out, endOfValue);
-  if (IsSingleBytePage(codec.Page))
-    return DecodeSingleByte(in, bytes.size(), out,
-                            kSingleBytePages[static_cast<std::size_t>(codec.Page)]);
-  return DecodeDoubleByte(
-      in, bytes.size(), out,
-      kDoubleBytePages[static_cast<std::size_t>(codec.Page) - kSingleBytePageCount], endOfValue);
+  if (codec.Page == CodePage::Utf8) {
+    return DecodeLoop(bytes, out,
+                      [endOfValue](const unsigned char* in, std::size_t i, std::size_t n) {
+                        return Utf8Char(in, i, n, endOfValue);
+                      });
+  }
+  if (IsSingleBytePage(codec.Page)) {
+    const auto& high = kSingleBytePages[static_cast<std::size_t>(codec.Page)];
+    return DecodeLoop(bytes, out, [&high](const unsigned char* in, std::size_t i, std::size_t) {
+      const char32_t c = high[in[i] - 0x80];
+      return CharStep{1, c, c == kReplacementChar};
+    });
+  }
+  const auto& page = kDoubleBytePages[static_cast<std::size_t>(codec.Page) - kSingleBytePageCount];
+  return DecodeLoop(bytes, out,
+                    [&page, endOfValue](const unsigned char* in, std::size_t i, std::size_t n) {
+                      return DoubleByteChar(in, i, n, page, endOfValue);
+                    });
 }
 
 DecodeResult DecodeValue(const TextCodec& codec, std::string_view line, std::span<char32_t> out) {

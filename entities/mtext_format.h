@@ -43,6 +43,9 @@
 namespace dz {
 
 inline constexpr char32_t kMtextLineBreak = U'\n';
+// A size for the caller's span: the plain text of one MTEXT, in code points
+// (the longest MTEXT of the test drawings has 1 775 characters).
+inline constexpr std::size_t kMaxMtextLength = 16384;
 
 class MtextFormat {
  public:

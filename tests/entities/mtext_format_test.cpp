@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,29 +13,12 @@
 #include "support/entities_support.h"
 #include "support/process_support.h"
 #include "support/test_support.h"
+#include "support/text_support.h"
 
 namespace dz::test {
 namespace {
 
 constexpr TextCodec kUtf8{CodePage::Utf8};
-
-std::string Utf8(std::u32string_view text) {
-  std::string s;
-  for (const char32_t c : text) {
-    if (c < 0x80) {
-      s += static_cast<char>(c);
-    } else if (c < 0x800) {
-      s += static_cast<char>(0xC0 | (c >> 6)), s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      s += static_cast<char>(0xE0 | (c >> 12)), s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      s += static_cast<char>(0xF0 | (c >> 18)), s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F)), s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return s;
-}
 
 struct Formatted {
   std::string text;  // UTF-8, lines joined with '\n'
@@ -48,7 +33,7 @@ Formatted Format(const std::vector<std::string_view>& chunks, const TextCodec& c
   MtextFormat f(out);
   for (std::string_view chunk : chunks) f.Feed(codec, chunk);
   f.Finish();
-  return {Utf8({f.Text().data(), f.Text().size()}), f.LineCount(), f.Truncated(), f.Invalid()};
+  return {Utf8Of({f.Text().data(), f.Text().size()}), f.LineCount(), f.Truncated(), f.Invalid()};
 }
 
 std::vector<std::string> SplitLines(const Formatted& f) {
@@ -160,6 +145,47 @@ TEST(MtextFormat, AnySplitIntoChunksReadsTheSame) {
         ASSERT_EQ(f.lines, c.lines);
       }
     }
+  }
+}
+
+TEST(MtextFormat, RandomTextReadsTheSameInAnyChunks) {
+  // Random texts made of what matters to the codes, escapes and encodings,
+  // each read whole and cut into chunks at random places; the line count
+  // always matches the breaks in the text.
+  static constexpr std::string_view kPieces[] = {"\\",   "{",        "}",
+                                                 "^",    "%",        ";",
+                                                 "/",    "#",        "P",
+                                                 "N",    "X",        "S",
+                                                 "U",    "M",        "+",
+                                                 "0",    "1",        "5",
+                                                 "9",    "A",        "B",
+                                                 "c",    "d",        "e",
+                                                 "E",    "f",        "H",
+                                                 "x",    "L",        "p",
+                                                 "~",    " ",        ".",
+                                                 "-",    "\\U+00B0", "\\M+18140",
+                                                 "%%d",  "\xC3\xA9", "\xE2\x82\xAC",
+                                                 "\x80", "\xFF",     "\x95"};
+  std::mt19937 random(20240611);
+  const TextCodec codecs[] = {kUtf8, {CodePage::Ansi932}, {CodePage::Ansi1252}};
+  for (int round = 0; round < 3000; ++round) {
+    std::string s;
+    const std::size_t pieces = random() % 24;
+    for (std::size_t i = 0; i < pieces; ++i) s += kPieces[random() % std::size(kPieces)];
+    std::vector<std::size_t> cuts = {random() % (s.size() + 1), random() % (s.size() + 1)};
+    std::sort(cuts.begin(), cuts.end());
+    const std::string_view v = s;
+    const TextCodec& codec = codecs[round % 3];
+    SCOPED_TRACE(Hex(s) + " cut at " + std::to_string(cuts[0]) + ", " + std::to_string(cuts[1]));
+    const Formatted whole = Format({v}, codec);
+    const Formatted cut = Format(
+        {v.substr(0, cuts[0]), v.substr(cuts[0], cuts[1] - cuts[0]), v.substr(cuts[1])}, codec);
+    ASSERT_EQ(cut.text, whole.text);
+    ASSERT_EQ(cut.lines, whole.lines);
+    ASSERT_EQ(cut.invalid, whole.invalid);
+    const auto breaks =
+        static_cast<std::size_t>(std::count(whole.text.begin(), whole.text.end(), '\n'));
+    ASSERT_EQ(whole.lines, whole.lines == 0 && whole.text.empty() ? 0 : breaks + 1);
   }
 }
 
