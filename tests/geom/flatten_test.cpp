@@ -157,7 +157,7 @@ TEST(FlattenArc, MappedEllipseWithinToleranceBothWays) {
 // from −30° to −120°.
 TEST(FlattenArc, ClockwiseHatchEdgeRunsThroughTheNegativeAngles) {
   Collect out;
-  ASSERT_EQ(FlattenArc(CircleArc({1, 2}, 10, -30 * kDeg, -120 * kDeg, true), 0.01, out),
+  ASSERT_EQ(FlattenArc(HatchArcEdge({1, 2}, 10, 30 * kDeg, 120 * kDeg, false), 0.01, out),
             GeomStatus::Ok);
   const auto angle = [](Vec2 p) { return std::atan2(p.y - 2, p.x - 1) / kDeg; };
   EXPECT_NEAR(angle(out.points.front()), -30, 1e-12);
