@@ -75,6 +75,18 @@ double EllipseAngleToParameter(double ratio, double angle) {
   return t < kTwoPi ? t : 0.0;
 }
 
+EllipticArc HatchArcEdge(Vec2 centre, double radius, double start, double end, bool ccw) {
+  if (ccw) return CircleArc(centre, radius, start, end, false);
+  return CircleArc(centre, radius, -start, -end, true);
+}
+
+EllipticArc HatchEllipseEdge(Vec2 centre, Vec2 majorAxis, double ratio, double start, double end,
+                             bool ccw) {
+  const double sign = ccw ? 1.0 : -1.0;
+  return EllipseArc(centre, majorAxis, ratio, EllipseAngleToParameter(ratio, sign * start),
+                    EllipseAngleToParameter(ratio, sign * end), !ccw);
+}
+
 EllipticArc MapArc(const Affine2& m, const EllipticArc& arc) {
   return {MapPoint(m, arc.Centre),
           MapVector(m, arc.Axis0),

@@ -28,13 +28,13 @@
 // per quarter turn (a full circle has at least 4 segments), at most
 // kMaxArcSegments steps (TooManySegments, before any point is written).
 //
-// Hatch edges. An arc edge (72 = 2) with the counter-clockwise flag 73 = 1
-// is CircleArc(centre, r, start, end, false). With 73 = 0 the file stores
-// the angles measured clockwise: the edge runs clockwise from −start to
-// −end, CircleArc(centre, r, −start, −end, true). An ellipse edge (72 = 3)
-// gives its ends as angles, not parameters: EllipseArc(centre, major, ratio,
-// EllipseAngleToParameter(ratio, start), ..., false), and with 73 = 0 the
-// parameters of −start and −end with Clockwise set. Angles in radians.
+// Hatch edges (HatchArcEdge, HatchEllipseEdge). An arc edge (72 = 2) with
+// the counter-clockwise flag 73 = 1 runs counter-clockwise from its start
+// angle 50 to its end angle 51. With 73 = 0 the file stores the angles
+// measured clockwise: the edge runs clockwise from −start to −end. An
+// ellipse edge (72 = 3) gives its ends as angles from the major axis, not
+// as parameters: they go through EllipseAngleToParameter, after the same
+// change of sign when 73 = 0. So the edges of a path follow one another.
 //
 // Bulges. ArcFromBulge computes centre and radius as the polyline segment
 // writer does (the same operations in the same order, the radius rounded once
@@ -77,6 +77,15 @@ EllipticArc EllipseArc(Vec2 centre, Vec2 majorAxis, double ratio, double start, 
 // axis (as seen from the centre), for an ellipse of the given ratio; in
 // [0, 2π).
 double EllipseAngleToParameter(double ratio, double angle);
+
+// A hatch boundary's arc edge as stored: centre 10/20, radius 40, angles
+// 50/51 (in radians), counter-clockwise flag 73.
+EllipticArc HatchArcEdge(Vec2 centre, double radius, double start, double end, bool ccw);
+
+// A hatch boundary's ellipse edge as stored: centre 10/20, major axis 11/21
+// (relative to the centre), ratio 40, angles 50/51 (in radians), flag 73.
+EllipticArc HatchEllipseEdge(Vec2 centre, Vec2 majorAxis, double ratio, double start, double end,
+                             bool ccw);
 
 // The affine image of the arc, with the same parameters.
 EllipticArc MapArc(const Affine2& m, const EllipticArc& arc);

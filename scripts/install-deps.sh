@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  python3-ezdxf
+  python3 python3-ezdxf
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
   "$@"
 )

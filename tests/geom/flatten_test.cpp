@@ -11,34 +11,15 @@
 #include "core/limits.h"
 #include "geom/angles.h"
 #include "support/entities_support.h"
+#include "support/geom_support.h"
 #include "support/test_support.h"
 
 namespace dz {
 namespace {
 
-struct Collect final : PointSink {
-  std::vector<Vec2> points;
-  bool Add(Vec2 p) override {
-    points.push_back(p);
-    return true;
-  }
-};
-
-double Distance(Vec2 a, Vec2 b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-double DistanceToPolyline(Vec2 q, const std::vector<Vec2>& line) {
-  double best = INFINITY;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
-    const Vec2 a = line[i], b = line[i + 1];
-    const double dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
-    double t = len2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2 : 0.0;
-    t = std::fmax(0.0, std::fmin(1.0, t));
-    best = std::fmin(best, Distance(q, {a.x + t * dx, a.y + t * dy}));
-  }
-  return best;
-}
+using test::CollectPoints;
+using test::Distance;
+using test::DistanceToPolyline;
 
 Vec2 On(const EllipticArc& arc, double t) {
   return {arc.Centre.x + std::cos(t) * arc.Axis0.x + std::sin(t) * arc.Axis90.x,
@@ -132,7 +113,7 @@ TEST(FlattenArc, MappedEllipseWithinToleranceBothWays) {
     for (const bool clockwise : {false, true}) {
       EllipticArc a = arc;
       a.Clockwise = clockwise;
-      Collect out;
+      CollectPoints out;
       ASSERT_EQ(FlattenArc(a, 0.01, out), GeomStatus::Ok);
       ASSERT_EQ(out.points.size(), ArcSegmentCount(a, 0.01) + 1);
       const double sweep = ArcSweep(a.Start, a.End, a.Clockwise);
@@ -157,8 +138,8 @@ TEST(FlattenArc, MappedEllipseWithinToleranceBothWays) {
 // A clockwise hatch arc edge from 30° to 120° (as stored) runs clockwise
 // from −30° to −120°.
 TEST(FlattenArc, ClockwiseHatchEdgeRunsThroughTheNegativeAngles) {
-  Collect out;
-  ASSERT_EQ(FlattenArc(CircleArc({1, 2}, 10, -30 * kDeg, -120 * kDeg, true), 0.01, out),
+  CollectPoints out;
+  ASSERT_EQ(FlattenArc(HatchArcEdge({1, 2}, 10, 30 * kDeg, 120 * kDeg, false), 0.01, out),
             GeomStatus::Ok);
   const auto angle = [](Vec2 p) { return std::atan2(p.y - 2, p.x - 1) / kDeg; };
   EXPECT_NEAR(angle(out.points.front()), -30, 1e-12);
@@ -168,17 +149,17 @@ TEST(FlattenArc, ClockwiseHatchEdgeRunsThroughTheNegativeAngles) {
 }
 
 TEST(FlattenArc, FullCircleClosesAndNoSweepIsOnePoint) {
-  Collect full;
+  CollectPoints full;
   ASSERT_EQ(FlattenArc(CircleArc({3, 4}, 50, 1.0, 1.0 + kTwoPi, false), 0.01, full),
             GeomStatus::Ok);
   EXPECT_LT(Distance(full.points.front(), full.points.back()), 1e-12);
-  Collect point;
+  CollectPoints point;
   ASSERT_EQ(FlattenArc(CircleArc({3, 4}, 50, 1.0, 1.0, false), 0.01, point), GeomStatus::Ok);
   ASSERT_EQ(point.points.size(), 1u);
 }
 
 TEST(FlattenArc, BadInputAndLimitsWriteNothing) {
-  Collect out;
+  CollectPoints out;
   EXPECT_EQ(FlattenArc(CircleArc({0, 0}, 1, 0, 1, false), 0, out), GeomStatus::BadTolerance);
   EXPECT_EQ(FlattenArc(CircleArc({0, 0}, 1, 0, 1, false), INFINITY, out), GeomStatus::BadTolerance);
   EXPECT_EQ(FlattenArc(CircleArc({0, 0}, std::nan(""), 0, 1, false), 0.01, out),
@@ -279,7 +260,7 @@ TEST(FlattenBulge, ExactEndsOnTheMappedArc) {
   const Vec2 p{1.5, -2}, q{7, 3};
   for (const double b : {0.4, -0.4, 1.0, -2.5, 0.0}) {
     SCOPED_TRACE(b);
-    Collect out;
+    CollectPoints out;
     ASSERT_EQ(FlattenBulge(p, q, b, m, 0.01, out), GeomStatus::Ok);
     const Vec2 mp = MapPoint(m, p), mq = MapPoint(m, q);
     EXPECT_EQ(out.points.front().x, mp.x);
@@ -305,7 +286,7 @@ TEST(FlattenBulge, ExactEndsOnTheMappedArc) {
     const double side = (q.x - p.x) * (u.y - p.y) - (q.y - p.y) * (u.x - p.x);
     EXPECT_EQ(side<0, b> 0);  // a positive bulge turns counter-clockwise: right of the chord
   }
-  Collect same;
+  CollectPoints same;
   ASSERT_EQ(FlattenBulge(p, p, 0.5, m, 0.01, same), GeomStatus::Ok);
   EXPECT_EQ(same.points.size(), 2u);
 }

@@ -7,36 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "support/geom_support.h"
+
 namespace dz {
 namespace {
 
-struct Collect final : PointSink {
-  std::vector<Vec2> points;
-  bool Add(Vec2 p) override {
-    points.push_back(p);
-    return true;
-  }
-};
-
-double Distance(Vec2 a, Vec2 b) {
-  return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-double DistanceToSegment(Vec2 q, Vec2 a, Vec2 b) {
-  const double dx = b.x - a.x, dy = b.y - a.y;
-  const double len2 = dx * dx + dy * dy;
-  double t = len2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / len2 : 0.0;
-  t = std::fmax(0.0, std::fmin(1.0, t));
-  return Distance(q, {a.x + t * dx, a.y + t * dy});
-}
-
-double DistanceToPolyline(Vec2 q, const std::vector<Vec2>& line) {
-  double best = INFINITY;
-  for (std::size_t i = 0; i + 1 < line.size(); ++i)
-    best = std::fmin(best, DistanceToSegment(q, line[i], line[i + 1]));
-  if (line.size() == 1) best = Distance(q, line[0]);
-  return best;
-}
+using test::CollectPoints;
+using test::Distance;
+using test::DistanceToPolyline;
 
 // A curve together with the storage its spans look at.
 struct Curve {
@@ -160,7 +138,7 @@ TEST(SplinePoint, RationalQuarterCircleStaysOnTheCircle) {
 TEST(FlattenSpline, AtLeastFourSegmentsPerKnotSpan) {
   const Curve line{1, {{0, 0}, {4, 0}, {4, 4}, {8, 4}}, {0, 0, 1, 2, 3, 3}, {}};
   auto ws = Workspace();
-  Collect out;
+  CollectPoints out;
   ASSERT_EQ(FlattenSpline(line.View(), 0.01, *ws, out), GeomStatus::Ok);
   ASSERT_EQ(out.points.size(), 1u + 3 * 4);
   EXPECT_EQ(out.points[4].x, 4.0);
@@ -168,7 +146,7 @@ TEST(FlattenSpline, AtLeastFourSegmentsPerKnotSpan) {
   EXPECT_EQ(out.points[2].x, 2.0);  // the middle of the first span
 
   const Curve doubled{1, {{0, 0}, {4, 0}, {8, 0}}, {0, 0, 1, 1, 1}, {}};
-  Collect two;
+  CollectPoints two;
   ASSERT_EQ(FlattenSpline(doubled.View(), 0.01, *ws, two), GeomStatus::Ok);
   EXPECT_EQ(two.points.size(), 1u + 4);
 }
@@ -181,7 +159,7 @@ TEST(FlattenSpline, ClampedEndsAreExactlyTheEndControlPoints) {
                 {0, 0, 0, 0, 0.3, 1, 1, 1, 1},
                 {1, 3, 0.5, 2, 0.7}};
   auto ws = Workspace();
-  Collect out;
+  CollectPoints out;
   ASSERT_EQ(FlattenSpline(c.View(), 0.01, *ws, out), GeomStatus::Ok);
   EXPECT_EQ(out.points.front().x, 0.1);
   EXPECT_EQ(out.points.front().y, 0.7);
@@ -196,7 +174,7 @@ TEST(FlattenSpline, BrokenCurveKeepsBothSidesOfTheBreak) {
       2, {{0, 0}, {1, 1}, {2, 0}, {10, 0}, {11, 1}, {12, 0}}, {0, 0, 0, 1, 1, 1, 2, 2, 2}, {}};
   ASSERT_EQ(CheckSpline(c.View()), GeomStatus::Ok);
   auto ws = Workspace();
-  Collect out;
+  CollectPoints out;
   ASSERT_EQ(FlattenSpline(c.View(), 0.01, *ws, out), GeomStatus::Ok);
   bool sawEnd = false, sawStart = false;
   for (const Vec2& p : out.points) {
@@ -233,7 +211,7 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
       for (std::size_t i = 0; i < n; ++i) c.weights.push_back(weight(rng));
     if (CheckSpline(c.View()) != GeomStatus::Ok) continue;  // random gaps may empty the range
     const double tolerance = round % 2 ? 0.01 : 0.5;
-    Collect out;
+    CollectPoints out;
     ASSERT_EQ(FlattenSpline(c.View(), tolerance, *ws, out), GeomStatus::Ok);
 
     // Dense samples of every span, its ends included (corners of a degree 1
@@ -260,7 +238,7 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
 TEST(FlattenSpline, LimitsAndBadArguments) {
   const Curve c{3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 0, 0, 0, 1, 1, 1, 1}, {}};
   auto ws = Workspace();
-  Collect out;
+  CollectPoints out;
   EXPECT_EQ(FlattenSpline(c.View(), 0.0, *ws, out), GeomStatus::BadTolerance);
   EXPECT_EQ(FlattenSpline(c.View(), -1.0, *ws, out), GeomStatus::BadTolerance);
   EXPECT_EQ(FlattenSpline(c.View(), std::nan(""), *ws, out), GeomStatus::BadTolerance);
