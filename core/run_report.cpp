@@ -41,6 +41,9 @@ void ResetRunReport(RunReport& report) {
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
+  report.Failed = false;
+  report.Failure = Error::Stopped;
+  report.FailureLines = {};
   report.FaultScope = 0;
 }
 

@@ -26,6 +26,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +35,8 @@
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "core/units.h"
+#include "tools/dxf2zrg/read_report.h"
 
 namespace dz {
 namespace {
@@ -219,24 +223,46 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// What every conversion of a run of the program is told.
+struct ConverterSettings {
+  uint64_t maxRecords = 0;
+  ReadOptions read;
+  bool report = false;  // --report: each drawing's report is kept
+};
+
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords)
-      : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
-    run->output.RecordLimit = maxRecords;
+  Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s)
+      : hooks(showProgress),
+        files(created),
+        run(std::make_unique<Conversion>(hooks, files)),
+        settings(s) {
+    run->output.RecordLimit = s.maxRecords;
+    run->options = s.read;
   }
 
   CliHooks hooks;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
+  ConverterSettings settings;
 };
 
 // What converting one file printed: to standard error, and on success the
-// line for standard output.
+// line for standard output and the line that says what was left out; the
+// drawing's report, if one is wanted.
 struct Outcome {
   bool ok = false;
   std::string errors;
+  std::string notes;
+  nlohmann::ordered_json report;
 };
+
+// The report of a drawing that no conversion run read.
+nlohmann::ordered_json UnreadReport(const std::string& source, const std::string& target,
+                                    const std::string& why) {
+  return {{"source", source}, {"target", target}, {"status", "failed"}, {"exit_code", 1},
+          {"error", nullptr}, {"message", why},   {"lines", nullptr},   {"version", DZ_VERSION}};
+}
 
 // Converts one file. namePath: a failure is preceded by the source's path.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
@@ -246,7 +272,9 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
     if (namePath) o.errors += source + "\n";
-    o.errors += "dxf2zrg: path longer than " + std::to_string(kMaxTextLength) + " characters\n";
+    const std::string why = "path longer than " + std::to_string(kMaxTextLength) + " characters";
+    o.errors += "dxf2zrg: " + why + "\n";
+    if (c.settings.report) o.report = UnreadReport(source, target, why);
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
@@ -257,7 +285,12 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
+    for (const std::string& hint : HintLines(*c.run, source)) o.errors += hint + "\n";
+  } else if (const std::string summary = SummaryLine(*c.run, source); !summary.empty()) {
+    o.notes = summary + "\n";
   }
+  if (c.settings.report)
+    o.report = DrawingReportJson(*c.run, source, target, o.ok, c.hooks.messages());
   return o;
 }
 
@@ -272,8 +305,9 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    o.errors = job.source + "\ndxf2zrg: '" + job.target + "' is already converted from '" +
-               earlier->second + "'\n";
+    const std::string why = "'" + job.target + "' is already converted from '" + earlier->second + "'";
+    o.errors = job.source + "\ndxf2zrg: " + why + "\n";
+    if (c.settings.report) o.report = UnreadReport(job.source, job.target, why);
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
@@ -311,8 +345,8 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
 }
 
 void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               uint64_t maxRecords) {
-  Converter c(created, false, maxRecords);
+               const ConverterSettings& settings) {
+  Converter c(created, false, settings);
   // A private directory whose path is too long for a run is not used: the
   // block files then go beside the targets, where names already taken are
   // stepped over.
@@ -335,13 +369,23 @@ struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
   unsigned jobs = 1;
-  uint64_t maxRecords = 0;
+  ConverterSettings settings;
+  std::string reportPath;  // --report FILE.json
+};
+
+// What the run of the program reports, drawing after drawing (--report).
+struct Reports {
+  std::vector<nlohmann::ordered_json> drawings;
 };
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
     ++converted;
     if (!quiet) std::printf("%s -> %s\n", job.source.c_str(), job.target.c_str());
+    if (!quiet && !o.notes.empty()) {
+      std::fflush(stdout);
+      std::fputs(o.notes.c_str(), stderr);
+    }
   } else {
     ++failed;
     std::fflush(stdout);
@@ -350,7 +394,8 @@ void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
 }
 
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
-                     const std::string& targetDir, const BatchOptions& options) {
+                     const std::string& targetDir, const BatchOptions& options,
+                     Reports& reports) {
   if (!IsDirectory(targetDir)) {
     std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
     return 2;
@@ -398,11 +443,12 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
 
   int failed = 0, converted = 0;
   if (workers <= 1) {
-    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
     WrittenTargets written;
     for (const Job& job : batch.jobs) {
       const Outcome o = ConvertJob(c, job, written);
       Report(job, o, options.quiet, converted, failed);
+      if (options.settings.report) reports.drawings.push_back(o.report);
       if (!o.ok && options.stopOnError) break;
     }
   } else {
@@ -417,7 +463,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     std::vector<std::thread> threads;
     for (const std::string& dir : blockDirs) {
       threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           options.maxRecords);
+                           std::cref(options.settings));
     }
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
@@ -427,6 +473,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
         o = std::move(batch.outcomes[i]);
       }
       Report(batch.jobs[i], o, options.quiet, converted, failed);
+      if (options.settings.report) reports.drawings.push_back(o.report);
       std::fflush(stdout);
     }
     for (std::thread& t : threads) t.join();
@@ -434,6 +481,26 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
+}
+
+// Writes the report document: one object for a drawing, an array for a
+// directory. Bytes of paths and texts that are not UTF-8 become U+FFFD.
+bool WriteReport(const std::string& path, const nlohmann::ordered_json& document) {
+  const std::string text =
+      document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "dxf2zrg: cannot write report '%s': %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
+  if (!written || !closed) {
+    std::fprintf(stderr, "dxf2zrg: cannot write report '%s'\n", path.c_str());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -455,9 +522,26 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_option("-j,--jobs", options.jobs,
                  "Directory mode: files converted side by side (default: the number of cores)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--max-records", options.maxRecords,
+  app.add_option("--max-records", options.settings.maxRecords,
                  "Stop a conversion that would write more than N records (default: no limit)")
       ->check(CLI::PositiveNumber);
+  std::string dxfMode = "auto", units, unmappable = "question";
+  app.add_option("--dxf", dxfMode,
+                 "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12, "
+                 "modern")
+      ->check(CLI::IsMember({"auto", "r12", "modern"}));
+  app.add_flag("--strict", options.settings.read.Strict,
+               "Modern reader: an entity fault stops the conversion instead of skipping the "
+               "entity");
+  app.add_option("--units", units,
+                 "The drawing's unit, whatever it says: in, ft, mm, cm, m, ... (see the manual)");
+  app.add_option("--unmappable", unmappable,
+                 "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX "
+                 "(escape) or nothing (drop)")
+      ->check(CLI::IsMember({"question", "escape", "drop"}));
+  app.add_option("--report", options.reportPath,
+                 "Write what each drawing converted and left out as JSON to FILE (- for "
+                 "standard output)");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -469,14 +553,36 @@ int RunDxf2Zrg(int argc, char** argv) {
     std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", e.what());
     return 2;
   }
+  ReadOptions& read = options.settings.read;
+  read.Mode = dxfMode == "r12" ? DxfMode::R12 : dxfMode == "modern" ? DxfMode::Modern : DxfMode::Auto;
+  read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
+  if (!units.empty()) {
+    const std::optional<int> code = ParseUnitName(units);
+    if (!code) {
+      std::fprintf(stderr, "dxf2zrg: --units: unknown unit '%s' (try 'dxf2zrg --help')\n",
+                   units.c_str());
+      return 2;
+    }
+    read.UnitsOverride = *code;
+  }
+  options.settings.report = !options.reportPath.empty();
 
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
-  if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
-  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+  if (IsDirectory(source)) {
+    Reports reports;
+    int status = ConvertDirectory(created, source, target, options, reports);
+    if (options.settings.report && status != 2 &&
+        !WriteReport(options.reportPath, nlohmann::ordered_json(reports.drawings)))
+      status = 1;
+    return status;
+  }
+  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
+  if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
+  if (options.settings.report && !WriteReport(options.reportPath, o.report)) return 1;
   return o.ok ? 0 : 1;
 }
 
