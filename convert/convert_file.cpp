@@ -157,6 +157,7 @@ void ReadSections(Conversion& run) {
   run.byBlock.ByBlockLineStyle = 0;
   DispatchEntities(run);
 
+  run.report.ReadingFinalEof = true;
   ReadGroup(run);
   LookupKeyword(run);
   if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwEOF)

@@ -41,6 +41,7 @@ void ResetRunReport(RunReport& report) {
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
+  report.ReadingFinalEof = false;
   report.Failed = false;
   report.Failure = Error::Stopped;
   report.FailureLines = {};
