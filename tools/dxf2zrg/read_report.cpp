@@ -150,7 +150,7 @@ std::vector<std::string> HintLines(const Conversion& run, const std::string& sou
   if (d.Modern) return lines;
   const std::string modern = "; --dxf modern reads it";
   if (IsModernVersion(d.AcadVer)) {
-    lines.push_back("dxf2zrg: " + source + " is a " + d.AcadVer + ReleaseOf(d.AcadVer) +
+    lines.push_back("dxf2zrg: " + source + " is an " + d.AcadVer + ReleaseOf(d.AcadVer) +
                     " drawing, which the R12 reader (--dxf r12) does not read" + modern);
   } else if (kind == InputKind::Utf8Bom) {
     lines.push_back("dxf2zrg: " + source +
