@@ -65,6 +65,24 @@ void DestroyBlockStore(BlockStore* store) {
   delete store;
 }
 
+// The name under which a block is found: as written in the R12 reader, in
+// upper case in the modern reader, whose names are compared without regard
+// to ASCII case.
+std::string BlockKey(const Conversion& run, std::string_view name) {
+  std::string key(name);
+  if (run.drawing.Modern)
+    for (char& c : key)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return key;
+}
+
+// The block file's name group holds the name it was written with.
+bool HoldsBlock(const Conversion& run) {
+  const GroupReader& r = run.reader;
+  if (!run.drawing.Modern) return std::strcmp(r.GroupValue, r.CurrentBlockName.c_str()) == 0;
+  return BlockKey(run, r.ValueLine) == BlockKey(run, r.CurrentBlockName.View());
+}
+
 }  // namespace
 
 BlockStore& Blocks(Conversion& run) {
@@ -110,8 +128,8 @@ void CreateBlockFile(Conversion& run) {
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  b.BlockFileOfName.emplace(run.reader.CurrentBlockName.View(),
-                            hash);  // the first of a name counts
+  // The first block of a name counts.
+  b.BlockFileOfName.emplace(BlockKey(run, run.reader.CurrentBlockName.View()), hash);
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -164,7 +182,7 @@ void OpenBlockFile(Conversion& run, At where) {
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(std::string(r.CurrentBlockName.View()));
+  const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName.View()));
   if (found == b.BlockFileOfName.end()) {
     char reason[kTextBufferSize + 64];
     std::snprintf(reason, sizeof reason, "the drawing defines no block '%s'",
@@ -195,12 +213,17 @@ void OpenBlockFile(Conversion& run, At where) {
   // line is line 1.
   r.LineCount = -6;
   ReadGroup(run);
-  if (std::strcmp(r.GroupValue, r.CurrentBlockName.c_str()) == 0) return;
+  if (HoldsBlock(run)) return;
 
   // The file no longer holds the block it was written with.
   char reason[kMaxNativePathLength + 64];
   std::snprintf(reason, sizeof reason, "'%s' no longer holds the block", b.BlockPath.c_str());
   ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
+}
+
+bool BlockDefined(Conversion& run, std::string_view name) {
+  BlockStore& b = Blocks(run);
+  return b.BlockFileOfName.find(BlockKey(run, name)) != b.BlockFileOfName.end();
 }
 
 void CloseReadBlockFile(Conversion& run) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -78,6 +79,8 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 // entity line is line 1. Error 15, naming the line where, if no block of that
 // name was stored.
 void OpenBlockFile(Conversion& run, At where);
+// Whether a BLOCK of that name was stored in this run.
+bool BlockDefined(Conversion& run, std::string_view name);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
 // Closes the block files kept open for further copies (Error 16).

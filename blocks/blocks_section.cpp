@@ -32,22 +32,53 @@ constexpr GroupField kBlockFields[] = {{2, Take::Present, Need::Required, SetBlo
                                        {10, Take::Double, Need::Required, CheckBaseCoordinate},
                                        {20, Take::Double, Need::Required, CheckBaseCoordinate}};
 
+// The modern reader's block names are whole value lines ("Title block") of
+// up to 255 characters (Error 14); only the name is required, the base
+// point defaults to the origin.
+void SetModernBlockName(Conversion& run, FieldValue&, void*) {
+  GroupReader& r = run.reader;
+  if (r.ValueLineLength > kMaxTextLength) ReportError(run, Error::NameTooLong, GroupLines(run));
+  r.CurrentBlockName.Assign({r.ValueLine, static_cast<std::size_t>(r.ValueLineLength)});
+}
+
+constexpr GroupField kModernBlockFields[] = {
+    {2, Take::Present, Need::Required, SetModernBlockName},
+    {70, Take::Present},
+    {10, Take::Double, Need::Optional, CheckBaseCoordinate},
+    {20, Take::Double, Need::Optional, CheckBaseCoordinate}};
+
+// The end of a block's entities: in the R12 reader the value ENDBLK under
+// any code (an error unless the code is 0), in the modern reader only a
+// code 0 group ENDBLK.
+bool EndsBlock(const Conversion& run) {
+  const GroupReader& r = run.reader;
+  return r.KeywordIndex == KwENDBLK && (r.GroupCode == 0 || !run.drawing.Modern);
+}
+
+template <std::size_t N>
+void ReadBlockHeader(Conversion& run, const GroupField (&fields)[N]) {
+  BlockStore& b = Blocks(run);
+  Groups g(fields);
+  ReadDefinitionGroups(run, g, Error::IncompleteBlock);
+  b.BlockBaseX = g.Number(10, 0.0);
+  b.BlockBaseY = g.Number(20, 0.0);
+}
+
 // Called with 0/BLOCK read; returns with the group after the ENDBLK entity
 // read and looked up.
 void ReadBlockDefinition(Conversion& run) {
   GroupReader& r = run.reader;
-  BlockStore& b = Blocks(run);
-  Groups g(kBlockFields);
-  ReadDefinitionGroups(run, g, Error::IncompleteBlock);
-  b.BlockBaseX = g.Number(10);
-  b.BlockBaseY = g.Number(20);
+  if (run.drawing.Modern)
+    ReadBlockHeader(run, kModernBlockFields);
+  else
+    ReadBlockHeader(run, kBlockFields);
 
   CreateBlockFile(run);
   WriteBlockHeader(run);
   // Every group up to ENDBLK is copied, the header's closing 0 group first.
   // The keyword test is made whatever the code, so a value ENDBLK under any
   // other code ends the copy too, and is an error below.
-  while (r.KeywordIndex != KwENDBLK) {
+  while (!EndsBlock(run)) {
     WriteBlockLine(run, r.CodeLine);
     WriteBlockLine(run, r.ValueLine);
     ReadGroup(run);

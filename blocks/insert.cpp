@@ -4,6 +4,7 @@
 // is put back, so that reading continues right after the INSERT.
 #include "blocks/insert.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "blocks/block_store.h"
@@ -13,6 +14,9 @@
 #include "core/group_reader.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
+#include "core/modern_tables.h"
+#include "core/run_report.h"
 #include "geom/angles.h"
 
 namespace dz {
@@ -103,10 +107,10 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
   Point base;
   ReadGroup(run);
   ParseDouble(run);
-  base.x = r.DoubleValue * kUnitFactor;
+  base.x = r.DoubleValue * run.drawing.UnitFactor;
   ReadGroup(run);
   ParseDouble(run);
-  base.y = r.DoubleValue * kUnitFactor;
+  base.y = r.DoubleValue * run.drawing.UnitFactor;
 
   const Transform outer = t.CurrentTransform;
   Point position, basePoint;
@@ -138,16 +142,145 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
 }
 
 // After an INSERT with attributes: its ATTRIB entities and their SEQEND.
+// The attributes are counted as entities that are not converted.
 void SkipAttributes(Conversion& run) {
   GroupReader& r = run.reader;
-  while (r.KeywordIndex == KwATTRIB) SkipEntity(run);
+  while (r.KeywordIndex == KwATTRIB) SkipUnsupportedEntity(run);
   if (r.KeywordIndex != KwSEQEND) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   SkipEntity(run);
+}
+
+// The modern reader's INSERT. Its own groups; the common ones (layer,
+// colour, line type, lineweight, visibility, extrusion) come through the
+// entity's attributes. Angles of any size are taken, modulo 360 degrees.
+void CheckBlockNameLength(Conversion& run, FieldValue&, void*) {
+  if (run.reader.ValueLineLength > kMaxTextLength)
+    ReportError(run, Error::NameTooLong, GroupLines(run));
+}
+
+constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, CheckBlockNameLength},
+                                              {10, Take::Length, Need::Required},
+                                              {20, Take::Length, Need::Required},
+                                              {41, Take::Double},
+                                              {42, Take::Double},
+                                              {50, Take::Double},
+                                              {70, Take::Int},
+                                              {71, Take::Int},
+                                              {44, Take::Length},
+                                              {45, Take::Length},
+                                              {66, Take::Int}};
+
+// One copy of the block, for the array cell whose offset (in the insert's
+// plane) is cell: the block's base point goes to the insertion point plus
+// the offset, scaled and rotated about it, all inside the placement in
+// force (the enclosing inserts and the insert's own plane):
+//   outer ∘ translate(p + cell) · rotate(θ) · scale(sx, sy) · translate(−base)
+void ExpandModernCopy(Conversion& run, const InsertValues& v, Point cell, At insertLine) {
+  GroupReader& r = run.reader;
+  TransformState& t = run.transform;
+  OpenBlockFile(run, insertLine);
+  Point base;
+  ReadGroup(run);
+  ParseDouble(run);
+  base.x = r.DoubleValue * run.drawing.UnitFactor;
+  ReadGroup(run);
+  ParseDouble(run);
+  base.y = r.DoubleValue * run.drawing.UnitFactor;
+
+  const Transform outer = t.CurrentTransform;
+  Transform placement;
+  SetIdentity(placement);
+  Translate(placement, -base.x, -base.y);
+  Scale(placement, v.scaleX, v.scaleY);
+  Rotate(placement, v.rotation);
+  Translate(placement, v.position.x + cell.x, v.position.y + cell.y);
+  Compose(placement, outer);
+  t.CurrentTransform = placement;
+
+  DispatchEntities(run);
+  CloseReadBlockFile(run);
+  t.CurrentTransform = outer;
+}
+
+void ConvertModernInsert(Conversion& run) {
+  GroupReader& r = run.reader;
+  EntityAttributes attributes;
+  Groups g(kModernInsertFields);
+  const bool drawn = ReadEntityGroups(run, g, attributes);
+  const bool attributesFollow = g.Int(66) == 1;
+  const int16_t followingKeyword = r.KeywordIndex;
+  // The entity after the INSERT may be one without a keyword (LWPOLYLINE):
+  // its name is put back too.
+  FixedText<kMaxTextLength> followingName;
+  followingName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
+  const std::string_view name = g.text.View();
+  if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
+  if (!drawn || !BlockDefined(run, name)) {
+    if (attributesFollow) SkipAttributes(run);
+    return;
+  }
+  const int16_t depth = r.BlockDepth;
+  if (depth >= kMaxBlockDepth) ReportError(run, Error::NestingTooDeep, GroupLines(run));
+
+  // What BYBLOCK means inside: the insert's own values.
+  const ResolvedAttributes own = ResolveModernAttributes(run, attributes);
+  ApplyEntityPlane(run, attributes);
+  InsertValues v;
+  v.position = {g.Number(10), g.Number(20)};
+  v.scaleX = g.Number(41, 1.0);
+  v.scaleY = g.Number(42, 1.0);
+  v.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
+  v.columns = g.Int(70, 1);
+  v.rows = g.Int(71, 1);
+  v.columnSpacing = g.Number(44, 0.0);
+  v.rowSpacing = g.Number(45, 0.0);
+  // The array steps along the insert's rotated axes, not scaled.
+  Transform steps;
+  SetIdentity(steps);
+  Rotate(steps, v.rotation);
+  Point columnStep, rowStep;
+  TransformPoint(columnStep, Point{v.columnSpacing, 0.0}, steps);
+  TransformPoint(rowStep, Point{0.0, v.rowSpacing}, steps);
+
+  ModernByBlock& byBlock = Modern(run).ByBlock;
+  const ModernByBlock outerByBlock = byBlock;
+  const FixedText<kMaxTextLength> outerBlockName = r.CurrentBlockName;
+  const FileHandle savedInput = r.InputHandle;
+  const ReaderState savedState = r.State;
+  const int32_t savedLineCount = r.LineCount;
+  const FileHandle savedBlockHandle = Blocks(run).BlockHandle;
+
+  byBlock = {true, own.Color, own.LineStyle, own.LineWidth, static_cast<int16_t>(own.Layer)};
+  r.CurrentBlockName.Assign(name);
+  r.BlockDepth = static_cast<int16_t>(depth + 1);
+  for (int row = 0; row < v.rows; ++row)
+    for (int column = 0; column < v.columns; ++column)
+      ExpandModernCopy(
+          run, v,
+          {row * rowStep.x + column * columnStep.x, row * rowStep.y + column * columnStep.y},
+          Line(savedLineCount));
+
+  byBlock = outerByBlock;
+  r.BlockDepth = depth;
+  r.InputHandle = savedInput;
+  r.State = savedState;
+  r.LineCount = savedLineCount;
+  Blocks(run).BlockHandle = savedBlockHandle;
+  r.KeywordIndex = followingKeyword;
+  r.GroupCode = 0;
+  std::memcpy(r.GroupValue, followingName.c_str(), followingName.length + 1);
+  r.GroupValueLength = static_cast<int16_t>(followingName.length);
+  r.CurrentBlockName = outerBlockName;
+  if (attributesFollow) SkipAttributes(run);
 }
 
 }  // namespace
 
 void ConvertInsert(Conversion& run) {
+  if (run.drawing.Modern) {
+    ConvertModernInsert(run);
+    return;
+  }
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
 

@@ -12,9 +12,11 @@
 #include "blocks/block_store.h"
 #include "blocks/blocks_section.h"
 #include "convert/entity_handlers.h"
+#include "convert/modern_sections.h"
 #include "convert/run_directory.h"
 #include "core/conversion.h"
 #include "core/dispatch.h"
+#include "core/drawing.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
 #include "core/output.h"
@@ -248,6 +250,11 @@ void CloseFilesQuietly(Conversion& run) {
 void ReadSections(Conversion& run) {
   run.reader.InputHandle = run.reader.DxfHandle;
   ResetLayerTable(run);
+  PeekDrawing(run);
+  if (run.drawing.Modern) {
+    ReadModernSections(run);
+    return;
+  }
 
   OpenSection(run);
   if (IsSectionName(run, KwHEADER)) {
@@ -270,6 +277,7 @@ void ReadSections(Conversion& run) {
   run.byBlock.ByBlockLineStyle = 0;
   DispatchEntities(run);
 
+  run.report.ReadingFinalEof = true;
   ReadGroup(run);
   LookupKeyword(run);
   if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwEOF)
@@ -279,6 +287,10 @@ void ReadSections(Conversion& run) {
 void StartRun(Conversion& run) {
   // A run never starts inside the block of a run that failed before it.
   run.handlers = &EntityHandlers();
+  run.namedHandlers = NamedEntityHandlers();
+  ResetRunReport(run.report);
+  run.drawing = DrawingState{};
+  run.reader.ModernLines = false;
   run.reader.BlockDepth = 0;
   run.reader.CurrentBlockName.Clear();
   run.reader.LineCount = 0;

@@ -1,6 +1,8 @@
 // The keyword -> handler table of the converter.
 #include "convert/entity_handlers.h"
 
+#include <array>
+
 #include "blocks/insert.h"
 #include "core/group_reader.h"
 #include "entities/handlers.h"
@@ -24,10 +26,22 @@ constexpr EntityHandlerTable BuildEntityHandlers() {
 
 constexpr EntityHandlerTable kEntityHandlers = BuildEntityHandlers();
 
+// The modern reader reads the entities above, with their modern groups, and
+// these, which R12 has no keyword for: one row per entity type, its name and
+// its handler, such as {"LWPOLYLINE", ConvertLwPolyline}. A new entity of
+// modern drawings is a row here and a handler in entities/
+// (docs/modern_reader.md); with the first row the table becomes
+// std::to_array<NamedHandler>({...}).
+constexpr std::array<NamedHandler, 0> kNamedEntityHandlers{};
+
 }  // namespace
 
 const EntityHandlerTable& EntityHandlers() {
   return kEntityHandlers;
+}
+
+NamedHandlers NamedEntityHandlers() {
+  return kNamedEntityHandlers;
 }
 
 }  // namespace dz

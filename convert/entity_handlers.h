@@ -7,5 +7,7 @@
 namespace dz {
 
 const EntityHandlerTable& EntityHandlers();
+// The modern reader's entities whose names are not keywords.
+NamedHandlers NamedEntityHandlers();
 
 }  // namespace dz

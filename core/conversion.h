@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "core/dispatch.h"
+#include "core/drawing.h"
 #include "core/fixed_text.h"
 #include "core/group_reader.h"
 #include "core/hooks.h"
 #include "core/layers.h"
 #include "core/limits.h"
 #include "core/output.h"
+#include "core/run_report.h"
 #include "geom/transform.h"
 #include "platform/files/files.h"
 #include "zrg/records.h"
@@ -21,7 +23,9 @@
 
 namespace dz {
 
-struct BlockStore;  // blocks/block_store.h
+struct BlockStore;     // blocks/block_store.h
+struct ModernTables;   // core/modern_tables.h
+struct EntityScratch;  // entities/entity_scratch.h
 
 // A path or a name of the run: at most 255 characters.
 using PathText = FixedText<kMaxTextLength>;
@@ -73,6 +77,14 @@ struct Conversion {
   FileService& files;
   // The entity handlers of the run, by keyword; set when a run starts.
   const EntityHandlerTable* handlers = nullptr;
+  // The modern reader's handlers of entities that have no keyword.
+  NamedHandlers namedHandlers;
+
+  // The caller's settings, what the run learns about its drawing, and what
+  // it converted and left out.
+  ReadOptions options;
+  DrawingState drawing;
+  RunReport report;
 
   RunPaths paths;
   RunDirectory runDir;
@@ -86,6 +98,12 @@ struct Conversion {
   // Made by blocks/ when the run first needs it, and destroyed by the
   // function it gave.
   std::unique_ptr<BlockStore, void (*)(BlockStore*)> blockStore{nullptr, nullptr};
+  // The modern reader's tables (layers, line types) and the BYBLOCK values of
+  // its inserts, made by core/modern_tables when a modern run starts.
+  std::unique_ptr<ModernTables, void (*)(ModernTables*)> modern{nullptr, nullptr};
+  // Working storage of entities that need more than a few values (polyface
+  // meshes), made by entities/ on first use.
+  std::unique_ptr<EntityScratch, void (*)(EntityScratch*)> entityScratch{nullptr, nullptr};
 };
 
 }  // namespace dz

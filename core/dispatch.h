@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "core/limits.h"
 
@@ -17,11 +19,25 @@ using EntityHandler = void (*)(Conversion& run);
 // The handler of each keyword (nullptr: the entity is skipped).
 using EntityHandlerTable = std::array<EntityHandler, kKeywordCount>;
 
+// The modern reader's entities whose names are not keywords (LWPOLYLINE,
+// ELLIPSE, ...): one row per entity type, its name and its handler.
+struct NamedHandler {
+  std::string_view Name;
+  EntityHandler Handler;
+};
+using NamedHandlers = std::span<const NamedHandler>;
+
 // Reads the entities of the ENTITIES section (BlockDepth 0, up to ENDSEC) or
 // of a block being expanded (deeper, up to EOB), each with the handler that
-// run.handlers names for its keyword.
+// run.handlers names for its keyword (the modern reader: or run.namedHandlers
+// for its name). Every entity is counted in the run's report. In the modern
+// reader an entity fault skips the entity (unless the run is strict).
 void DispatchEntities(Conversion& run);
-// The handler of everything that is not converted.
+// Skips the current entity: its groups up to the next code 0 group, read and
+// looked up.
 void SkipEntity(Conversion& run);
+// The handler of everything that is not converted: skips the entity and
+// counts it in the report as unsupported.
+void SkipUnsupportedEntity(Conversion& run);
 
 }  // namespace dz

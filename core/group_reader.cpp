@@ -132,6 +132,10 @@ int ReadLineSlow(Conversion& run, char* dst) {
         // A CR just before the end is a character like any other.
         if (pendingCR && stored > kMaxLineLength)
           ReportError(run, Error::LineTooLong, NextLine(run));
+        // A drawing whose final EOF has no line break fails only for that:
+        // the modern reader takes the last line as a line.
+        if (run.report.ReadingFinalEof && stored == 3 && std::memcmp(dst, "EOF", 3) == 0)
+          run.report.Hint = ReadHint::LastLineWithoutBreak;
         ReportEndOfInput(run);
       }
       if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
@@ -167,6 +171,60 @@ int ReadLineSlow(Conversion& run, char* dst) {
   }
 }
 
+// Reads one line for the modern reader: like ReadLineSlow, but the line may
+// have up to limit characters; with truncate, the characters of a longer line
+// beyond limit are dropped (ValueTruncated) instead of being Error 8. A last
+// line that ends with the input, without a line break, is a line.
+int ReadLineModern(Conversion& run, char* dst, int limit, bool truncate) {
+  GroupReader& r = run.reader;
+  ReaderState& s = r.State;
+  const std::size_t max = static_cast<std::size_t>(limit);
+  std::size_t stored = 0;
+  bool pendingCR = false;
+  bool cut = false;
+  auto keep = [&](const char* from, std::size_t n) {
+    if (stored + n > max) {
+      if (!truncate) ReportError(run, Error::LineTooLong, NextLine(run));
+      cut = true;
+      n = max - stored;
+    }
+    std::memcpy(dst + stored, from, n);
+    stored += n;
+  };
+  for (;;) {
+    if (s.InputPos >= s.InputFill) {
+      if (!Refill(run)) {
+        if (pendingCR) keep("\r", 1);
+        if (stored == 0 && !cut && !pendingCR) ReportError(run, Error::UnexpectedEnd);
+        break;
+      }
+      if (s.InputPos >= s.InputFill) continue;
+    }
+    const char* start = s.InputBuffer + s.InputPos;
+    const std::size_t avail = static_cast<std::size_t>(s.InputFill - s.InputPos);
+    if (pendingCR) {
+      pendingCR = false;
+      if (*start != '\n') keep("\r", 1);
+    }
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', avail));
+    const std::size_t n = nl ? static_cast<std::size_t>(nl - start) : avail;
+    std::size_t take = n;
+    if (n > 0 && start[n - 1] == '\r') {
+      --take;
+      if (!nl) pendingCR = true;
+    }
+    keep(start, take);
+    if (nl) {
+      s.InputPos += static_cast<int32_t>(n + 1);
+      break;
+    }
+    s.InputPos = s.InputFill;
+  }
+  if (cut) r.ValueTruncated = true;
+  dst[stored] = '\0';
+  return static_cast<int>(stored);
+}
+
 // Bytes of a line that the quick path of ReadLine looks at: DXF lines are
 // nearly all shorter.
 constexpr std::size_t kQuickLine = 32;
@@ -175,8 +233,9 @@ static_assert(kQuickLine <= static_cast<std::size_t>(kLineBufferSize));
 // Reads one line like ReadLineSlow. A line of fewer than kQuickLine bytes that
 // lies whole in the buffer, line feed included, is found eight bytes at a
 // time and copied in one piece; the bytes copied after its end are
-// overwritten by later lines and never read.
-inline int ReadLine(Conversion& run, char* dst) {
+// overwritten by later lines and never read. The modern reader's value lines
+// may be up to kMaxModernLine long (value).
+inline int ReadLine(Conversion& run, char* dst, bool value) {
   ReaderState& s = run.reader.State;
   if (std::endian::native == std::endian::little &&
       s.InputFill - s.InputPos >= static_cast<int32_t>(kQuickLine)) {
@@ -197,6 +256,9 @@ inline int ReadLine(Conversion& run, char* dst) {
       }
     }
   }
+  if (run.reader.ModernLines)
+    return value ? ReadLineModern(run, dst, kMaxModernLine, true)
+                 : ReadLineModern(run, dst, kMaxLineLength, false);
   return ReadLineSlow(run, dst);
 }
 
@@ -329,6 +391,44 @@ void InstallFreshReaderState(Conversion& run) {
   r.State.InputEnded = false;
 }
 
+bool PeekMore(Conversion& run) {
+  GroupReader& r = run.reader;
+  ReaderState& s = r.State;
+  if (s.InputFill < 0) {
+    s.InputPos = 0;
+    s.InputFill = 0;
+  }
+  if (s.InputEnded || r.InputHandle == kNoFile ||
+      static_cast<std::size_t>(s.InputFill) >= kInputBufferSize)
+    return false;
+  // A piece as Refill would read it, after the ones already there.
+  const long n = run.files.Read(r.InputHandle, s.InputBuffer + s.InputFill,
+                                kInputBufferSize - static_cast<std::size_t>(s.InputFill));
+  if (n <= 0) {
+    s.InputEnded = true;
+    return false;
+  }
+  char* piece = s.InputBuffer + s.InputFill;
+  s.InputFill += static_cast<int32_t>(n);
+  if (const void* z = std::memchr(piece, 0x1A, static_cast<std::size_t>(n))) {
+    s.InputFill = static_cast<int32_t>(static_cast<const char*>(z) - s.InputBuffer);
+    s.InputEnded = true;
+  }
+  return true;
+}
+
+std::string_view PeekInput(Conversion& run) {
+  ReaderState& s = run.reader.State;
+  if (s.InputFill < 0) PeekMore(run);
+  if (s.InputFill < 0) s.InputFill = 0;
+  return {s.InputBuffer + s.InputPos, static_cast<std::size_t>(s.InputFill - s.InputPos)};
+}
+
+void SkipPeekedBytes(Conversion& run, int n) {
+  ReaderState& s = run.reader.State;
+  if (n > 0 && s.InputFill - s.InputPos >= n) s.InputPos += n;
+}
+
 void ReadGroup(Conversion& run) {
   GroupReader& r = run.reader;
   // The counter is kept alive only for the drawing's own lines, once per
@@ -345,9 +445,10 @@ void ReadGroup(Conversion& run) {
                     static_cast<long>(kMaxInputLines));
       ReportStop(run, message);
     }
-    r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine));
+    r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine, false));
     ++r.LineCount;
-    r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine));
+    r.ValueTruncated = false;
+    r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine, true));
     ++r.LineCount;
 
     if (!QuickCode(r.CodeLine, &r.GroupCode) && !ScanInt16(r.CodeLine, &r.GroupCode)) {
@@ -382,6 +483,29 @@ void LookupKeyword(Conversion& run) {
 }
 
 bool ParseIntText(const char* text, int16_t* value) { return ScanInt16(text, value); }
+
+bool ParseInt32Text(const char* p, int32_t* value) {
+  while (IsBlank(static_cast<unsigned char>(*p))) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = *p++ == '-';
+  if (!IsDigit(static_cast<unsigned char>(*p))) return false;
+  int64_t v = 0;
+  while (IsDigit(static_cast<unsigned char>(*p))) {
+    v = v * 10 + (*p++ - '0');
+    if (v > int64_t{1} << 31) return false;
+  }
+  if (negative) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) return false;
+  *value = static_cast<int32_t>(v);
+  return true;
+}
+
+int32_t ParseInt32(Conversion& run) {
+  int32_t v = 0;
+  if (!ParseInt32Text(run.reader.GroupValue, &v))
+    ReportError(run, Error::NotAnInteger, GroupLines(run));
+  return v;
+}
 
 bool ParseDoubleText(const char* s, int len, double* value) {
   int i = 0;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "core/errors.h"
 #include "core/fixed_text.h"
@@ -33,16 +34,21 @@ struct GroupReader {
   int32_t LineCount = 0;
   char CodeLine[kLineBufferSize] = {};
   int16_t CodeLineLength = 0;
-  char ValueLine[kLineBufferSize] = {};
+  char ValueLine[kValueBufferSize] = {};
   int16_t ValueLineLength = 0;
   int16_t GroupCode = 0;
-  char GroupValue[kLineBufferSize] = {};
+  char GroupValue[kValueBufferSize] = {};
   int16_t GroupValueLength = 0;
   int16_t KeywordIndex = -1;
   int16_t IntValue = 0;
   double DoubleValue = 0.0;
   int16_t BlockDepth = 0;
   FixedText<kMaxTextLength> CurrentBlockName;  // the block being expanded or stored
+  // The modern reader's lines: a value line keeps up to kMaxModernLine
+  // characters (the rest of a longer one is dropped and ValueTruncated set),
+  // and a last line without a line break counts as a line.
+  bool ModernLines = false;
+  bool ValueTruncated = false;
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
 };
@@ -79,6 +85,16 @@ At DefinitionLines(const Conversion& run, int32_t start);
 // slot for the current BlockDepth.
 void InstallFreshReaderState(Conversion& run);
 
+// The first bytes of the input, read into the buffer of a fresh reader state
+// without consuming them: the first piece the input gives, and with more
+// one piece more (false when the buffer is full or the input has ended).
+// The input reads on from its first byte. Called before the first group of
+// the input is read.
+std::string_view PeekInput(Conversion& run);
+bool PeekMore(Conversion& run);
+// Consumes n bytes of what PeekInput showed (a byte order mark).
+void SkipPeekedBytes(Conversion& run, int n);
+
 // Error 13 if the group was seen before (entry is the value line where it
 // was, 0 if it was not); otherwise records its value line.
 void MarkSeen(Conversion& run, int32_t& entry);
@@ -86,6 +102,9 @@ void MarkSeen(Conversion& run, int32_t& entry);
 // The parsing rules on their own, for tests and tools: true and the value
 // when text begins with a number of the kind.
 bool ParseIntText(const char* text, int16_t* value);
+bool ParseInt32Text(const char* text, int32_t* value);
+// GroupValue as a 32-bit decimal integer (Error 4).
+int32_t ParseInt32(Conversion& run);
 bool ParseDoubleText(const char* text, int length, double* value);
 
 }  // namespace dz

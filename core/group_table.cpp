@@ -6,6 +6,7 @@
 #include "core/conversion.h"
 #include "core/group_reader.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 
 namespace dz {
 namespace {
@@ -21,7 +22,7 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
   switch (field.take) {
     case Take::Length:
       ParseDouble(run);
-      value.number = r.DoubleValue * kUnitFactor;
+      value.number = r.DoubleValue * run.drawing.UnitFactor;
       break;
     case Take::Angle:
       ParseDouble(run);
@@ -37,11 +38,16 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
       ParseInt(run);
       value.integer = r.IntValue;
       break;
+    case Take::Int32:
+      value.wide = ParseInt32(run);
+      break;
     case Take::Text:
       KeepText(text, r.GroupValue, r.GroupValueLength);
+      if (r.ValueTruncated) ++run.report.TruncatedValues;
       break;
     case Take::Line:
       KeepText(text, r.ValueLine, r.ValueLineLength);
+      if (r.ValueTruncated) ++run.report.TruncatedValues;
       break;
     case Take::Present:
       break;
@@ -50,17 +56,21 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
 
 }  // namespace
 
-void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
+bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
                 GroupText& text, EntityAttributes* attributes, Error missing, void* context) {
   GroupReader& r = run.reader;
+  const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
   for (;;) {
     ReadGroup(run);
+    if (modern) SkipApplicationGroups(run);
     if (r.GroupCode == 0) {
       LookupKeyword(run);
       break;
     }
-    if (attributes && ReadCommonGroup(run, *attributes)) continue;
+    if (attributes &&
+        (modern ? ReadModernCommonGroup(run, *attributes) : ReadCommonGroup(run, *attributes)))
+      continue;
     std::size_t i = 0;
     while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
     if (i == fields.size()) continue;
@@ -74,10 +84,12 @@ void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     if (field.then) field.then(run, value, context);
   }
 
-  bool complete = !attributes || attributes->LayerSeen != 0;
+  // The modern reader takes an entity without a layer as one on layer "0".
+  bool complete = !attributes || attributes->LayerSeen != 0 || modern;
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].need == Need::Required && values[i].line == 0) complete = false;
   if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));
+  return !modern || !attributes || CheckEntityDrawn(run, *attributes);
 }
 
 }  // namespace dz

@@ -36,6 +36,7 @@ enum class Take : uint8_t {
   Angle,    // degrees as they stand, a double from −360 to 720 (Errors 5, 21)
   Double,   // a double as it stands (Error 5)
   Int,      // a 16-bit integer (Error 4)
+  Int32,    // a 32-bit integer (Error 4), such as a true colour
   Text,     // the value's first word, kept in the text slot
   Line,     // the whole value line, blanks included, kept in the text slot
   Present,  // nothing: only that the group is there counts
@@ -53,6 +54,7 @@ struct FieldValue {
   int32_t line = 0;  // the group's value line; 0 when it was not read
   double number = 0.0;
   int16_t integer = 0;
+  int32_t wide = 0;  // Int32
 };
 
 // Runs while the group is still the current one, after its value is taken:
@@ -71,7 +73,7 @@ struct GroupField {
 
 // The value of the table's one Text or Line field.
 struct GroupText {
-  char data[kLineBufferSize];
+  char data[kValueBufferSize];
   int16_t length = 0;
   std::string_view View() const { return {data, static_cast<std::size_t>(length)}; }
 };
@@ -80,7 +82,12 @@ struct GroupText {
 // into values (one per field, in the table's order) and text. With
 // attributes, groups 8, 6 and 62 are the entity's layer, line type and colour
 // (ReadCommonGroup) and the layer is required too.
-void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
+//
+// The modern reader also skips 102 {...} groups and extended data (1000 and
+// up) wherever they stand, and with attributes reads the modern common
+// groups (ReadModernCommonGroup); the result says whether the entity is
+// drawn (false: not drawn, and counted so). Always true in the R12 reader.
+bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
                 GroupText& text, EntityAttributes* attributes, Error missing,
                 void* context = nullptr);
 
@@ -108,13 +115,19 @@ struct Groups {
   int16_t Int(int16_t code, int16_t otherwise = 0) const {
     return Seen(code) ? (*this)[code].integer : otherwise;
   }
+  int32_t Int32(int16_t code, int32_t otherwise = 0) const {
+    return Seen(code) ? (*this)[code].wide : otherwise;
+  }
 };
 
 // An entity's groups: the common ones into attributes, a missing group is
-// Error 19.
+// Error 19. False when the entity is not drawn (paper space, a frozen or
+// switched-off layer, invisible): the handler then returns at once, its
+// groups read, without a record.
 template <std::size_t N>
-void ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
-  ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity, g.context);
+[[nodiscard]] bool ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
+  return ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity,
+                    g.context);
 }
 // The groups of another definition (a layer, a block, a vertex), with the
 // error of a missing group.

@@ -6,6 +6,7 @@
 #include "core/conversion.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
+#include "core/modern_attributes.h"
 
 namespace dz {
 
@@ -62,6 +63,8 @@ uint32_t ResolveColor(Conversion& run, int32_t colour, int32_t colourSeen, int16
     return run.layers.Entries[layerIndex].Color;
   }
   if (colour < -255 || colour > 255) {
+    // BYLAYER written out is what the modern reader takes.
+    if (colour == 256) run.report.Hint = ReadHint::ByLayerColour;
     // The message names the colour's own line.
     ReportError(run, Error::IllegalLayerColor, Line(colourSeen));
   }
@@ -108,6 +111,14 @@ bool ReadCommonGroup(Conversion& run, EntityAttributes& a) {
 
 void ApplyCommonAttributes(Conversion& run, EntityAttributes& a) {
   RecordBuffer& record = run.record;
+  if (run.drawing.Modern) {
+    const ResolvedAttributes resolved = ResolveModernAttributes(run, a);
+    record.LayerIndex = resolved.Layer;
+    SetRecordColor(record, resolved.Color);
+    record.LineType = static_cast<uint16_t>(resolved.LineStyle);
+    record.LineWidth = resolved.LineWidth;
+    return;
+  }
   const uint32_t color = ResolveColor(run, a.ColorNumber, a.ColorSeen, a.LayerIndex);
   const int16_t style = ResolveLineType(run, a.LineTypeName, a.LineTypeSeen, a.LayerIndex);
   record.LayerIndex = static_cast<uint16_t>(a.LayerIndex);

@@ -53,6 +53,22 @@ struct EntityAttributes {
   int16_t LayerIndex = 0;
   int32_t ColorNumber = 0;
   char LineTypeName[kLineBufferSize] = {};
+
+  // Read by the modern reader only (core/modern_attributes.h).
+  int32_t TrueColorSeen = 0;
+  int32_t TrueColor = 0;
+  int32_t LineWeightSeen = 0;
+  int16_t LineWeight = -1;
+  int32_t InvisibleSeen = 0;
+  int32_t PaperSpaceSeen = 0;
+  bool Invisible = false;
+  bool PaperSpace = false;
+  int32_t ExtrusionSeen[3] = {};
+  double Extrusion[3] = {0.0, 0.0, 1.0};
+  bool ElevationSeen = false;  // group 30
+  double Elevation = 0.0;      // mm
+  bool Elevation38Seen = false;
+  double Elevation38 = 0.0;  // mm
 };
 
 // When the current group is 8, 6 or 62: the duplicate check, the value kept,

@@ -5,6 +5,7 @@
 
 #include "core/conversion.h"
 #include "core/errors.h"
+#include "core/run_report.h"
 
 namespace dz {
 namespace {
@@ -16,6 +17,16 @@ constexpr std::size_t kReasonSize = kMaxNativePathLength + 256;
 
 void ReportErrorBecause(Conversion& run, Error error, At where, WhichFile file,
                         const char* reason) {
+  // The modern reader skips an entity with a fault and goes on, unless the
+  // run is strict; the fault is kept for the report, nothing is shown.
+  if (run.drawing.Modern && !run.options.Strict && run.report.FaultScope > 0 &&
+      IsEntityFault(error)) {
+    KeepEntityFault(run, error, where);
+    throw EntityFault{error};
+  }
+  run.report.Failed = true;
+  run.report.Failure = error;
+  run.report.FailureLines = where;
   run.hooks.Beep();
   run.hooks.ShowArrowCursor();
 
@@ -56,6 +67,8 @@ void ReportFileError(Conversion& run, Error error, At where, WhichFile file, con
 }
 
 void ReportStop(Conversion& run, const char* message) {
+  run.report.Failed = true;
+  run.report.Failure = Error::Stopped;
   run.hooks.ShowArrowCursor();
   run.hooks.ShowMessage(message);
   throw RunAborted{Error::Stopped};

@@ -5,6 +5,7 @@
 #include "core/conversion.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 #include "core/output.h"
 #include "entities/handlers.h"
 #include "entities/shape_records.h"
@@ -24,7 +25,8 @@ constexpr GroupField kArcFields[] = {{10, Take::Length, Need::Required},
 void ConvertArc(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kArcFields);
-  ReadEntityGroups(run, g, attributes);
+  if (!ReadEntityGroups(run, g, attributes)) return;
+  ApplyEntityPlane(run, attributes);
   const double cx = g.Number(10), cy = g.Number(20), radius = g.Number(40);
   const double startDegrees = g.Number(50), endDegrees = g.Number(51);
 

@@ -3,6 +3,7 @@
 #include "core/conversion.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 #include "core/output.h"
 #include "entities/handlers.h"
 
@@ -18,7 +19,8 @@ constexpr GroupField kCircleFields[] = {{10, Take::Length, Need::Required},
 void ConvertCircle(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kCircleFields);
-  ReadEntityGroups(run, g, attributes);
+  if (!ReadEntityGroups(run, g, attributes)) return;
+  ApplyEntityPlane(run, attributes);
   const double cx = g.Number(10), cy = g.Number(20), radius = g.Number(40);
 
   BeginRecord(run);

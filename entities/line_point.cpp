@@ -2,7 +2,9 @@
 #include "core/conversion.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 #include "core/output.h"
+#include "core/run_report.h"
 #include "entities/handlers.h"
 #include "entities/shape_records.h"
 
@@ -19,10 +21,11 @@ constexpr GroupField kPointFields[] = {{10, Take::Length, Need::Required},
 
 }  // namespace
 
+// LINE and POINT are in world coordinates: their extrusion is not a plane.
 void ConvertLine(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kLineFields);
-  ReadEntityGroups(run, g, attributes);
+  if (!ReadEntityGroups(run, g, attributes)) return;
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
   WriteLineRecord(run, {g.Number(10), g.Number(20)}, {g.Number(11), g.Number(21)});
@@ -31,7 +34,12 @@ void ConvertLine(Conversion& run) {
 void ConvertPoint(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kPointFields);
-  ReadEntityGroups(run, g, attributes);
+  if (!ReadEntityGroups(run, g, attributes)) return;
+  // The points of dimensions (DEFPOINTS) are not drawn.
+  if (run.drawing.Modern && OnDefpointsLayer(run, attributes)) {
+    MarkNotDrawn(run, NotDrawnReason::Defpoints);
+    return;
+  }
   const Point at{g.Number(10), g.Number(20)};
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

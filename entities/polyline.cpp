@@ -11,6 +11,7 @@
 #include "core/layers.h"
 #include "core/output.h"
 #include "entities/handlers.h"
+#include "entities/polyline_segments.h"
 #include "entities/shape_records.h"
 
 namespace dz {
@@ -77,9 +78,8 @@ bool ReadVertex(Conversion& run, VertexRecord& v) {
   return run.reader.KeywordIndex == KwVERTEX;
 }
 
-// A width in millimetres as the record's hundredths of a millimetre,
-// truncated toward zero. The field holds 0 to 65535: a negative width gives
-// 0 and a wider one 65535, instead of a value that wraps around.
+}  // namespace
+
 uint16_t LineWidthOf(double segmentWidth) {
   const double hundredths = std::trunc(100.0 * segmentWidth);
   if (!(hundredths > 0.0)) return 0;  // NaN included
@@ -87,14 +87,11 @@ uint16_t LineWidthOf(double segmentWidth) {
   return static_cast<uint16_t>(hundredths);
 }
 
-// The arc from p to q whose bulge (the tangent of a quarter of its included
-// angle) p gives; a positive bulge turns counter-clockwise.
-void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord& q) {
-  const double bulge = p.Bulge;
-  const double dx = q.X - p.X;
-  const double dy = q.Y - p.Y;
-  const double mx = (q.X + p.X) * 0.5;
-  const double my = (q.Y + p.Y) * 0.5;
+void WriteBulgeSegment(Conversion& run, Point from, Point to, double bulge) {
+  const double dx = to.x - from.x;
+  const double dy = to.y - from.y;
+  const double mx = (to.x + from.x) * 0.5;
+  const double my = (to.y + from.y) * 0.5;
   const double k = ((1.0 - bulge * bulge) / bulge) * 0.25;
   Point m{mx - k * dy, my + k * dx};
   // The squares, their sum and the root are taken in extended precision and
@@ -103,13 +100,11 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   // out as 15.874687499999999, and the angles with it), a library's hypot
   // differs between library versions, and extended precision cannot
   // overflow for any double coordinate.
-  const long double rx = static_cast<long double>(p.X - m.x);
-  const long double ry = static_cast<long double>(p.Y - m.y);
+  const long double rx = static_cast<long double>(from.x - m.x);
+  const long double ry = static_cast<long double>(from.y - m.y);
   const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};
-  Point from{p.X, p.Y};
-  Point to{q.X, q.Y};
   // The record's arc always runs towards increasing parameter angles.
   if (bulge < 0.0)
     WriteArcRecord(run, m, a90, a0, to, from);
@@ -117,14 +112,16 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
     WriteArcRecord(run, m, a90, a0, from, to);
 }
 
-}  // namespace
-
 void ConvertPolyline(Conversion& run) {
+  if (run.drawing.Modern) {
+    ConvertModernPolyline(run);
+    return;
+  }
   GroupReader& r = run.reader;
   const int32_t polylineStart = r.LineCount - 1;
   EntityAttributes attributes;
   Groups g(kPolylineFields);
-  ReadEntityGroups(run, g, attributes);
+  (void)ReadEntityGroups(run, g, attributes);  // the R12 reader draws everything
   const int16_t flags = g.Int(70);
   const double defaultStartWidth = g.Number(40, 0.0);
   const double defaultEndWidth = g.Number(41, 0.0);
@@ -174,7 +171,8 @@ void ConvertPolyline(Conversion& run) {
     record.LineType = static_cast<uint16_t>(lineStyle);
     record.LineWidth = LineWidthOf(segmentWidth);
     if (ring[prev].HasBulge && ring[prev].Bulge != 0.0)
-      WriteArcSegment(run, ring[prev], ring[cur]);
+      WriteBulgeSegment(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y},
+                        ring[prev].Bulge);
     else
       WriteLineRecord(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y});
 

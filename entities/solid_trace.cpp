@@ -3,6 +3,7 @@
 #include "core/conversion.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 #include "core/output.h"
 #include "entities/handlers.h"
 
@@ -17,13 +18,37 @@ constexpr GroupField kFilledFields[] = {
     {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
     {13, Take::Length, Need::Required}, {23, Take::Length, Need::Required}};
 
+// The modern reader takes a SOLID or TRACE of three corners: its fourth is
+// its third.
+constexpr GroupField kModernFilledFields[] = {{10, Take::Length, Need::Required},
+                                              {20, Take::Length, Need::Required},
+                                              {11, Take::Length, Need::Required},
+                                              {21, Take::Length, Need::Required},
+                                              {12, Take::Length, Need::Required},
+                                              {22, Take::Length, Need::Required},
+                                              {13, Take::Length},
+                                              {23, Take::Length}};
+
+template <std::size_t N>
+bool ReadCorners(Conversion& run, const GroupField (&fields)[N], EntityAttributes& attributes,
+                 Point (&corners)[4]) {
+  Groups g(fields);
+  if (!ReadEntityGroups(run, g, attributes)) return false;
+  for (int16_t i = 0; i < 3; ++i)
+    corners[i] = {g.Number(static_cast<int16_t>(10 + i)), g.Number(static_cast<int16_t>(20 + i))};
+  corners[3] = {g.Number(13, corners[2].x), g.Number(23, corners[2].y)};
+  return true;
+}
+
 void ConvertFilledRecord(Conversion& run) {
   EntityAttributes attributes;
-  Groups g(kFilledFields);
-  ReadEntityGroups(run, g, attributes);
   Point corners[4];
-  for (int16_t i = 0; i < 4; ++i)
-    corners[i] = {g.Number(static_cast<int16_t>(10 + i)), g.Number(static_cast<int16_t>(20 + i))};
+  if (run.drawing.Modern) {
+    if (!ReadCorners(run, kModernFilledFields, attributes, corners)) return;
+    ApplyEntityPlane(run, attributes);
+  } else {
+    (void)ReadCorners(run, kFilledFields, attributes, corners);
+  }
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);

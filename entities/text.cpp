@@ -4,13 +4,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "core/conversion.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_attributes.h"
 #include "core/output.h"
+#include "core/text_codec.h"
+#include "entities/entity_scratch.h"
 #include "entities/handlers.h"
 #include "geom/angles.h"
 
@@ -186,10 +190,25 @@ bool TranslateText(std::string_view raw, TranslatedText& out) {
   return true;
 }
 
+bool DecodeModernText(Conversion& run, std::string_view raw, TranslatedText& out) {
+  const std::span<char32_t> codePoints(Scratch(run).CodePoints.get(), kValueBufferSize);
+  const TextCodec& codec = run.drawing.Codec;
+  const DecodeResult decoded = DecodeValue(codec, raw, codePoints);
+  const std::size_t length = DecodeTextString(codec, codePoints.first(decoded.Length));
+  const EncodeResult encoded =
+      EncodeWindows1252(codePoints.first(length), run.options.UnmappablePolicy,
+                        std::span<char>(out.Text, static_cast<std::size_t>(kMaxStringLength)));
+  out.Length = static_cast<int>(encoded.Length);
+  if (encoded.Truncated) return false;
+  run.report.ReplacedCharacters += encoded.Replaced;
+  return true;
+}
+
 void ConvertText(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kTextFields);
-  ReadEntityGroups(run, g, attributes);
+  if (!ReadEntityGroups(run, g, attributes)) return;
+  ApplyEntityPlane(run, attributes);
   Point insertion{g.Number(10), g.Number(20)};
   const double height = g.Number(40);
   const double rotation = Radians(g.Number(50, 0.0));
@@ -209,7 +228,9 @@ void ConvertText(Conversion& run) {
   // The message names LineCount as it stands: the line of the group that
   // ended the entity.
   TranslatedText text;
-  if (!TranslateText(g.text.View(), text)) ReportError(run, Error::StringTooLong, GroupLines(run));
+  const bool fits = run.drawing.Modern ? DecodeModernText(run, g.text.View(), text)
+                                       : TranslateText(g.text.View(), text);
+  if (!fits) ReportError(run, Error::StringTooLong, GroupLines(run));
 
   // A grid of 20 units per text height; the block transformation comes last.
   Transform frame;

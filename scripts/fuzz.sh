@@ -29,11 +29,11 @@ cmake --build --preset fuzz --target "$fuzzer" ${DZ_JOBS:+-j "$DZ_JOBS"}
 work=build/fuzz/work-$target
 artifacts=build/fuzz/artifacts
 mkdir -p "$work/corpus" "$artifacts"
-# Seeds: the target's own seeds, and for the converter also the R12 drawings
-# of the test corpus that fit within -max_len.
+# Seeds: the target's own seeds, and for the converter also the drawings of
+# the test corpus (R12 and modern) that fit within -max_len.
 find "$seeds" -maxdepth 1 -type f ! -name '.*' ! -name '*.tsv' ! -name '*.md' -exec cp -n {} "$work/corpus/" \;
 if [ "$target" = convert ]; then
-  find tests/corpus/r12 -name '*.dxf' -size -16385c -exec cp -n {} "$work/corpus/" \;
+  find tests/corpus/r12 tests/corpus/modern -name '*.dxf' -size -16385c -exec cp -n {} "$work/corpus/" \;
 fi
 
 status=0

@@ -86,6 +86,7 @@ bool Convert(ShellState& shell, WindowHandle window) {
   ShowLineCount(shell, window);
   StartConverting(shell, NameOf(shell.SourcePath));
   const bool ok = shell.conversion.Convert(shell.SourcePath.c_str(), shell.TargetPath.c_str());
+  if (ok) shell.Skipped += shell.conversion.Skipped();
   shell.LineCount = -1;
   return ok;
 }
@@ -95,7 +96,7 @@ bool Convert(ShellState& shell, WindowHandle window) {
 void FinishCommand(ShellState& shell, WindowHandle window) {
   StopConverting(shell);
   MessageBeep(0);
-  SetStatus(shell, window, shell.StopRequested ? kStatusStopped : UiMessages[kMsgComplete]);
+  SetStatus(shell, window, shell.StopRequested ? kStatusStopped : CompleteText(shell.Skipped));
 }
 
 // What the user asked for while a conversion ran, and could not have then.
@@ -209,6 +210,7 @@ void ConvertChosenSource(ShellState& shell, WindowHandle window) {
   }
   shell.TargetPath = shell.TargetSelection.Path;
   SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
+  shell.Skipped = 0;
   Convert(shell, window);  // a failure has been shown in its box already
   FinishCommand(shell, window);
 }
@@ -230,6 +232,7 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
   shell.TargetDirectory = DirectoryOf(shell.TargetSelection.Path);
 
   DosFindData found;
+  shell.Skipped = 0;
   const std::string pattern = shell.SourceDirectory + "*.DXF";
   // Two drawings of one target (A.DXF and A.dxf both give A.ZRG): the
   // second would replace what the first has just given; the user is asked.

@@ -76,6 +76,8 @@ struct ShellState {
   // This start found the program running and raised its window instead.
   bool RaisedOtherInstance = false;
 
+  uint64_t Skipped = 0;    // entities the command's conversions skipped
+
   ShellHooks hooks;
   ShellConversion conversion;
 };

@@ -33,6 +33,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -41,11 +43,13 @@
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "core/units.h"
 #include "tools/dxf2zrg/created_files.h"
 #include "tools/dxf2zrg/explain.h"
 #include "tools/dxf2zrg/file_list.h"
 #include "tools/dxf2zrg/progress.h"
 #include "tools/dxf2zrg/report.h"
+#include "tools/dxf2zrg/read_report.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -140,14 +144,21 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// What every conversion of a run of the program is told.
+struct ConverterSettings {
+  uint64_t maxRecords = 0;
+  ReadOptions read;
+};
+
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords,
+  Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s,
             std::atomic<int64_t>* lineSink = nullptr)
       : hooks(showProgress, lineSink),
         files(created),
         run(std::make_unique<Conversion>(hooks, files)) {
-    run->output.RecordLimit = maxRecords;
+    run->output.RecordLimit = s.maxRecords;
+    run->options = s.read;
   }
 
   CliHooks hooks;
@@ -157,10 +168,12 @@ struct Converter {
 };
 
 // What converting one file printed: to standard error, and on success the
-// line for standard output.
+// line for standard output and the line that says what was left out; the
+// drawing's report, if one is wanted.
 struct Outcome {
   bool ok = false;
   std::string errors;
+  std::string notes;
   int64_t lines = 0;  // lines of the drawing read
   DrawingReport report;
 };
@@ -206,10 +219,25 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
         ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
   }
   if (!o.ok) {
+    // The reader's own explanation first (a modern drawing read as R12, a
+    // strict R12 reading the modern reader relaxes), then what the first
+    // bytes show; at most one line after the message.
+    std::vector<std::string>& reasons = c.hooks.reasons();
+    if (!reasons.empty() && reasons.back().empty()) {
+      const std::vector<std::string> hints = HintLines(*c.run, source);
+      if (!hints.empty()) {
+        std::string hint = hints.front();
+        if (hint.rfind(kLinePrefix, 0) == 0) hint.erase(0, std::string(kLinePrefix).size());
+        reasons.back() = hint;
+      }
+    }
     ExplainFailure(c.hooks.messages(), c.hooks.reasons(), source);
     if (namePath) o.errors += Escaped(source) + "\n";
     o.errors += MessagesWithReasons(c.hooks.messages(), c.hooks.reasons());
+  } else if (const std::string summary = SummaryLine(*c.run, source); !summary.empty()) {
+    o.notes = summary + "\n";
   }
+  if (c.reporting) AddReadFacts(*c.run, o.ok, o.report);
   return o;
 }
 
@@ -287,9 +315,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, uint64_t maxRecords,
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const ConverterSettings& settings,
                ReportSink* reports) {
-  Converter c(created, false, maxRecords, &slot.lines);
+  Converter c(created, false, settings, &slot.lines);
   c.reporting = reports != nullptr;
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
@@ -332,7 +360,7 @@ struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
   unsigned jobs = 1;
-  uint64_t maxRecords = 0;
+  ConverterSettings settings;
   ReportSink* reports = nullptr;  // set when a report is wanted
 };
 
@@ -342,6 +370,10 @@ bool Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
   if (o.ok) {
     ++converted;
     if (!quiet) std::printf("%s -> %s\n", Escaped(job.source).c_str(), Escaped(job.target).c_str());
+    if (!quiet && !o.notes.empty()) {
+      std::fflush(stdout);
+      std::fputs(o.notes.c_str(), stderr);
+    }
   } else {
     ++failed;
     std::fputs(o.errors.c_str(), stderr);
@@ -397,7 +429,7 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& option
   bool listed = true;
   int listError = 0;
   if (workers <= 1) {
-    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
     c.reporting = options.reports != nullptr;
     WrittenTargets written;
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
@@ -423,13 +455,13 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& option
     for (std::size_t w = 0; w < workers; ++w) {
       try {
         threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]),
-                             std::ref(created), options.maxRecords, options.reports);
+                             std::ref(created), std::cref(options.settings), options.reports);
       } catch (const std::system_error&) {
         break;
       }
     }
     if (threads.empty())
-      RunWorker(batch, batch.slots[0], created, options.maxRecords, options.reports);
+      RunWorker(batch, batch.slots[0], created, options.settings, options.reports);
     // One line for the whole batch on a terminal, erased before a file's
     // result is printed and drawn again after it.
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
@@ -600,6 +632,20 @@ int RunDxf2Zrg(int argc, char** argv) {
                  "Append one JSON line per drawing to FILE ('-': standard output), safely\n"
                  "from many processes at once")
       ->type_name("FILE");
+  std::string dxfMode = "auto", units, unmappable = "question";
+  app.add_option("--dxf", dxfMode,
+                 "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12, "
+                 "modern")
+      ->check(CLI::IsMember({"auto", "r12", "modern"}));
+  app.add_flag("--strict", options.settings.read.Strict,
+               "Modern reader: an entity fault stops the conversion instead of skipping the "
+               "entity");
+  app.add_option("--units", units,
+                 "The drawing's unit, whatever it says: in, ft, mm, cm, m, ... (see the manual)");
+  app.add_option("--unmappable", unmappable,
+                 "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX "
+                 "(escape) or nothing (drop)")
+      ->check(CLI::IsMember({"question", "escape", "drop"}));
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -626,7 +672,21 @@ int RunDxf2Zrg(int argc, char** argv) {
       std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
       return 2;
     }
-    options.maxRecords = count;
+    options.settings.maxRecords = count;
+  }
+  ReadOptions& read = options.settings.read;
+  read.Mode = dxfMode == "r12"      ? DxfMode::R12
+              : dxfMode == "modern" ? DxfMode::Modern
+                                    : DxfMode::Auto;
+  read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
+  if (!units.empty()) {
+    const std::optional<int> code = ParseUnitName(units);
+    if (!code) {
+      std::fprintf(stderr, "dxf2zrg: --units: unknown unit '%s' (try 'dxf2zrg --help')\n",
+                   units.c_str());
+      return 2;
+    }
+    read.UnitsOverride = *code;
   }
 
   // With a list the one argument is the target directory.
@@ -678,7 +738,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   reportsOwner.release();
   if (listMode) return CloseReports(reports, ConvertList(created, drawings, options));
   if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
-  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
   c.reporting = options.reports != nullptr;
   if (options.reports) options.reports->Started(0, source, target);
   Outcome o = ConvertOne(c, source, target, false);
@@ -693,6 +753,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   if (o.ok && !options.quiet && target != "-" && ::isatty(STDOUT_FILENO))
     std::printf("%s -> %s\n", Escaped(source).c_str(), Escaped(target).c_str());
   if (std::fflush(stdout) != 0) return ListNotWritten(errno);
+  if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
   if (!o.ok) return 1;
   // The picture is drawn from the file written, as any reader sees it.
   if (!preview.empty() &&

@@ -197,7 +197,7 @@ DrawingReport ReportOfRefusal(const std::string& source, const std::string& targ
   DrawingReport r;
   r.source = source;
   r.target = target;
-  r.failure = Fault{std::nullopt, why, std::nullopt};
+  r.failure = Fault{std::nullopt, why, std::nullopt, {}, std::nullopt};
   r.inputBytes = facts.bytes;
   r.acadVer = facts.acadVer;
   return r;
@@ -221,6 +221,7 @@ std::string ReportJson(const DrawingReport& r, bool pretty) {
   j["acadver"] = OrNull(r.acadVer);
   if (r.encoding) j["encoding"] = *r.encoding;
   if (r.units) j["units"] = *r.units;
+  if (r.unitFactor) j["unit_factor"] = *r.unitFactor;
   if (!r.entities.empty()) {
     Json& entities = j["entities"];
     for (const auto& [type, c] : r.entities) {
@@ -232,10 +233,19 @@ std::string ReportJson(const DrawingReport& r, bool pretty) {
   }
   if (!r.notDrawn.empty()) j["not_drawn"] = Json(r.notDrawn);
   if (r.replacedCharacters) j["replaced_characters"] = *r.replacedCharacters;
+  if (r.truncatedValues) j["truncated_values"] = *r.truncatedValues;
   if (!r.skippedFaults.empty()) {
     Json& faults = j["skipped_faults"] = Json::array();
-    for (const Fault& f : r.skippedFaults) faults.push_back(FaultJson(f));
+    for (const Fault& f : r.skippedFaults) {
+      Json entry = FaultJson(f);
+      if (!f.entity.empty()) {
+        entry["entity"] = f.entity;
+        entry["block"] = f.block ? Json(*f.block) : Json(nullptr);
+      }
+      faults.push_back(entry);
+    }
   }
+  if (r.skippedFaultCount) j["skipped_fault_count"] = *r.skippedFaultCount;
   j["host"] = r.host;
   j["version"] = DZ_VERSION;
   // Paths and drawing texts need not be UTF-8: such bytes become U+FFFD.
@@ -334,7 +344,8 @@ void ReportSink::Interrupted(int signal) {
     report.status = DrawingStatus::Interrupted;
     report.exitCode = 128 + signal;
     report.failure =
-        Fault{std::nullopt, std::string("interrupted by ") + SignalName(signal), std::nullopt};
+        Fault{std::nullopt, std::string("interrupted by ") + SignalName(signal), std::nullopt, {},
+              std::nullopt};
     report.elapsedSeconds = now - r.started;
     report.host = host_;
     Write(report);

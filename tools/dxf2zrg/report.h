@@ -26,6 +26,8 @@ struct Fault {
   std::optional<int> error;
   std::string message;
   std::optional<LineRange> lines;
+  std::string entity;                // a skipped entity's type
+  std::optional<std::string> block;  // the block it was in
 };
 
 // What happened to the entities of one type. Skipped entities are counted
@@ -53,7 +55,10 @@ struct DrawingReport {
   std::optional<std::string> encoding, units;
   std::map<std::string, EntityCounts> entities;  // by entity type
   std::map<std::string, uint64_t> notDrawn;      // by reason ("paper space", ...)
+  std::optional<double> unitFactor;
   std::optional<uint64_t> replacedCharacters;
+  std::optional<uint64_t> truncatedValues;
+  std::optional<uint64_t> skippedFaultCount;
   std::vector<Fault> skippedFaults;
 
   std::string host;  // filled by the ReportSink

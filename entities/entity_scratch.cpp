@@ -1,0 +1,29 @@
+// Working storage of the entities, made on first use.
+#include "entities/entity_scratch.h"
+
+#include "core/conversion.h"
+
+namespace dz {
+namespace {
+
+void DestroyEntityScratch(EntityScratch* scratch) {
+  delete scratch;
+}
+
+}  // namespace
+
+EntityScratch& Scratch(Conversion& run) {
+  if (!run.entityScratch) {
+    run.entityScratch = std::unique_ptr<EntityScratch, void (*)(EntityScratch*)>(
+        new EntityScratch, DestroyEntityScratch);
+    EntityScratch& s = *run.entityScratch;
+    // Left uninitialised: only the entries a drawing uses are ever touched.
+    s.MeshVertices.reset(new MeshPoint[kMaxMeshVertices]);
+    s.PreviousRow.reset(new MeshPoint[kMaxMeshVertices]);
+    s.FirstRow.reset(new MeshPoint[kMaxMeshVertices]);
+    s.CodePoints.reset(new char32_t[kValueBufferSize]);
+  }
+  return *run.entityScratch;
+}
+
+}  // namespace dz
