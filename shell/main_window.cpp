@@ -332,6 +332,7 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       }
     case WM_TIMER:
       if (shell.conversion.BlockDepth() == 0) ShowLineCount(shell, window);
+      TakeFinishedDrawing(shell.Preview, window);
       return 0;
     case WM_OPENREQUEST:
       // A later start of the program raised this window and handed over
@@ -349,6 +350,8 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
+      // The drawing goes with the window: a drawing under way stops.
+      ClearPreview(shell.Preview, window);
       PostQuitMessage(0);
       return 0;
     default:

@@ -1,7 +1,8 @@
 // The converted drawing in the main window: drawn between the logo and the
 // status line after a conversion, fitted anew when the window's size
 // changes, gone after a conversion that failed or was stopped, shown again
-// by F4 and the menu, and read from its file only when that is asked for.
+// by F4 and the menu, read from its file only when that is asked for, and
+// drawn in the background when the file is large.
 #include <cairo.h>
 
 #include <cstring>
@@ -314,6 +315,40 @@ TEST_F(PreviewTest, TheFileIsReadOnlyWhenAskedForAndAnIdleWindowShowsNothingNew)
   const Rect text = pictures[1]->Ink(area);
   EXPECT_LT(text.bottom, area.top + 40);
   EXPECT_EQ(pictures[1]->At(middleX, middleY), kWhite);
+}
+
+TEST_F(PreviewTest, ALargeFileIsDrawnInTheBackgroundAndANewConversionStopsIt) {
+  Write("long.dxf", LongDxf(20000, 0));  // lines fanning out from (1, 1) along y = 0
+  ConvertWithF2("long");
+  Take();  // drawing
+  Check([this] {
+    EXPECT_GT(std::filesystem::file_size(Native("long.ZRG")), kDrawAtOnceBytes);
+    // The window changes only when its timer finds the drawing done.
+    WaitForDrawing(shell.Preview);
+  });
+  Take();
+  HeadlessTick(kTimerPeriodMs);
+  Take();  // drawn
+  HeadlessKey(VK_F4);
+  Take();  // drawing again
+  ConvertWithF2("zbad");
+  HeadlessKey(VK_RETURN);
+  Take();              // stopped and gone
+  HeadlessKey(VK_F4);  // drawing when the program ends
+  ASSERT_EQ(Run(), 0);
+  ASSERT_EQ(pictures.size(), 5u);
+  const Rect area = DrawingArea(panels[0]);
+  const int middleY = (area.top + area.bottom) / 2;
+  const Rect strip{area.left, middleY - 3, area.right, middleY + 3};
+  const Rect firstLines{area.left, area.top, area.right, area.top + 40};
+  for (std::size_t i : {0u, 1u, 3u}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(pictures[i]->HasInk(firstLines)) << "a word that it is being drawn";
+    EXPECT_FALSE(pictures[i]->HasInk(strip));
+  }
+  EXPECT_TRUE(pictures[2]->HasInk(strip));
+  EXPECT_FALSE(pictures[2]->HasInk(firstLines));
+  EXPECT_FALSE(pictures[4]->HasInk(panels[0]));
 }
 
 }  // namespace
