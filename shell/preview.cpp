@@ -99,15 +99,20 @@ Rect DrawingArea(const Rect& panel, int lineHeight) {
 }
 
 // The text cut to width pixels with "..." where it is cut: a path keeps its
-// end (the file's name), any other text its start.
+// end (the file's name), any other text its start. A cut never splits a
+// UTF-8 character.
 std::string FitText(DeviceContext dc, const std::string& text, int width, bool keepEnd) {
   auto fits = [&](const std::string& t) {
     return GetTextExtent(dc, t.c_str(), static_cast<int>(t.size())).cx <= width;
   };
+  auto startsCharacter = [&](std::size_t at) {
+    return at >= text.size() || (static_cast<unsigned char>(text[at]) & 0xC0) != 0x80;
+  };
   if (fits(text)) return text;
   for (std::size_t keep = text.size(); keep-- > 0;) {
-    const std::string cut =
-        keepEnd ? "..." + text.substr(text.size() - keep) : text.substr(0, keep) + "...";
+    const std::size_t cutAt = keepEnd ? text.size() - keep : keep;
+    if (!startsCharacter(cutAt)) continue;
+    const std::string cut = keepEnd ? "..." + text.substr(cutAt) : text.substr(0, cutAt) + "...";
     if (fits(cut)) return cut;
   }
   return "";
@@ -188,6 +193,7 @@ Rect PreviewPanelRect(const Rect& client, int logoBottom, int statusTop, int lin
 void ShowPreview(DrawingPreview& preview, WindowHandle window, const std::string& path) {
   preview.Shown = path;
   preview.Stale = true;
+  preview.Drawing.reset();  // of another file, or of the file as it was
   Invalidate(preview, window);
 }
 

@@ -181,6 +181,27 @@ TEST_F(PreviewTest, ANewSizeFitsTheDrawingAnew) {
   }
 }
 
+TEST_F(PreviewTest, ALongPathIsCutAtItsStartToStayInThePanel) {
+  const std::string directory = "a directory whose name goes on/and on for a long while";
+  MakeDir(directory);
+  HeadlessKey(VK_F2);
+  HeadlessType("square");
+  HeadlessKey(VK_RETURN);
+  HeadlessType("c:\\" + directory + "\\square.ZRG");
+  HeadlessKey(VK_RETURN);
+  Check([this] { MoveWindow(shell.MainWindow, 0, 0, 400, 400, true); });
+  Take();
+  ASSERT_EQ(Run(), 0);
+  ASSERT_TRUE(Exists(directory + "/square.ZRG"));
+  const Rect panel = panels[0];
+  const int line = GetDialogBaseUnits().cy;
+  const Rect caption{panel.left + 1, panel.top + 2, panel.right - 1, panel.top + line + 4};
+  const Rect ink = pictures[0]->Ink(caption);
+  EXPECT_NEAR(ink.left, panel.left + 8, 2) << "the caption starts where it does";
+  EXPECT_LE(ink.right, panel.right - 8) << "and ends inside the frame";
+  EXPECT_GT(ink.right, (panel.left + panel.right) / 2) << "using the room there is";
+}
+
 TEST_F(PreviewTest, TooSmallAWindowShowsNoPanel) {
   ConvertWithF2("square");
   Check([this] { MoveWindow(shell.MainWindow, 0, 0, 300, 140, true); });
