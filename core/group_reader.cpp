@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,6 +81,19 @@ constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Error 7; a failed read gives its reason.
+[[noreturn]] void ReportEndOfInput(Conversion& run) {
+  const GroupReader& r = run.reader;
+  const int error = r.State.ReadError;
+  if (error != 0 && r.BlockDepth == 0)
+    ReportFileError(run, Error::UnexpectedEnd, {}, WhichFile::Input, run.paths.InputPath.c_str(),
+                    error);
+  char reason[128] = "";
+  if (error != 0)
+    std::snprintf(reason, sizeof reason, "reading a block file: %s", std::strerror(error));
+  ReportErrorBecause(run, Error::UnexpectedEnd, {}, WhichFile::Input, reason);
+}
+
 // Fetches the next piece of input into the slot's buffer; false at the end of
 // the input or on a read error.
 bool Refill(Conversion& run) {
@@ -88,6 +102,7 @@ bool Refill(Conversion& run) {
   if (s.InputEnded || r.InputHandle == kNoFile) return false;
   long n = run.files.Read(r.InputHandle, s.InputBuffer, kInputBufferSize);
   if (n <= 0) {
+    if (n < 0) s.ReadError = run.files.LastError();
     s.InputEnded = true;
     s.InputPos = 0;
     s.InputFill = 0;
@@ -117,7 +132,7 @@ int ReadLineSlow(Conversion& run, char* dst) {
         // A CR just before the end is a character like any other.
         if (pendingCR && stored > kMaxLineLength)
           ReportError(run, Error::LineTooLong, NextLine(run));
-        ReportError(run, Error::UnexpectedEnd);
+        ReportEndOfInput(run);
       }
       if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
     }
@@ -323,6 +338,13 @@ void ReadGroup(Conversion& run) {
     if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
   }
   for (;;) {
+    // LineCount, and the line numbers computed from it, stay within 32 bits.
+    if (r.LineCount >= kMaxInputLines) {
+      char message[96];
+      std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %ld input lines",
+                    static_cast<long>(kMaxInputLines));
+      ReportStop(run, message);
+    }
     r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine));
     ++r.LineCount;
     r.ValueLineLength = static_cast<int16_t>(ReadLine(run, r.ValueLine));

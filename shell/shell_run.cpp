@@ -10,14 +10,17 @@
 namespace dz {
 
 ShellConversion::ShellConversion(Hooks& hooks)
-    : run_(std::make_unique<Conversion>(hooks, DosFileService())) {}
+    : run_(std::make_unique<Conversion>(hooks, DosFileService())) {
+  // The program's paths are DOS paths; the run maps them to Linux paths
+  // once, when it starts.
+  run_->paths.DosSeparators = true;
+}
 
 ShellConversion::~ShellConversion() = default;
 
 bool ShellConversion::Convert(const char* source, const char* target) {
-  // The paths as the file system names them, so that the run's many file
-  // operations (block files above all) each find their directory at once.
-  // The target's own name stays as written: a new file gets exactly it.
+  // The paths as the file system names them, for the messages. The target's
+  // own name stays as written: a new file gets exactly it.
   std::string fullSource, fullTarget, targetDirectory = target;
   if (!FullDosPath(source, &fullSource)) fullSource = source;
   const std::size_t cut = targetDirectory.find_last_of("\\/");
@@ -28,14 +31,8 @@ bool ShellConversion::Convert(const char* source, const char* target) {
   else
     fullTarget += targetName;
   if (!SetRunPaths(*run_, fullSource.c_str(), fullTarget.c_str())) return false;
-  // The block files, opened again and again, go by their Linux paths into the
-  // target's directory: no DOS path to map each time.
-  std::string native;
-  run_->paths.BlockDirOverride.Clear();
-  if (NativePath(fullTarget.c_str(), &native)) {
-    native.resize(native.rfind('/') + 1);
-    if (!run_->paths.BlockDirOverride.Assign(native)) run_->paths.BlockDirOverride.Clear();
-  }
+  // The run maps both to Linux paths once, when it starts, and works on
+  // those: its block files, its target and the target's final name.
   return ConvertFile(*run_);
 }
 

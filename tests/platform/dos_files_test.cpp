@@ -286,8 +286,8 @@ TEST_F(DosFiles, DirectorySearchFindsOrdinaryFilesByPatternUnderTheirLinuxNames)
 
 TEST_F(DosFiles, ConversionFilesUseDosPaths) {
   FileService& files = DosFileService();
-  FileHandle out = files.Create("c:\\plans\\sub dir\\OUT.ZRG");
-  ASSERT_NE(out, kNoFile);
+  FileHandle out = kNoFile;
+  ASSERT_EQ(files.CreateNew("c:\\plans\\sub dir\\OUT.ZRG", &out), CreateStatus::Created);
   EXPECT_EQ(files.Write(out, "zrg", 3), 3);
   EXPECT_TRUE(files.Close(out));
   EXPECT_TRUE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
@@ -295,6 +295,13 @@ TEST_F(DosFiles, ConversionFilesUseDosPaths) {
   FileHandle in = files.OpenRead("c:\\Plans\\My Long Drawing Name.dxf");
   ASSERT_NE(in, kNoFile);
   files.Close(in);
+  // Mapped once, the path of an existing file and of a new one: a new
+  // file's own name is taken as written.
+  char native[4096];
+  ASSERT_TRUE(files.NativePath("c:\\plans\\sub dir\\out.zrg", false, native, sizeof native));
+  EXPECT_EQ(std::string(native), (root / "Plans" / "Sub Dir" / "OUT.ZRG").string());
+  ASSERT_TRUE(files.NativePath("c:\\plans\\sub dir\\out.zrg", true, native, sizeof native));
+  EXPECT_EQ(std::string(native), (root / "Plans" / "Sub Dir" / "out.zrg").string());
   EXPECT_TRUE(files.Remove("c:\\plans\\sub dir\\out.zrg"));
   EXPECT_FALSE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
 }

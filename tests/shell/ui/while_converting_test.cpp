@@ -43,9 +43,13 @@ class ConvertingTest : public HeadlessShellTest {
         WhenBusy(condition, action);
     });
   }
-  static bool HasBlockFile(const std::vector<std::string>& names) {
-    for (const std::string& n : names)
-      if (n.size() > 4 && n.compare(n.size() - 4, 4, ".BLK") == 0) return true;
+  // A block file in the private directory of the run in progress.
+  bool HasBlockFile(const std::vector<std::string>& names) const {
+    for (const std::string& dir : names) {
+      if (dir.rfind(".dxf2zrg-", 0) != 0) continue;
+      for (const std::string& n : Names(dir))
+        if (n.size() > 4 && n.compare(n.size() - 4, 4, ".BLK") == 0) return true;
+    }
     return false;
   }
 
