@@ -167,7 +167,32 @@ def _arc(e, ctx):
 
 
 def _ellipse(e, ctx):
-    return [ctx.xy(list(e.flattening(ctx.distance, segments=16)))]
+    # Points on the curve at equal parameter steps, each step short enough
+    # for the larger axis (ezdxf's own flattening fails on flat ellipses).
+    ct = e.construction_tool()
+    span = ct.param_span
+    # Parameters a whole number of turns apart within 1e-9 are the whole
+    # ellipse, as CAD programs show them (writers round 2π to ten or eleven
+    # decimals); ezdxf's own span takes 0 to 6.28318530718 as a sliver, and
+    # its block transformation turns the ends into 0 and 4e-13. Slivers
+    # that thin are no drawing's content: they count as the whole ellipse.
+    diff = ct.end_param - ct.start_param
+    turns = round(diff / math.tau)
+    if diff != 0.0 and abs(diff - turns * math.tau) <= 1e-9:
+        span = math.tau
+    if span == 0.0:
+        return [ctx.xy([ct.start_point])]
+    radius = max(ct.major_axis.magnitude, ct.minor_axis.magnitude)
+    n = _arc_steps(radius, span, ctx.distance)
+    params = [ct.start_param + span * i / n for i in range(n + 1)]
+    return [ctx.xy(list(ct.vertices(params)))]
+
+
+def _arc_steps(radius, sweep, distance):
+    if radius <= distance:
+        return max(4, int(math.ceil(sweep / (math.pi / 2))))
+    step = 2 * math.acos(1 - distance / radius)
+    return max(4, min(200000, int(math.ceil(sweep / step))))
 
 
 def _spline(e, ctx):
@@ -181,12 +206,11 @@ def _solid(e, ctx):
 
 def _face3d(e, ctx):
     d = e.dxf
-    corners = [d.vtx0, d.vtx1, d.vtx2, d.get("vtx3", d.vtx2)]
-    flags = d.get("invisible_edges", 0)
+    corners = [d.vtx0, d.vtx1, d.vtx2, _attribute(e, "vtx3", d.vtx2)]
     out = []
     for i in range(4):
         a, b = corners[i], corners[(i + 1) % 4]
-        if flags & (1 << i) or Vec3(a).isclose(Vec3(b), abs_tol=0.0):
+        if e.is_invisible_edge(i) or Vec3(a).isclose(Vec3(b), abs_tol=0.0):
             continue
         out.append(ctx.xy([a, b]))
     return out
@@ -210,6 +234,14 @@ REFERENCE_HANDLERS = {
 }
 
 
+def _attribute(e, name, default):
+    """A DXF attribute, or default where the entity has none of that name."""
+    try:
+        return e.dxf.get(name, default)
+    except Exception:
+        return default
+
+
 def _layer_hidden(doc, name):
     try:
         layer = doc.layers.get(name)
@@ -219,7 +251,7 @@ def _layer_hidden(doc, name):
 
 
 def _entity_key(e):
-    tc = e.dxf.get("true_color", None)
+    tc = _attribute(e, "true_color", None)
     if tc is None:
         return None
     return tc & 0xFFFFFF
@@ -237,9 +269,9 @@ def _walk(entities, ctx, block_layer, depth, key):
     doc = ctx.doc
     for e in entities:
         kind = e.dxftype()
-        if e.dxf.get("invisible", 0) == 1:
+        if _attribute(e, "invisible", 0) == 1:
             continue
-        layer = e.dxf.get("layer", "0")
+        layer = _attribute(e, "layer", "0")
         if block_layer is not None and layer == "0":
             layer = block_layer
         if _layer_hidden(doc, layer):
@@ -327,9 +359,9 @@ def drawn_types(doc):
     def walk(entities, block_layer, depth):
         for e in entities:
             kind = e.dxftype()
-            if e.dxf.get("invisible", 0) == 1:
+            if _attribute(e, "invisible", 0) == 1:
                 continue
-            layer = e.dxf.get("layer", "0")
+            layer = _attribute(e, "layer", "0")
             if block_layer is not None and layer == "0":
                 layer = block_layer
             if _layer_hidden(doc, layer):
@@ -366,9 +398,7 @@ def _sample_arc(m, a0, a90, start, end, full, distance):
             sweep = 2 * math.pi
     if radius == 0.0:
         return [tuple(m)]
-    step = 2 * math.acos(max(-1.0, 1 - distance / radius)) if distance < radius else math.pi / 2
-    n = max(4, int(math.ceil(sweep / max(step, 1e-9))))
-    n = min(n, 200000)
+    n = _arc_steps(radius, sweep, distance)
     t = start + np.linspace(0.0, sweep, n + 1)
     xs = m[0] + np.cos(t) * u[0] + np.sin(t) * v[0]
     ys = m[1] + np.cos(t) * u[1] + np.sin(t) * v[1]
