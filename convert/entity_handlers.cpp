@@ -21,6 +21,7 @@ constexpr EntityHandlerTable BuildEntityHandlers() {
   t[KwPOLYLINE] = ConvertPolyline;
   t[KwTRACE] = ConvertTrace;
   t[KwPOINT] = ConvertPoint;
+  t[Kw3DFACE] = Convert3dFace;
   return t;
 }
 
@@ -28,11 +29,14 @@ constexpr EntityHandlerTable kEntityHandlers = BuildEntityHandlers();
 
 // The modern reader reads the entities above, with their modern groups, and
 // these, which R12 has no keyword for: one row per entity type, its name and
-// its handler, such as {"LWPOLYLINE", ConvertLwPolyline}. A new entity of
-// modern drawings is a row here and a handler in entities/
-// (docs/modern_reader.md); with the first row the table becomes
-// std::to_array<NamedHandler>({...}).
-constexpr std::array<NamedHandler, 0> kNamedEntityHandlers{};
+// its handler. A new entity of modern drawings is a row here and a handler
+// in entities/.
+constexpr auto kNamedEntityHandlers = std::to_array<NamedHandler>({
+    {"LWPOLYLINE", ConvertLwPolyline},
+    {"ELLIPSE", ConvertEllipse},
+    {"SPLINE", ConvertSpline},
+    {"HELIX", ConvertSpline},
+});
 
 }  // namespace
 

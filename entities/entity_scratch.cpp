@@ -22,8 +22,15 @@ EntityScratch& Scratch(Conversion& run) {
     s.PreviousRow.reset(new MeshPoint[kMaxMeshVertices]);
     s.FirstRow.reset(new MeshPoint[kMaxMeshVertices]);
     s.CodePoints.reset(new char32_t[kValueBufferSize]);
+    s.HeldVertices.reset(new HeldVertex[kMaxHeldVertices]);
   }
   return *run.entityScratch;
+}
+
+SplineScratch& SplineStorage(Conversion& run) {
+  EntityScratch& s = Scratch(run);
+  if (!s.Spline) s.Spline = std::make_unique<SplineScratch>();
+  return *s.Spline;
 }
 
 }  // namespace dz

@@ -16,4 +16,10 @@ void ConvertTrace(Conversion& run);     // entities/solid_trace.cpp
 void ConvertText(Conversion& run);      // entities/text.cpp
 void ConvertPolyline(Conversion& run);  // entities/polyline.cpp
 
+// The modern reader's entities.
+void ConvertLwPolyline(Conversion& run);  // entities/lwpolyline.cpp
+void ConvertEllipse(Conversion& run);     // entities/ellipse.cpp
+void ConvertSpline(Conversion& run);      // entities/spline.cpp (SPLINE and HELIX)
+void Convert3dFace(Conversion& run);      // entities/face3d.cpp (skipped by the R12 reader)
+
 }  // namespace dz
