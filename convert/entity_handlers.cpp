@@ -27,6 +27,16 @@ constexpr EntityHandlerTable BuildEntityHandlers() {
 
 constexpr EntityHandlerTable kEntityHandlers = BuildEntityHandlers();
 
+constexpr EntityHandlerTable BuildModernEntityHandlers() {
+  EntityHandlerTable t = BuildEntityHandlers();
+  t[KwATTRIB] = ConvertAttrib;
+  t[KwATTDEF] = ConvertAttdef;
+  t[KwDIMENSION] = ConvertDimension;
+  return t;
+}
+
+constexpr EntityHandlerTable kModernEntityHandlers = BuildModernEntityHandlers();
+
 // The modern reader reads the entities above, with their modern groups, and
 // these, which R12 has no keyword for: one row per entity type, its name and
 // its handler. A new entity of modern drawings is a row here and a handler
@@ -36,12 +46,22 @@ constexpr auto kNamedEntityHandlers = std::to_array<NamedHandler>({
     {"ELLIPSE", ConvertEllipse},
     {"SPLINE", ConvertSpline},
     {"HELIX", ConvertSpline},
+    {"MTEXT", ConvertMtext},
+    {"HATCH", ConvertHatch},
+    {"LEADER", ConvertLeader},
+    {"ARC_DIMENSION", ConvertDimension},
+    {"LARGE_RADIAL_DIMENSION", ConvertDimension},
+    {"ACAD_TABLE", ConvertAcadTable},
 });
 
 }  // namespace
 
 const EntityHandlerTable& EntityHandlers() {
   return kEntityHandlers;
+}
+
+const EntityHandlerTable& ModernEntityHandlers() {
+  return kModernEntityHandlers;
 }
 
 NamedHandlers NamedEntityHandlers() { return kNamedEntityHandlers; }

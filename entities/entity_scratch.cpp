@@ -2,6 +2,7 @@
 #include "entities/entity_scratch.h"
 
 #include "core/conversion.h"
+#include "entities/mtext_format.h"
 
 namespace dz {
 namespace {
@@ -31,6 +32,12 @@ SplineScratch& SplineStorage(Conversion& run) {
   EntityScratch& s = Scratch(run);
   if (!s.Spline) s.Spline = std::make_unique<SplineScratch>();
   return *s.Spline;
+}
+
+std::span<char32_t> MtextStorage(Conversion& run) {
+  EntityScratch& s = Scratch(run);
+  if (!s.MtextText) s.MtextText.reset(new char32_t[kMaxMtextLength]);
+  return {s.MtextText.get(), kMaxMtextLength};
 }
 
 }  // namespace dz

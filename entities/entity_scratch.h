@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 
 #include "core/limits.h"
 #include "geom/spline.h"
@@ -55,6 +56,8 @@ struct SplineScratch {
   SplineWorkspace Workspace;
 };
 
+struct HatchScratch;  // entities/hatch.cpp: the rings and triangles of one hatch
+
 struct EntityScratch {
   std::unique_ptr<MeshPoint[]> MeshVertices;  // kMaxMeshVertices
   std::unique_ptr<MeshPoint[]> PreviousRow;   // kMaxMeshVertices
@@ -62,10 +65,14 @@ struct EntityScratch {
   std::unique_ptr<char32_t[]> CodePoints;     // kValueBufferSize
   std::unique_ptr<HeldVertex[]> HeldVertices;  // kMaxHeldVertices
   std::unique_ptr<SplineScratch> Spline;       // made by the first spline
+  std::unique_ptr<char32_t[]> MtextText;       // kMaxMtextLength: the lines of one MTEXT
+  std::unique_ptr<HatchScratch, void (*)(HatchScratch*)> Hatch{nullptr, nullptr};
 };
 
 EntityScratch& Scratch(Conversion& run);
 // The spline storage, made on first use.
 SplineScratch& SplineStorage(Conversion& run);
+// The lines of one MTEXT (entities/mtext_format.h), kMaxMtextLength code points.
+std::span<char32_t> MtextStorage(Conversion& run);
 
 }  // namespace dz

@@ -21,5 +21,11 @@ void ConvertLwPolyline(Conversion& run);  // entities/lwpolyline.cpp
 void ConvertEllipse(Conversion& run);     // entities/ellipse.cpp
 void ConvertSpline(Conversion& run);      // entities/spline.cpp (SPLINE and HELIX)
 void Convert3dFace(Conversion& run);      // entities/face3d.cpp (skipped by the R12 reader)
+void ConvertModernText(Conversion& run);  // entities/text_modern.cpp (TEXT's modern reading)
+void ConvertAttrib(Conversion& run);      // entities/text_modern.cpp
+void ConvertAttdef(Conversion& run);      // entities/text_modern.cpp
+void ConvertMtext(Conversion& run);       // entities/mtext.cpp
+void ConvertHatch(Conversion& run);       // entities/hatch.cpp
+void ConvertLeader(Conversion& run);      // entities/leader.cpp
 
 }  // namespace dz

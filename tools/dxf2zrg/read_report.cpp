@@ -42,6 +42,7 @@ std::string SkippedPart(const RunReport& report) {
     const uint64_t unsupported = t->Skipped[static_cast<int>(SkipReason::Unsupported)];
     const uint64_t faults = t->Skipped[static_cast<int>(SkipReason::Fault)];
     const uint64_t undefined = t->Skipped[static_cast<int>(SkipReason::UndefinedBlock)];
+    const uint64_t overLimit = t->Skipped[static_cast<int>(SkipReason::OverLimit)];
     const std::string name = t->Name;
     if (unsupported) items.push_back({unsupported, std::to_string(unsupported) + " " + name});
     if (faults)
@@ -51,6 +52,8 @@ std::string SkippedPart(const RunReport& report) {
       items.push_back(
           {undefined, std::to_string(undefined) + " " + name +
                           (undefined == 1 ? " of an undefined block" : " of undefined blocks")});
+    if (overLimit)
+      items.push_back({overLimit, std::to_string(overLimit) + " " + name + " over a limit"});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& a, const Item& b) { return a.count > b.count; });
@@ -60,9 +63,9 @@ std::string SkippedPart(const RunReport& report) {
 }
 
 std::string NotDrawnPart(const RunReport& report) {
-  static constexpr const char* kWords[kNotDrawnReasonCount] = {"in paper space", "on frozen layers",
-                                                               "on layers switched off",
-                                                               "invisible", "points on DEFPOINTS"};
+  static constexpr const char* kWords[kNotDrawnReasonCount] = {
+      "in paper space", "on frozen layers",    "on layers switched off",
+      "invisible",      "points on DEFPOINTS", "ATTDEF in blocks"};
   std::string out;
   for (int i = 0; i < kNotDrawnReasonCount; ++i)
     if (report.NotDrawn[i])
@@ -129,6 +132,9 @@ std::string SummaryLine(const Conversion& run, const std::string& source) {
   if (report.TruncatedValues)
     line += "; " + Plural(report.TruncatedValues, "value", "values") + " cut to " +
             std::to_string(kMaxModernLine) + " characters";
+  if (report.UnfilledPatterns)
+    line += "; " + Plural(report.UnfilledPatterns, "hatch pattern", "hatch patterns") +
+            " not filled (boundary drawn)";
   return line;
 }
 
@@ -193,6 +199,7 @@ void AddReadFacts(const Conversion& run, bool converted, Json& j) {
   j["not_drawn"] = notDrawn;
   j["replaced_characters"] = report.ReplacedCharacters;
   j["truncated_values"] = report.TruncatedValues;
+  j["unfilled_patterns"] = report.UnfilledPatterns;
   Json faults = Json::array();
   for (int i = 0; i < report.KeptFaults; ++i) {
     const SkippedFault& f = report.Faults[i];
