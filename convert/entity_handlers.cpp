@@ -64,6 +64,8 @@ const EntityHandlerTable& ModernEntityHandlers() {
   return kModernEntityHandlers;
 }
 
-NamedHandlers NamedEntityHandlers() { return kNamedEntityHandlers; }
+NamedHandlers NamedEntityHandlers() {
+  return kNamedEntityHandlers;
+}
 
 }  // namespace dz

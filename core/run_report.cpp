@@ -16,7 +16,7 @@ constexpr std::string_view kNotDrawnReasonNames[kNotDrawnReasonCount] = {
 
 void CopyName(char* out, std::size_t size, std::string_view name) {
   const std::size_t n = name.size() < size - 1 ? name.size() : size - 1;
-  std::memcpy(out, name.data(), n);
+  if (n > 0) std::memcpy(out, name.data(), n);
   out[n] = '\0';
 }
 
@@ -43,6 +43,7 @@ void ResetRunReport(RunReport& report) {
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
+  report.ReadingFinalEof = false;
   report.Failed = false;
   report.Failure = Error::Stopped;
   report.FailureLines = {};

@@ -64,12 +64,18 @@ std::string SkippedPart(const RunReport& report) {
 
 std::string NotDrawnPart(const RunReport& report) {
   static constexpr const char* kWords[kNotDrawnReasonCount] = {
-      "in paper space", "on frozen layers",    "on layers switched off",
-      "invisible",      "points on DEFPOINTS", "ATTDEF in blocks"};
+      "in paper space", "on frozen layers", "on layers switched off",
+      "invisible",      "on DEFPOINTS",     "ATTDEF in blocks"};
   std::string out;
-  for (int i = 0; i < kNotDrawnReasonCount; ++i)
-    if (report.NotDrawn[i])
-      out += (out.empty() ? "" : ", ") + std::to_string(report.NotDrawn[i]) + " " + kWords[i];
+  for (int i = 0; i < kNotDrawnReasonCount; ++i) {
+    const uint64_t n = report.NotDrawn[i];
+    if (n == 0) continue;
+    // The points of dimensions are named as such.
+    const std::string count = i == static_cast<int>(NotDrawnReason::Defpoints)
+                                  ? Plural(n, "point", "points")
+                                  : std::to_string(n);
+    out += (out.empty() ? "" : ", ") + count + " " + kWords[i];
+  }
   return out;
 }
 
@@ -78,7 +84,7 @@ std::string ReplacedPart(const Conversion& run) {
   if (n == 0) return {};
   switch (run.options.UnmappablePolicy) {
     case Unmappable::Question:
-      return Plural(n, "character", "characters") + (n == 1 ? " became" : " became") + " \"?\"";
+      return Plural(n, "character", "characters") + " became \"?\"";
     case Unmappable::Escape:
       return Plural(n, "character", "characters") + " became \\U+ escapes";
     case Unmappable::Drop:
@@ -156,7 +162,7 @@ std::vector<std::string> HintLines(const Conversion& run, const std::string& sou
   if (d.Modern) return lines;
   const std::string modern = "; --dxf modern reads it";
   if (IsModernVersion(d.AcadVer)) {
-    lines.push_back("dxf2zrg: " + source + " is a " + d.AcadVer + ReleaseOf(d.AcadVer) +
+    lines.push_back("dxf2zrg: " + source + " is an " + d.AcadVer + ReleaseOf(d.AcadVer) +
                     " drawing, which the R12 reader (--dxf r12) does not read" + modern);
   } else if (kind == InputKind::Utf8Bom) {
     lines.push_back("dxf2zrg: " + source +
