@@ -4,10 +4,16 @@
 // usual mix until the file has the requested size. The output depends only on
 // the seed, the size and the line ending.
 //
-//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat]
+//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat] [--modern]
 //   gen_dxf OUTPUT --lines N       N LINEs and nothing else
 //   gen_dxf OUTPUT --inserts N     N INSERTs of one block of ten LINEs
 //
+// --modern writes the drawing as today's CAD programs do (AC1021, the modern
+// reader's): handles, owners and subclass markers on every entity and table
+// entry, application groups and extended data, millimetres, layer names with
+// blanks, a frozen and a switched-off layer, true colours and lineweights,
+// UTF-8 text, paper space entities, LWPOLYLINE and MTEXT among the entities,
+// CLASSES and OBJECTS sections.
 // --flat puts POINTs where the ENTITIES section would have INSERTs: the
 // drawing then has as many records as entities, like what the peer readers
 // deliver. The last two give drawings of the same number of records, to compare what
@@ -102,19 +108,52 @@ const char* const kWords[] = {"DOOR",  "WINDOW", "WALL",      "ROOM",    "KITCHE
                               "STAIR", "LEVEL",  "NORTH",     "SECTION", "DETAIL",  "SCALE",
                               "1:50",  "PLAN",   "ELEVATION", "A-A"};
 
+const char* const kModernWords[] = {"Ma\xC3\x9F" "e", "T\xC3\xBCr", "\xE6\x97\xA5\xE6\x9C\xAC",
+                                    "\xC3\x98 12", "Stra\xC3\x9F" "e"};
+
 struct Drawing {
   Writer& out;
   Random& rnd;
   std::vector<std::string> layers;
   std::vector<std::string> blocks;
   std::vector<int> blockLevel;  // 0: may insert level 1; 1: may insert level 2; 2: no INSERT
+  bool modern = false;
+  uint64_t handle = 0x100;
 
   const std::string& AnyLayer() { return layers[static_cast<std::size_t>(rnd.Below(kLayerCount))]; }
 
+  void Handle() {
+    char text[24];
+    std::snprintf(text, sizeof text, "%llX", static_cast<unsigned long long>(handle++));
+    out.Group(5, text);
+  }
+
   void Common(const std::string& layer) {
+    if (modern) {
+      Handle();
+      if (rnd.Chance(5)) {
+        out.Group(102, "{ACAD_REACTORS");
+        out.Group(330, "1F");
+        out.Group(102, "}");
+      }
+      out.Group(330, "1F");
+      out.Group(100, "AcDbEntity");
+      if (rnd.Chance(2)) out.Group(67, 1);
+    }
     out.Group(8, layer.c_str());
     if (rnd.Chance(10)) out.Group(6, kLineTypes[rnd.Below(kLineTypeCount)]);
     if (rnd.Chance(15)) out.Group(62, 1 + rnd.Below(255));
+    if (modern && rnd.Chance(5)) out.Group(420, rnd.Below(1 << 24));
+    if (modern && rnd.Chance(10)) out.Group(370, rnd.Chance(50) ? -1 : 13 + rnd.Below(100));
+    if (modern) out.Group(100, "AcDbSubclass");
+  }
+  void ExtendedData() {
+    if (!modern || !rnd.Chance(5)) return;
+    out.Group(1001, "BENCH");
+    out.Group(1000, "extended data of the generator");
+    out.Real(1010, rnd.Range(0, 10));
+    out.Real(1020, rnd.Range(0, 10));
+    out.Real(1030, 0.0);
   }
   void Point(int code, double x, double y) {
     out.Real(code, x);
@@ -127,6 +166,7 @@ struct Drawing {
     Common(layer);
     Point(10, ox + rnd.Range(0, extent), oy + rnd.Range(0, extent));
     Point(11, ox + rnd.Range(0, extent), oy + rnd.Range(0, extent));
+    ExtendedData();
   }
   void Arc(const std::string& layer, double ox, double oy, double extent) {
     out.Group(0, "ARC");
@@ -150,7 +190,7 @@ struct Drawing {
     std::string text;
     for (int i = 0, n = 1 + rnd.Below(5); i < n; ++i) {
       if (i) text += ' ';
-      text += kWords[rnd.Below(16)];
+      text += modern && rnd.Chance(20) ? kModernWords[rnd.Below(5)] : kWords[rnd.Below(16)];
     }
     if (rnd.Chance(10)) text += " %%c12";
     out.Group(1, text.c_str());
@@ -185,6 +225,10 @@ struct Drawing {
     double x = ox + rnd.Range(0, extent), y = oy + rnd.Range(0, extent);
     for (int i = 0, n = 3 + rnd.Below(48); i < n; ++i) {
       out.Group(0, "VERTEX");
+      if (modern) {
+        Handle();
+        out.Group(100, "AcDbEntity");
+      }
       out.Group(8, layer.c_str());
       Point(10, x, y);
       if (bulges && rnd.Chance(40)) out.Real(42, rnd.Range(-1, 1));
@@ -197,6 +241,25 @@ struct Drawing {
     }
     out.Group(0, "SEQEND");
     out.Group(8, layer.c_str());
+  }
+  // Entities that the converter skips today (counted in its report).
+  void LwPolyline(const std::string& layer, double ox, double oy, double extent) {
+    out.Group(0, "LWPOLYLINE");
+    Common(layer);
+    const int n = 2 + rnd.Below(20);
+    out.Group(90, n);
+    out.Group(70, rnd.Below(2));
+    for (int i = 0; i < n; ++i) {
+      out.Real(10, ox + rnd.Range(0, extent));
+      out.Real(20, oy + rnd.Range(0, extent));
+    }
+  }
+  void MText(const std::string& layer, double ox, double oy, double extent) {
+    out.Group(0, "MTEXT");
+    Common(layer);
+    Point(10, ox + rnd.Range(0, extent), oy + rnd.Range(0, extent));
+    out.Real(40, rnd.Range(0.1, 2.0));
+    out.Group(1, "{\\fArial|b0;Room\\P%%c 12}");
   }
   void Insert(const std::string& layer, int block, double ox, double oy, double extent,
               bool arrays) {
@@ -227,6 +290,8 @@ struct Drawing {
     if (pick < 50) return Arc(layer, ox, oy, extent);
     if (pick < 60) return Circle(layer, ox, oy, extent);
     if (pick < 70) return Text(layer, ox, oy, extent);
+    if (modern && pick < 73) return LwPolyline(layer, ox, oy, extent);
+    if (modern && pick < 75) return MText(layer, ox, oy, extent);
     if (pick < 85) return Polyline(layer, ox, oy, extent);
     if (pick < 90) return Filled(layer, ox, oy, extent);
     if (pick < 95 || insertLevel < 0) return DxfPoint(layer, ox, oy, extent);
@@ -240,7 +305,13 @@ struct Drawing {
     out.Group(0, "SECTION");
     out.Group(2, "HEADER");
     out.Group(9, "$ACADVER");
-    out.Group(1, "AC1009");
+    out.Group(1, modern ? "AC1021" : "AC1009");
+    if (modern) {
+      out.Group(9, "$DWGCODEPAGE");
+      out.Group(3, "ANSI_1252");
+      out.Group(9, "$INSUNITS");
+      out.Group(70, 4);
+    }
     out.Group(9, "$INSBASE");
     Point(10, 0.0, 0.0);
     out.Group(9, "$EXTMIN");
@@ -264,16 +335,43 @@ struct Drawing {
     out.Group(9, "$LUPREC");
     out.Group(70, 4);
     out.Group(0, "ENDSEC");
+    if (!modern) return;
+    out.Group(0, "SECTION");
+    out.Group(2, "CLASSES");
+    out.Group(0, "CLASS");
+    out.Group(1, "ACDBDICTIONARYWDFLT");
+    out.Group(2, "AcDbDictionaryWithDefault");
+    out.Group(3, "ObjectDBX Classes");
+    out.Group(90, 0);
+    out.Group(0, "ENDSEC");
+  }
+
+  // A table's own groups as modern writers give them, before its count.
+  void TableHead(const char* name, int count) {
+    out.Group(0, "TABLE");
+    out.Group(2, name);
+    if (modern) {
+      Handle();
+      out.Group(330, "0");
+      out.Group(100, "AcDbSymbolTable");
+    }
+    out.Group(70, count);
+  }
+  void EntryHead(const char* kind, const char* subclass) {
+    out.Group(0, kind);
+    if (!modern) return;
+    Handle();
+    out.Group(330, "2");
+    out.Group(100, "AcDbSymbolTableRecord");
+    out.Group(100, subclass);
   }
 
   void Tables() {
     out.Group(0, "SECTION");
     out.Group(2, "TABLES");
-    out.Group(0, "TABLE");
-    out.Group(2, "LTYPE");
-    out.Group(70, kLineTypeCount);
+    TableHead("LTYPE", kLineTypeCount);
     for (const char* name : kLineTypes) {
-      out.Group(0, "LTYPE");
+      EntryHead("LTYPE", "AcDbLinetypeTableRecord");
       out.Group(2, name);
       out.Group(70, 0);
       out.Group(3, "");
@@ -282,21 +380,20 @@ struct Drawing {
       out.Real(40, 0.0);
     }
     out.Group(0, "ENDTAB");
-    out.Group(0, "TABLE");
-    out.Group(2, "LAYER");
-    out.Group(70, kLayerCount);
+    TableHead("LAYER", kLayerCount);
     for (int i = 0; i < kLayerCount; ++i) {
-      out.Group(0, "LAYER");
+      EntryHead("LAYER", "AcDbLayerTableRecord");
       out.Group(2, layers[static_cast<std::size_t>(i)].c_str());
-      out.Group(70, 0);
-      out.Group(62, i == 0 ? 7 : 1 + rnd.Below(255));
+      // In the modern drawing one layer is frozen and one switched off.
+      out.Group(70, modern && i == kLayerCount - 1 ? 1 : 0);
+      const int colour = i == 0 ? 7 : 1 + rnd.Below(255);
+      out.Group(62, modern && i == kLayerCount - 2 ? -colour : colour);
       out.Group(6, kLineTypes[i == 0 ? 0 : rnd.Below(kLineTypeCount)]);
+      if (modern) out.Group(370, -3);
     }
     out.Group(0, "ENDTAB");
-    out.Group(0, "TABLE");
-    out.Group(2, "STYLE");
-    out.Group(70, 1);
-    out.Group(0, "STYLE");
+    TableHead("STYLE", 1);
+    EntryHead("STYLE", "AcDbTextStyleTableRecord");
     out.Group(2, "STANDARD");
     out.Group(70, 0);
     out.Real(40, 0.0);
@@ -313,7 +410,13 @@ struct Drawing {
     out.Group(2, "BLOCKS");
     for (int b = 0; b < kBlockCount; ++b) {
       out.Group(0, "BLOCK");
+      if (modern) {
+        Handle();
+        out.Group(330, "1F");
+        out.Group(100, "AcDbEntity");
+      }
       out.Group(8, "0");
+      if (modern) out.Group(100, "AcDbBlockBegin");
       out.Group(2, blocks[static_cast<std::size_t>(b)].c_str());
       out.Group(70, 0);
       Point(10, rnd.Range(-5, 5), rnd.Range(-5, 5));
@@ -331,15 +434,27 @@ struct Drawing {
     out.Group(0, "SECTION");
     out.Group(2, "ENTITIES");
     // Leave room for the end of the file.
-    while (out.Written() + 40 < target) Entity(AnyLayer(), 0, 0, 1000, flat ? -1 : 0, true);
+    while (out.Written() + (modern ? 200 : 40) < target)
+      Entity(AnyLayer(), 0, 0, 1000, flat ? -1 : 0, true);
     out.Group(0, "ENDSEC");
+    if (modern) {
+      out.Group(0, "SECTION");
+      out.Group(2, "OBJECTS");
+      out.Group(0, "DICTIONARY");
+      Handle();
+      out.Group(330, "0");
+      out.Group(100, "AcDbDictionary");
+      out.Group(3, "ACAD_GROUP");
+      out.Group(350, "D");
+      out.Group(0, "ENDSEC");
+    }
     out.Group(0, "EOF");
   }
 };
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat]\n"
+               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat] [--modern]\n"
                "       gen_dxf OUTPUT --lines N | --inserts N\n");
   return 2;
 }
@@ -409,11 +524,14 @@ int main(int argc, char** argv) {
   uint64_t seed = 1;
   bool crlf = false;
   bool flat = false;
+  bool modern = false;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crlf") == 0) {
       crlf = true;
     } else if (std::strcmp(argv[i], "--flat") == 0) {
       flat = true;
+    } else if (std::strcmp(argv[i], "--modern") == 0) {
+      modern = true;
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -431,8 +549,10 @@ int main(int argc, char** argv) {
   {
     Writer out(f, crlf);
     Drawing d{out, rnd, {}, {}, {}};
+    d.modern = modern;
     d.layers.push_back("0");
-    for (int i = 1; i < kLayerCount; ++i) d.layers.push_back("LAYER-" + std::to_string(i));
+    for (int i = 1; i < kLayerCount; ++i)
+      d.layers.push_back((modern ? "Layer " : "LAYER-") + std::to_string(i));
     for (int b = 0; b < kBlockCount; ++b) {
       d.blocks.push_back("BLK" + std::to_string(b));
       d.blockLevel.push_back(b % 3);

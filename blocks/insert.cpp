@@ -210,6 +210,10 @@ void ConvertModernInsert(Conversion& run) {
   const bool drawn = ReadEntityGroups(run, g, attributes);
   const bool attributesFollow = g.Int(66) == 1;
   const int16_t followingKeyword = r.KeywordIndex;
+  // The entity after the INSERT may be one without a keyword (LWPOLYLINE):
+  // its name is put back too.
+  FixedText<kMaxTextLength> followingName;
+  followingName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
   const std::string_view name = g.text.View();
   if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
   if (!drawn || !BlockDefined(run, name)) {
@@ -264,6 +268,9 @@ void ConvertModernInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
+  r.GroupCode = 0;
+  std::memcpy(r.GroupValue, followingName.c_str(), followingName.length + 1);
+  r.GroupValueLength = static_cast<int16_t>(followingName.length);
   r.CurrentBlockName = outerBlockName;
   if (attributesFollow) SkipAttributes(run);
 }

@@ -18,8 +18,12 @@ bool IsStructural(int16_t keyword) {
   return keyword == KwENDSEC || keyword == KwEOB || keyword == KwEOF || keyword == KwSECTION;
 }
 
+// By its keyword when it has one: after an INSERT the group last read is
+// the block's, and only the keyword is the following entity's.
 int SlotOfCurrentEntity(Conversion& run) {
   const GroupReader& r = run.reader;
+  if (r.KeywordIndex >= 0)
+    return EntityTypeSlot(run.report, r.KeywordIndex, KeywordTable[r.KeywordIndex]);
   return EntityTypeSlot(run.report, r.KeywordIndex,
                         {r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }

@@ -87,6 +87,11 @@ void PeekDrawing(Conversion& run) {
   std::string_view head = PeekInput(run);
   d.Signature = DetectInputKind(
       head.substr(0, head.size() < kInputKindBytes ? head.size() : kInputKindBytes));
+  // The reader's input ends at a Ctrl-Z: a binary file's sentinel shows up
+  // to the Ctrl-Z in it, and the input ends there.
+  const std::string_view title = kBinaryDxfSentinel.substr(0, kBinaryDxfSentinel.find('\x1a'));
+  if (head == title && r.State.InputEnded)
+    d.Signature = {InputKind::BinaryDxf, kBinaryDxfSentinel.size()};
   const std::size_t mark = d.Signature.Kind == InputKind::Utf8Bom ? d.Signature.MarkLength : 0;
   while (FindAcadVer(head.substr(mark), d.AcadVer) == AcadVerScan::More && PeekMore(run))
     head = PeekInput(run);

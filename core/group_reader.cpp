@@ -119,7 +119,7 @@ int ReadLineSlow(Conversion& run, char* dst) {
           ReportError(run, Error::LineTooLong, NextLine(run));
         // A drawing whose final EOF has no line break fails only for that:
         // the modern reader takes the last line as a line.
-        if (stored == 3 && std::memcmp(dst, "EOF", 3) == 0)
+        if (run.report.ReadingFinalEof && stored == 3 && std::memcmp(dst, "EOF", 3) == 0)
           run.report.Hint = ReadHint::LastLineWithoutBreak;
         ReportError(run, Error::UnexpectedEnd);
       }

@@ -84,7 +84,8 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     if (field.then) field.then(run, value, context);
   }
 
-  bool complete = !attributes || attributes->LayerSeen != 0;
+  // The modern reader takes an entity without a layer as one on layer "0".
+  bool complete = !attributes || attributes->LayerSeen != 0 || modern;
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].need == Need::Required && values[i].line == 0) complete = false;
   if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));

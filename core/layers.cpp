@@ -63,6 +63,8 @@ uint32_t ResolveColor(Conversion& run, int32_t colour, int32_t colourSeen, int16
     return run.layers.Entries[layerIndex].Color;
   }
   if (colour < -255 || colour > 255) {
+    // BYLAYER written out is what the modern reader takes.
+    if (colour == 256) run.report.Hint = ReadHint::ByLayerColour;
     // The message names the colour's own line.
     ReportError(run, Error::IllegalLayerColor, Line(colourSeen));
   }

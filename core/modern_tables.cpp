@@ -55,7 +55,7 @@ int16_t& SlotOf(int16_t* slots, int slotCount, const Entry* entries, std::string
 
 template <typename Entry>
 void SetName(Entry& e, std::string_view name) {
-  std::memcpy(e.Name, name.data(), name.size());
+  if (!name.empty()) std::memcpy(e.Name, name.data(), name.size());
   e.Name[name.size()] = '\0';
   e.NameLength = static_cast<uint8_t>(name.size());
 }

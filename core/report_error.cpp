@@ -16,6 +16,9 @@ void ReportError(Conversion& run, Error error, At where, WhichFile file) {
     KeepEntityFault(run, error, where);
     throw EntityFault{error};
   }
+  run.report.Failed = true;
+  run.report.Failure = error;
+  run.report.FailureLines = where;
   run.hooks.Beep();
   run.hooks.ShowArrowCursor();
 
@@ -38,6 +41,8 @@ void ReportError(Conversion& run, Error error, At where, WhichFile file) {
 }
 
 void ReportStop(Conversion& run, const char* message) {
+  run.report.Failed = true;
+  run.report.Failure = Error::Stopped;
   run.hooks.ShowArrowCursor();
   run.hooks.ShowMessage(message);
   throw RunAborted{Error::Stopped};

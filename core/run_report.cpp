@@ -15,7 +15,7 @@ constexpr std::string_view kNotDrawnReasonNames[kNotDrawnReasonCount] = {
 
 void CopyName(char* out, std::size_t size, std::string_view name) {
   const std::size_t n = name.size() < size - 1 ? name.size() : size - 1;
-  std::memcpy(out, name.data(), n);
+  if (n > 0) std::memcpy(out, name.data(), n);
   out[n] = '\0';
 }
 
@@ -41,6 +41,10 @@ void ResetRunReport(RunReport& report) {
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
+  report.ReadingFinalEof = false;
+  report.Failed = false;
+  report.Failure = Error::Stopped;
+  report.FailureLines = {};
   report.FaultScope = 0;
 }
 

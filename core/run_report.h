@@ -92,6 +92,13 @@ struct RunReport {
   int KeptFaults = 0;
   uint64_t FaultCount = 0;
   ReadHint Hint = ReadHint::None;
+  // The R12 reader reads the drawing's final EOF group.
+  bool ReadingFinalEof = false;
+  // The error that ended a failed run (Stopped for a stop of the caller's
+  // limit) and the lines its message names.
+  bool Failed = false;
+  Error Failure = Error::Stopped;
+  At FailureLines;
   // Entity handlers in progress: while above 0, an entity fault of the
   // modern reader skips the entity instead of ending the run.
   int32_t FaultScope = 0;

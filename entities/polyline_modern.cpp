@@ -5,7 +5,10 @@
 //                     header's, and the lineweight where it has no width
 //   8 a 3D polyline   straight segments between the vertices' X and Y
 //   16 a polygon mesh the edges of its M × N grid (71, 72 vertices; closed
-//                     in M with 1, in N with 32), as line records
+//                     in M with 1, in N with 32), as line records; a mesh
+//                     fitted to a smooth surface (4, with a surface type 75)
+//                     has its surface vertices after its control net, on a
+//                     grid of 73 × 74
 //   64 a polyface     the visible edges of its faces (vertices flagged 128
 //                     and 64 are points, 128 alone faces with 71-74 indexes
 //                     from 1, negative for an invisible edge)
@@ -31,6 +34,7 @@ namespace dz {
 namespace {
 
 constexpr int16_t kClosed = 1;
+constexpr int16_t kSmoothSurface = 4;
 constexpr int16_t k3dPolyline = 8;
 constexpr int16_t kPolygonMesh = 16;
 constexpr int16_t kClosedN = 32;
@@ -40,8 +44,9 @@ constexpr int16_t kMeshVertex = 64;
 constexpr int16_t kFaceVertex = 128;
 
 // 66 (vertices follow) is obsolete and not required.
-constexpr GroupField kHeaderFields[] = {{66, Take::Int},    {70, Take::Int}, {40, Take::Length},
-                                        {41, Take::Length}, {71, Take::Int}, {72, Take::Int}};
+constexpr GroupField kHeaderFields[] = {
+    {66, Take::Int}, {70, Take::Int}, {40, Take::Length}, {41, Take::Length}, {71, Take::Int},
+    {72, Take::Int}, {73, Take::Int}, {74, Take::Int},    {75, Take::Int}};
 
 constexpr GroupField kVertexFields[] = {{10, Take::Length, Need::Required},
                                         {20, Take::Length, Need::Required},
@@ -216,6 +221,8 @@ void ConvertModernPolyline(Conversion& run) {
 
   if (flags & kPolyface)
     ConvertPolyface(run, p);
+  else if ((flags & kPolygonMesh) && (flags & kSmoothSurface) && g.Int(75) != 0)
+    ConvertMesh(run, p, flags, g.Int(73), g.Int(74), Line(g.Seen(74) ? g.LineOf(74) : start));
   else if (flags & kPolygonMesh)
     ConvertMesh(run, p, flags, g.Int(71), g.Int(72), Line(g.Seen(72) ? g.LineOf(72) : start));
   else

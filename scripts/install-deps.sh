@@ -8,6 +8,7 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   python3 python3-ezdxf
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
+  poppler-utils libxml2-dev librsvg2-bin
   "$@"
 )
 missing=()

@@ -70,6 +70,7 @@ bool Convert(ShellState& shell, WindowHandle window) {
   shell.LineCount = 0;
   ShowLineCount(shell, window);
   const bool ok = shell.conversion.Convert(shell.SourcePath.c_str(), shell.TargetPath.c_str());
+  if (ok) shell.Skipped += shell.conversion.Skipped();
   shell.LineCount = -1;
   return ok;
 }
@@ -148,9 +149,10 @@ void ConvertFileCommand(ShellState& shell, WindowHandle window) {
   }
   shell.TargetPath = shell.TargetSelection.Path;
   SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
+  shell.Skipped = 0;
   Convert(shell, window);  // a failure has been shown in its box already
   MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  SetStatus(shell, window, CompleteText(shell.Skipped));
 }
 
 void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
@@ -170,6 +172,7 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
   shell.TargetDirectory = DirectoryOf(shell.TargetSelection.Path);
 
   DosFindData found;
+  shell.Skipped = 0;
   const std::string pattern = shell.SourceDirectory + "*.DXF";
   for (bool more = DosFindFirst(pattern.c_str(), &found); more; more = DosFindNext(&found)) {
     shell.SourcePath = shell.SourceDirectory + found.name;
@@ -180,7 +183,7 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
       break;
   }
   MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  SetStatus(shell, window, CompleteText(shell.Skipped));
 }
 
 bool MAINABOUTBOXMANAGE(WindowHandle& previousFocus, WindowHandle dialog, MessageId message,

@@ -48,6 +48,7 @@ struct ShellState {
   ScreenPoint StatusPosition;
   ScreenPoint CounterPosition;
   int32_t LineCount = -1;  // -1 outside a conversion: no counter is shown
+  uint64_t Skipped = 0;    // entities the command's conversions skipped
 
   ShellHooks hooks;
   ShellConversion conversion;

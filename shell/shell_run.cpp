@@ -17,6 +17,10 @@ bool ShellConversion::Convert(const char* source, const char* target) {
   return ConvertFile(*run_);
 }
 
+uint64_t ShellConversion::Skipped() const {
+  return SkippedCount(run_->report);
+}
+
 int16_t ShellConversion::BlockDepth() const {
   return run_->reader.BlockDepth;
 }

@@ -24,6 +24,8 @@ class ShellConversion {
   bool Convert(const char* source, const char* target);
   // BlockDepth of the running conversion (0 outside one).
   int16_t BlockDepth() const;
+  // The entities the last conversion skipped (not converted).
+  uint64_t Skipped() const;
 
  private:
   std::unique_ptr<Conversion> run_;

@@ -78,6 +78,14 @@ std::string ConvertingText(const std::string& source, const std::string& target)
   return text;
 }
 
+std::string CompleteText(uint64_t skipped) {
+  std::string text = UiMessages[kMsgComplete];
+  if (skipped > 0)
+    text += " " + std::to_string(skipped) + (skipped == 1 ? " entity" : " entities") +
+            " skipped.";
+  return text;
+}
+
 FileMessageLayout BuildFileMessage(const std::string& path, int16_t messageCase) {
   FileMessageLayout layout;
   if (messageCase < 0 || messageCase > 8) return layout;

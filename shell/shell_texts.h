@@ -44,6 +44,8 @@ std::string FormatLineCount(int32_t n);
 // "Converting \"%s\" to \"%s\"...", cut to the 255 characters a status text
 // may have.
 std::string ConvertingText(const std::string& source, const std::string& target);
+// "Conversion complete.", and how many entities were skipped, if any.
+std::string CompleteText(uint64_t skipped);
 
 // What FileMessage shows for one case: the text, the box size, the buttons
 // and the default. Cases outside 0 to 8 have valid == false.

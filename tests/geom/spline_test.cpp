@@ -198,7 +198,7 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
     SCOPED_TRACE(round);
     Curve c;
     c.degree = 1 + round % 5;
-    const std::size_t n = static_cast<std::size_t>(c.degree) + 1 + round % 7;
+    const std::size_t n = static_cast<std::size_t>(c.degree + 1 + round % 7);
     for (std::size_t i = 0; i < n; ++i) c.points.push_back({coord(rng), coord(rng)});
     const bool clamped = round % 3 != 0;
     double k = 0.0;
@@ -217,8 +217,8 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
     // Dense samples of every span, its ends included (corners of a degree 1
     // curve or at multiple knots stay corners): within about 1e-4 of the curve.
     std::vector<Vec2> dense;
-    for (std::size_t k = static_cast<std::size_t>(c.degree); k < n; ++k) {
-      const double a = c.knots[k], b = c.knots[k + 1];
+    for (std::size_t span = static_cast<std::size_t>(c.degree); span < n; ++span) {
+      const double a = c.knots[span], b = c.knots[span + 1];
       if (!(a < b)) continue;
       for (int i = 0; i <= 1000; ++i)
         dense.push_back(SplinePoint(c.View(), a + (b - a) * i / 1000));

@@ -21,6 +21,12 @@ TEST(FormatLineCount, GroupsThousandsWithCommas) {
   for (const auto& [n, text] : cases) EXPECT_EQ(FormatLineCount(n), text) << n;
 }
 
+TEST(CompleteText, SaysHowManyEntitiesWereSkipped) {
+  EXPECT_EQ(CompleteText(0), "Conversion complete.");
+  EXPECT_EQ(CompleteText(1), "Conversion complete. 1 entity skipped.");
+  EXPECT_EQ(CompleteText(12), "Conversion complete. 12 entities skipped.");
+}
+
 TEST(ConvertingText, NamesBothPathsAndStaysWithin255) {
   EXPECT_EQ(ConvertingText("c:\\a.dxf", "d:\\a.ZRG"),
             "Converting \"c:\\a.dxf\" to \"d:\\a.ZRG\"...");

@@ -168,11 +168,21 @@ class CopyOnRemoveFiles : public ForwardingFiles {
 
 }  // namespace
 
+namespace {
+
+void KeepFacts(const Conversion& run, RunResult& r) {
+  r.drawing = run.drawing;
+  r.report = std::make_shared<RunReport>(run.report);
+  r.records = run.output.RecordCount;
+}
+
+}  // namespace
+
 RunResult Convert(const std::string& dxf, const RunOptions& options) {
   if (options.inMemory) {
     MemFiles files;
     files.Put("/mem/IN.DXF", dxf);
-    return Convert(files);
+    return Convert(files, "/mem/IN.DXF", "/mem/OUT.ZRG", options.read);
   }
   ScratchDir fresh;
   const ScratchDir& dir = options.dir ? *options.dir : fresh;
@@ -183,6 +193,7 @@ RunResult Convert(const std::string& dxf, const RunOptions& options) {
   RecordingHooks hooks;
   CopyOnRemoveFiles files(options.faults);
   auto run = std::make_unique<Conversion>(hooks, files);
+  run->options = options.read;
   RunResult result;
   if (!SetRunPaths(*run, source.c_str(), target.c_str())) {
     ADD_FAILURE() << "paths too long";
@@ -197,12 +208,15 @@ RunResult Convert(const std::string& dxf, const RunOptions& options) {
     if (name != options.targetName && std::find(before.begin(), before.end(), name) == before.end())
       result.leftOver.push_back(name);
   result.removed = files.removed;
+  KeepFacts(*run, result);
   return result;
 }
 
-RunResult Convert(MemFiles& files, const char* source, const char* target) {
+RunResult Convert(MemFiles& files, const char* source, const char* target,
+                  const ReadOptions& read) {
   RecordingHooks hooks;
   auto run = std::make_unique<Conversion>(hooks, files);
+  run->options = read;
   RunResult r;
   if (!SetRunPaths(*run, source, target)) return r;
   r.ok = ConvertFile(*run);
@@ -213,6 +227,7 @@ RunResult Convert(MemFiles& files, const char* source, const char* target) {
     if (name != source && name != target) r.leftOver.push_back(name);
   }
   r.openHandles = files.OpenHandles();
+  KeepFacts(*run, r);
   return r;
 }
 

@@ -90,6 +90,10 @@ struct RunResult {
   std::map<std::string, std::string> removed;
   int openFilesAfter = 0;  // on disk: descriptors this process holds after the run
   int openHandles = 0;     // in memory: handles the run left open
+  // What the run learnt about its drawing and what it left out.
+  DrawingState drawing;
+  std::shared_ptr<const RunReport> report;
+  uint64_t records = 0;
 };
 
 // Failures of the block files to simulate (on disk).
@@ -106,6 +110,7 @@ struct RunOptions {
   const ScratchDir* dir = nullptr;
   BlockFaults faults;
   bool inMemory = false;  // in fresh in-memory files, as /mem/IN.DXF
+  ReadOptions read;       // which reader, strict, units, unmappable characters
 };
 
 // The one run helper: converts dxf into the target and reports everything.
@@ -113,7 +118,7 @@ RunResult Convert(const std::string& dxf, const RunOptions& options = {});
 // Converts what files hold under source into target (in-memory files, with
 // the faults they were told to make).
 RunResult Convert(MemFiles& files, const char* source = "/mem/IN.DXF",
-                  const char* target = "/mem/OUT.ZRG");
+                  const char* target = "/mem/OUT.ZRG", const ReadOptions& read = {});
 
 // True when messages are one numbered error, preceded at most by the name of
 // the block being expanded.

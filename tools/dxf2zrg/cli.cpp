@@ -1,7 +1,7 @@
 // The command-line converter. Messages that the desktop program shows in
 // alert boxes go to standard error, one text after the other, each followed
 // by a line feed; nothing else goes there while a file converts, except a
-// line counter on a terminal.
+// progress line on a terminal, which is erased before anything is printed.
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
@@ -20,12 +20,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -33,6 +37,10 @@
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "core/units.h"
+#include "tools/dxf2zrg/read_report.h"
+#include "tools/dxf2zrg/progress.h"
+#include "zrg/render.h"
 
 namespace dz {
 namespace {
@@ -43,26 +51,24 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Messages collected during a run; the line counter on a terminal.
+// How often a progress line is redrawn at most.
+constexpr double kProgressInterval = 0.25;
+
+// Messages collected during a run; the line counter on a terminal, or, for a
+// worker of a batch, the lines read so far for the batch's progress line.
 class CliHooks final : public Hooks {
  public:
-  explicit CliHooks(bool showProgress) : showProgress_(showProgress) {}
+  explicit CliHooks(bool showProgress, std::atomic<int64_t>* lineSink = nullptr)
+      : showProgress_(showProgress), lineSink_(lineSink), counter_(stderr, kProgressInterval) {}
 
   void Start(const std::string& label) {
     messages_.clear();
     label_ = label;
-    started_ = Now();
-    nextShow_ = started_ + 1.0;  // quick files show no counter
+    showFrom_ = Now() + 1.0;  // quick files show no counter
     calls_ = 0;
   }
 
-  void Finish() {
-    if (shown_) {
-      std::fputs("\r\033[K", stderr);
-      std::fflush(stderr);
-      shown_ = false;
-    }
-  }
+  void Finish() { counter_.Erase(); }
 
   void ShowMessage(const char* text) override {
     Finish();
@@ -70,22 +76,23 @@ class CliHooks final : public Hooks {
   }
 
   void KeepCounterAlive(int32_t lineCount) override {
+    if (lineSink_) lineSink_->store(lineCount, std::memory_order_relaxed);
     if (!showProgress_ || (++calls_ & 63) != 0) return;
     const double now = Now();
-    if (now < nextShow_) return;
-    nextShow_ = now + 0.2;
-    std::fprintf(stderr, "\r\033[K%s: %ld lines", label_.c_str(), static_cast<long>(lineCount));
-    std::fflush(stderr);
-    shown_ = true;
+    if (now < showFrom_ || !counter_.Due(now)) return;
+    counter_.Draw(
+        FitLine(label_ + ": " + std::to_string(lineCount) + " lines", TerminalWidth(STDERR_FILENO)),
+        now);
   }
 
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   bool showProgress_;
-  bool shown_ = false;
+  std::atomic<int64_t>* lineSink_;
+  ProgressLine counter_;
   std::string label_;
-  double started_ = 0, nextShow_ = 0;
+  double showFrom_ = 0;
   unsigned calls_ = 0;
   std::vector<std::string> messages_;
 };
@@ -182,6 +189,8 @@ void StartSignalWatch(CreatedFiles& created) {
     created.mutex().lock();  // never unlocked: no run creates a file from now on
     created.RemoveAll();
     std::fflush(stdout);
+    // A progress line on the terminal goes with the program.
+    if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -219,24 +228,48 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// What every conversion of a run of the program is told.
+struct ConverterSettings {
+  uint64_t maxRecords = 0;
+  ReadOptions read;
+  bool report = false;  // --report: each drawing's report is kept
+};
+
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords)
-      : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
-    run->output.RecordLimit = maxRecords;
+  Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s,
+            std::atomic<int64_t>* lineSink = nullptr)
+      : hooks(showProgress, lineSink),
+        files(created),
+        run(std::make_unique<Conversion>(hooks, files)),
+        settings(s) {
+    run->output.RecordLimit = s.maxRecords;
+    run->options = s.read;
   }
 
   CliHooks hooks;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
+  ConverterSettings settings;
 };
 
 // What converting one file printed: to standard error, and on success the
-// line for standard output.
+// line for standard output and the line that says what was left out; the
+// drawing's report, if one is wanted.
 struct Outcome {
   bool ok = false;
   std::string errors;
+  std::string notes;
+  nlohmann::ordered_json report;
+  int64_t lines = 0;  // lines of the drawing read
 };
+
+// The report of a drawing that no conversion run read.
+nlohmann::ordered_json UnreadReport(const std::string& source, const std::string& target,
+                                    const std::string& why) {
+  return {{"source", source}, {"target", target}, {"status", "failed"}, {"exit_code", 1},
+          {"error", nullptr}, {"message", why},   {"lines", nullptr},   {"version", DZ_VERSION}};
+}
 
 // Converts one file. namePath: a failure is preceded by the source's path.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
@@ -246,18 +279,26 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
     if (namePath) o.errors += source + "\n";
-    o.errors += "dxf2zrg: path longer than " + std::to_string(kMaxTextLength) + " characters\n";
+    const std::string why = "path longer than " + std::to_string(kMaxTextLength) + " characters";
+    o.errors += "dxf2zrg: " + why + "\n";
+    if (c.settings.report) o.report = UnreadReport(source, target, why);
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
   o.ok = ConvertFile(*c.run);
+  o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
   if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
     for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
+    for (const std::string& hint : HintLines(*c.run, source)) o.errors += hint + "\n";
+  } else if (const std::string summary = SummaryLine(*c.run, source); !summary.empty()) {
+    o.notes = summary + "\n";
   }
+  if (c.settings.report)
+    o.report = DrawingReportJson(*c.run, source, target, o.ok, c.hooks.messages());
   return o;
 }
 
@@ -272,8 +313,9 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    o.errors = job.source + "\ndxf2zrg: '" + job.target + "' is already converted from '" +
-               earlier->second + "'\n";
+    const std::string why = "'" + job.target + "' is already converted from '" + earlier->second + "'";
+    o.errors = job.source + "\ndxf2zrg: " + why + "\n";
+    if (c.settings.report) o.report = UnreadReport(job.source, job.target, why);
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
@@ -281,10 +323,19 @@ Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   return o;
 }
 
+// What one worker is converting, for the progress line.
+struct WorkerSlot {
+  std::string name;  // guarded by Batch::mutex; empty between files
+  std::atomic<int64_t> lines{0};
+};
+
 struct Batch {
   std::vector<Job> jobs;          // in name order
   std::vector<Outcome> outcomes;  // filled as the jobs finish
   std::vector<char> done;
+  std::size_t doneCount = 0;
+  int64_t linesDone = 0;          // lines of the finished files
+  std::vector<WorkerSlot> slots;  // one per worker
   // Jobs that share a target are done by one worker in name order.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
@@ -310,9 +361,14 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
   created.DropDir(dir);
 }
 
-void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               uint64_t maxRecords) {
-  Converter c(created, false, maxRecords);
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
+               const ConverterSettings& settings) {
+  Converter c(created, false, settings, &slot.lines);
   // A private directory whose path is too long for a run is not used: the
   // block files then go beside the targets, where names already taken are
   // stepped over.
@@ -322,8 +378,16 @@ void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
     const std::size_t g = batch.nextGroup.fetch_add(1);
     if (g >= batch.groups.size()) break;
     for (std::size_t i : batch.groups[g]) {
+      {
+        std::lock_guard<std::mutex> lock(batch.mutex);
+        slot.name = BaseName(batch.jobs[i].source);
+        slot.lines.store(0, std::memory_order_relaxed);
+      }
       Outcome o = ConvertJob(c, batch.jobs[i], written);
       std::lock_guard<std::mutex> lock(batch.mutex);
+      slot.name.clear();
+      batch.linesDone += o.lines;
+      ++batch.doneCount;
       batch.outcomes[i] = std::move(o);
       batch.done[i] = 1;
       batch.finished.notify_all();
@@ -331,17 +395,41 @@ void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
   }
 }
 
+// The batch's state for the progress line; called with batch.mutex held.
+BatchProgress Snapshot(const Batch& batch) {
+  BatchProgress p;
+  p.done = batch.doneCount;
+  p.total = batch.jobs.size();
+  p.lines = batch.linesDone;
+  for (const WorkerSlot& slot : batch.slots) {
+    if (slot.name.empty()) continue;
+    p.running.push_back(slot.name);
+    p.lines += slot.lines.load(std::memory_order_relaxed);
+  }
+  return p;
+}
+
 struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
   unsigned jobs = 1;
-  uint64_t maxRecords = 0;
+  ConverterSettings settings;
+  std::string reportPath;  // --report FILE.json
+};
+
+// What the run of the program reports, drawing after drawing (--report).
+struct Reports {
+  std::vector<nlohmann::ordered_json> drawings;
 };
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
     ++converted;
     if (!quiet) std::printf("%s -> %s\n", job.source.c_str(), job.target.c_str());
+    if (!quiet && !o.notes.empty()) {
+      std::fflush(stdout);
+      std::fputs(o.notes.c_str(), stderr);
+    }
   } else {
     ++failed;
     std::fflush(stdout);
@@ -350,7 +438,8 @@ void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
 }
 
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
-                     const std::string& targetDir, const BatchOptions& options) {
+                     const std::string& targetDir, const BatchOptions& options,
+                     Reports& reports) {
   if (!IsDirectory(targetDir)) {
     std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
     return 2;
@@ -398,11 +487,12 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
 
   int failed = 0, converted = 0;
   if (workers <= 1) {
-    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
     WrittenTargets written;
     for (const Job& job : batch.jobs) {
       const Outcome o = ConvertJob(c, job, written);
       Report(job, o, options.quiet, converted, failed);
+      if (options.settings.report) reports.drawings.push_back(o.report);
       if (!o.ok && options.stopOnError) break;
     }
   } else {
@@ -414,26 +504,111 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
+    batch.slots = std::vector<WorkerSlot>(blockDirs.size());
     std::vector<std::thread> threads;
-    for (const std::string& dir : blockDirs) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           options.maxRecords);
+    for (std::size_t w = 0; w < blockDirs.size(); ++w) {
+      threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]), std::ref(created),
+                           blockDirs[w] + "/", std::cref(options.settings));
     }
+    // One line for the whole batch on a terminal, erased before a file's
+    // result is printed and drawn again after it.
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressLine progress(stderr, kProgressInterval);
+    auto drawProgress = [&](const BatchProgress& p) {
+      progress.Draw(FormatBatchProgress(p, TerminalWidth(STDERR_FILENO)), Now());
+    };
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
       {
         std::unique_lock<std::mutex> lock(batch.mutex);
-        batch.finished.wait(lock, [&] { return batch.done[i] != 0; });
+        auto ready = [&] { return batch.done[i] != 0; };
+        while (!ready()) {
+          if (!showProgress) {
+            batch.finished.wait(lock, ready);
+            break;
+          }
+          const double wait = std::max(0.0, progress.NextDue() - Now());
+          batch.finished.wait_for(lock, std::chrono::duration<double>(wait), ready);
+          if (!ready() && progress.Due(Now())) {
+            const BatchProgress p = Snapshot(batch);
+            lock.unlock();
+            drawProgress(p);
+            lock.lock();
+          }
+        }
         o = std::move(batch.outcomes[i]);
       }
+      progress.Erase();
       Report(batch.jobs[i], o, options.quiet, converted, failed);
+      if (options.settings.report) reports.drawings.push_back(o.report);
       std::fflush(stdout);
+      if (showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
+        BatchProgress p;
+        {
+          std::lock_guard<std::mutex> lock(batch.mutex);
+          p = Snapshot(batch);
+        }
+        drawProgress(p);
+      }
     }
+    progress.Erase();
     for (std::thread& t : threads) t.join();
     for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
+}
+
+// Writes the report document: one object for a drawing, an array for a
+// directory. Bytes of paths and texts that are not UTF-8 become U+FFFD.
+bool WriteReport(const std::string& path, const nlohmann::ordered_json& document) {
+  const std::string text =
+      document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "dxf2zrg: cannot write report '%s': %s\n", path.c_str(),
+                 std::strerror(errno));
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
+  if (!written || !closed) {
+    std::fprintf(stderr, "dxf2zrg: cannot write report '%s'\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+// A count given on the command line: a whole number from 1 to max. On a bad
+// value, error says so in the option's words.
+bool ParseCount(const std::string& option, const std::string& text, uint64_t max, uint64_t& value,
+                std::string& error) {
+  auto allDigits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (text.size() > 1 && text[0] == '-' && allDigits(text.substr(1))) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  if (!allDigits(text)) {
+    error = option + " must be a whole number, not '" + text + "'";
+    return false;
+  }
+  uint64_t n = 0;
+  for (char c : text) {
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) {
+      error = option + " must be at most " + std::to_string(max);
+      return false;
+    }
+    n = n * 10 + d;
+  }
+  if (n < 1) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  value = n;
+  return true;
 }
 
 }  // namespace
@@ -444,7 +619,7 @@ int RunDxf2Zrg(int argc, char** argv) {
       "SOURCE TARGET converts one file; SOURCE_DIR TARGET_DIR converts every *.DXF file of\n"
       "SOURCE_DIR into TARGET_DIR, each named like its DXF file with the extension ZRG.",
       "dxf2zrg"};
-  std::string source, target;
+  std::string source, target, jobs, maxRecords;
   BatchOptions options;
   options.jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
@@ -452,12 +627,40 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
-  app.add_option("-j,--jobs", options.jobs,
-                 "Directory mode: files converted side by side (default: the number of cores)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-records", options.maxRecords,
-                 "Stop a conversion that would write more than N records (default: no limit)")
-      ->check(CLI::PositiveNumber);
+  CLI::Option* jobsOption =
+      app.add_option("-j,--jobs", jobs,
+                     "Directory mode: files converted side by side (default: the number of cores)")
+          ->type_name("N");
+  CLI::Option* maxRecordsOption =
+      app.add_option("--max-records", maxRecords,
+                     "Stop a conversion that would write more than N records (default: no limit)")
+          ->type_name("N");
+  std::string preview;
+  RenderFormat previewFormat;
+  app.add_option("--preview", preview,
+                 "Single file: draw the converted drawing into this PNG, SVG or PDF picture")
+      ->check([&previewFormat](const std::string& path) {
+        return RenderFormatOf(path, previewFormat) ? ""
+                                                   : "the picture's name must end in .png, "
+                                                     ".svg or .pdf";
+      });
+  std::string dxfMode = "auto", units, unmappable = "question";
+  app.add_option("--dxf", dxfMode,
+                 "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12, "
+                 "modern")
+      ->check(CLI::IsMember({"auto", "r12", "modern"}));
+  app.add_flag("--strict", options.settings.read.Strict,
+               "Modern reader: an entity fault stops the conversion instead of skipping the "
+               "entity");
+  app.add_option("--units", units,
+                 "The drawing's unit, whatever it says: in, ft, mm, cm, m, ... (see the manual)");
+  app.add_option("--unmappable", unmappable,
+                 "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX "
+                 "(escape) or nothing (drop)")
+      ->check(CLI::IsMember({"question", "escape", "drop"}));
+  app.add_option("--report", options.reportPath,
+                 "Write what each drawing converted and left out as JSON to FILE (- for "
+                 "standard output)");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -469,15 +672,69 @@ int RunDxf2Zrg(int argc, char** argv) {
     std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", e.what());
     return 2;
   }
+  std::string error;
+  uint64_t count = 0;
+  if (jobsOption->count() > 0) {
+    if (!ParseCount("-j", jobs, std::numeric_limits<unsigned>::max(), count, error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.jobs = static_cast<unsigned>(count);
+  }
+  if (maxRecordsOption->count() > 0) {
+    if (!ParseCount("--max-records", maxRecords, std::numeric_limits<uint64_t>::max(), count,
+                    error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.settings.maxRecords = count;
+  }
+  ReadOptions& read = options.settings.read;
+  read.Mode = dxfMode == "r12" ? DxfMode::R12 : dxfMode == "modern" ? DxfMode::Modern : DxfMode::Auto;
+  read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
+  if (!units.empty()) {
+    const std::optional<int> code = ParseUnitName(units);
+    if (!code) {
+      std::fprintf(stderr, "dxf2zrg: --units: unknown unit '%s' (try 'dxf2zrg --help')\n",
+                   units.c_str());
+      return 2;
+    }
+    read.UnitsOverride = *code;
+  }
+  options.settings.report = !options.reportPath.empty();
 
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
-  if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
-  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+  if (IsDirectory(source)) {
+    if (!preview.empty()) {
+      std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a directory\n");
+      return 2;
+    }
+    Reports reports;
+    int status = ConvertDirectory(created, source, target, options, reports);
+    if (options.settings.report && status != 2 &&
+        !WriteReport(options.reportPath, nlohmann::ordered_json(reports.drawings)))
+      status = 1;
+    return status;
+  }
+  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
-  return o.ok ? 0 : 1;
+  // On a terminal the user sees what was written, as in directory mode;
+  // scripts reading the output see nothing.
+  if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))
+    std::printf("%s -> %s\n", source.c_str(), target.c_str());
+  if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
+  if (options.settings.report && !WriteReport(options.reportPath, o.report)) return 1;
+  if (!o.ok) return 1;
+  // The picture is drawn from the file written, as any reader sees it.
+  if (!preview.empty() &&
+      RenderZrgFile(target, preview, RenderOptions{}, [](const std::string& line) {
+        std::fprintf(stderr, "dxf2zrg: %s\n", line.c_str());
+      }) != 0)
+    return 1;
+  return 0;
 }
 
 }  // namespace dz

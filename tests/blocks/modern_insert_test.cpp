@@ -1,0 +1,165 @@
+// INSERT in the modern reader: nested placements in the standard order
+// (mirrored and non-uniform nests right), arrays along the rotated axes,
+// the insert's plane, BYBLOCK and layer "0" taken from the insert, names of
+// any case and with blanks, and inserts that are not drawn or cannot be.
+#include <gtest/gtest.h>
+
+#include "core/limits.h"
+#include "support/blocks_support.h"
+#include "support/modern_support.h"
+
+namespace dz::test {
+namespace {
+
+constexpr double kF = kUnitFactor;
+
+RunResult ConvertModern(const ModernParts& parts) {
+  RunOptions options;
+  options.inMemory = true;
+  return Convert(ModernDxf(parts), options);
+}
+
+std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities) {
+  std::vector<Group> g = {{0, "BLOCK"},      {5, "20"},   {330, "1F"}, {100, "AcDbEntity"},
+                          {8, "0"},          {100, "AcDbBlockBegin"},   {2, name},
+                          {70, "0"},         {10, "0"},   {20, "0"},   {30, "0"},
+                          {3, name},         {1, ""}};
+  g.insert(g.end(), entities.begin(), entities.end());
+  g.insert(g.end(), {{0, "ENDBLK"}, {5, "21"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+                     {100, "AcDbBlockEnd"}});
+  return g;
+}
+
+std::vector<Group> ModernInsert(const std::string& name, const std::string& x,
+                                const std::string& y, const std::vector<Group>& more = {},
+                                const std::string& layer = "0") {
+  std::vector<Group> g = {{0, "INSERT"}, {5, "30"}, {330, "1F"}, {100, "AcDbEntity"},
+                          {8, layer},    {100, "AcDbBlockReference"}, {2, name},
+                          {10, x},       {20, y},   {30, "0"}};
+  g.insert(g.end(), more.begin(), more.end());
+  return g;
+}
+
+struct Seg {
+  double x1, y1, x2, y2;
+};
+
+void ExpectSegment(const ZrgRecord& r, Seg s) {
+  ASSERT_EQ(r.ObjectKind, KindLine);
+  EXPECT_NEAR(r.Entries[0].X, s.x1 * kF, 1e-9);
+  EXPECT_NEAR(r.Entries[0].Y, s.y1 * kF, 1e-9);
+  EXPECT_NEAR(r.Entries[1].X, s.x2 * kF, 1e-9);
+  EXPECT_NEAR(r.Entries[1].Y, s.y2 * kF, 1e-9);
+}
+
+TEST(ModernInsert, NestedPlacementsComposeInTheStandardOrder) {
+  // INNER holds the line (0,0)-(1,0); OUTER places INNER at (2,0), turned by
+  // 90 degrees; the drawing places OUTER with a scale. Each point goes
+  // through INNER's placement first, then OUTER's.
+  const std::vector<Group> blocks =
+      Join({ModernBlock("INNER", ModernLine("0", "0", "1", "0")),
+            ModernBlock("OUTER", ModernInsert("INNER", "2", "0", {{50, "90"}}))});
+  struct Case {
+    std::vector<Group> outer;
+    Seg expected;
+  } cases[] = {
+      // Mirrored: x -> -x after the turn, not before.
+      {{{41, "-1"}}, {-2, 0, -2, 1}},
+      // Non-uniform: the scale acts in OUTER's axes, after the turn.
+      {{{41, "2"}, {42, "1"}}, {4, 0, 4, 1}},
+      {{{41, "1"}, {42, "3"}}, {2, 0, 2, 3}},
+      // Turned as a whole.
+      {{{50, "90"}}, {0, 2, -1, 2}},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = ConvertModern({.blocks = blocks, .entities = ModernInsert("OUTER", "0", "0", c.outer)});
+    ASSERT_TRUE(r.ok) << r.messages.back();
+    const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
+    ASSERT_EQ(records.size(), 1u);
+    ExpectSegment(records[0], c.expected);
+  }
+}
+
+TEST(ModernInsert, ArraysStepAlongTheTurnedAxesUnscaled) {
+  const std::vector<Group> blocks = ModernBlock("B", ModernLine("0", "0", "1", "0"));
+  const RunResult r = ConvertModern(
+      {.blocks = blocks,
+       .entities = ModernInsert("B", "5", "0",
+                                {{41, "2"}, {50, "90"}, {70, "2"}, {71, "2"}, {44, "10"}, {45, "3"}})});
+  ASSERT_TRUE(r.ok);
+  const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
+  ASSERT_EQ(records.size(), 4u);
+  // Rows outside, columns inside; the column step (10, 0) turned is (0, 10),
+  // the row step (0, 3) turned is (-3, 0).
+  ExpectSegment(records[0], {5, 0, 5, 2});
+  ExpectSegment(records[1], {5, 10, 5, 12});
+  ExpectSegment(records[2], {2, 0, 2, 2});
+  ExpectSegment(records[3], {2, 10, 2, 12});
+}
+
+TEST(ModernInsert, TheInsertsPlane) {
+  // Extrusion -Z: the insertion point and the block are in the mirrored plane.
+  const RunResult r = ConvertModern(
+      {.blocks = ModernBlock("B", ModernLine("0", "0", "1", "0")),
+       .entities = ModernInsert("B", "1", "0", {{210, "0"}, {220, "0"}, {230, "-1"}})});
+  ASSERT_TRUE(r.ok);
+  ExpectSegment(RecordsOf(r.zrg).at(0), {-1, 0, -2, 0});
+}
+
+TEST(ModernInsert, ByBlockAndLayerZeroComeFromTheInsert) {
+  const std::vector<Group> tables = Table(
+      "LAYER", {LayerEntry("Red", "1"), LayerEntry("Blue", "5"), LayerEntry("Gone", "3", "1")});
+  const std::vector<Group> blocks = Join(
+      {ModernBlock("INNER", ModernLine("0", "0", "1", "0", {{62, "0"}})),
+       ModernBlock("B", Join({ModernLine("0", "0", "1", "0"),                    // layer 0: the insert's
+                              ModernLine("0", "0", "1", "0", {{62, "0"}}),       // BYBLOCK
+                              ModernLine("0", "0", "1", "0", {}, "Blue"),        // its own layer
+                              ModernInsert("INNER", "0", "0", {{62, "3"}}),       // a nested insert
+                              ModernLine("0", "0", "1", "0", {{62, "0"}})}))});  // BYBLOCK again
+  const RunResult r = ConvertModern(
+      {.tables = tables,
+       .blocks = blocks,
+       .entities = Join({ModernInsert("B", "0", "0", {{62, "2"}}, "Red"),
+                         ModernInsert("B", "0", "0", {}, "Gone")})});
+  ASSERT_TRUE(r.ok) << r.messages.back();
+  const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
+  ASSERT_EQ(records.size(), 5u) << "the insert on a frozen layer draws nothing";
+  EXPECT_EQ(records[0].Color1, 0x0000FFu) << "layer 0 in the block: the insert's layer, red";
+  EXPECT_EQ(records[1].Color1, 0x00FFFFu) << "BYBLOCK: the insert's own colour, yellow";
+  EXPECT_EQ(records[2].Color1, 0xFF0000u) << "on its own layer: blue";
+  EXPECT_EQ(records[3].Color1, 0x00FF00u) << "inside the nested insert of colour 3: green";
+  EXPECT_EQ(records[4].Color1, 0x00FFFFu) << "after the nested insert, BYBLOCK is the outer's again";
+  EXPECT_EQ(records[0].LayerIndex, records[2].LayerIndex - 1) << "Red and Blue are layers 1 and 2";
+  EXPECT_EQ(r.report->NotDrawn[static_cast<int>(NotDrawnReason::FrozenLayer)], 1u);
+}
+
+TEST(ModernInsert, NamesOfAnyCaseWithBlanks) {
+  const RunResult r = ConvertModern({.blocks = ModernBlock("Title block", ModernLine("0", "0", "1", "0")),
+                                     .entities = ModernInsert("TITLE BLOCK", "0", "0")});
+  ASSERT_TRUE(r.ok) << r.messages.back();
+  EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
+}
+
+TEST(ModernInsert, UndefinedBlocksAndNestingTooDeepAreSkipped) {
+  // A block that inserts itself: 21 copies of its line, then the 22nd
+  // nested insert is an entity fault, and the drawing goes on.
+  const std::vector<Group> blocks =
+      ModernBlock("SELF", Join({ModernLine("0", "0", "1", "0"), ModernInsert("SELF", "1", "0")}));
+  const RunResult r = ConvertModern(
+      {.blocks = blocks,
+       .entities = Join({ModernInsert("NOPE", "0", "0"), ModernInsert("SELF", "0", "0"),
+                         ModernLine("0", "5", "1", "5")})});
+  ASSERT_TRUE(r.ok) << r.messages.back();
+  EXPECT_EQ(RecordsOf(r.zrg).size(), static_cast<std::size_t>(kMaxBlockDepth) + 1);
+  ASSERT_EQ(r.report->KeptFaults, 1);
+  EXPECT_EQ(r.report->Faults[0].error, Error::NestingTooDeep);
+  EXPECT_EQ(std::string(r.report->Faults[0].Block), "SELF");
+  int undefined = 0;
+  for (int i = 0; i < r.report->TypeCount; ++i)
+    if (std::string(r.report->Types[i].Name) == "INSERT")
+      undefined = static_cast<int>(r.report->Types[i].Skipped[static_cast<int>(SkipReason::UndefinedBlock)]);
+  EXPECT_EQ(undefined, 1);
+}
+
+}  // namespace
+}  // namespace dz::test
