@@ -123,8 +123,15 @@ class Geometry:
         table[label] = table.get(label, 0) + 1
 
     def arrays(self):
-        return (np.array(self._ax, float), np.array(self._ay, float), np.array(self._bx, float),
-                np.array(self._by, float))
+        if getattr(self, "_arrays", None) is None or len(self._arrays[0]) != len(self._ax):
+            self._arrays = (np.array(self._ax, float), np.array(self._ay, float),
+                            np.array(self._bx, float), np.array(self._by, float))
+            self._labels = np.array(self.labels, dtype=object)
+        return self._arrays
+
+    def label_array(self):
+        self.arrays()
+        return self._labels
 
     def __len__(self):
         return len(self.keys)
@@ -140,6 +147,9 @@ class ReferenceContext:
         self.distance = distance / factor
         self.geometry = Geometry()
         self.skipped = {}  # type -> count of entities ezdxf could not draw
+
+    def skip(self, kind):
+        self.skipped[kind] = self.skipped.get(kind, 0) + 1
 
     def xy(self, points):
         f = self.factor
@@ -265,11 +275,51 @@ def _byte_swapped(key):
     return r + 256 * g + 65536 * b
 
 
-def _walk(entities, ctx, block_layer, depth, key):
+def _transformed(e, m, ctx):
+    """A copy of a block's entity placed by m, as ezdxf places one level of
+    a block reference (arcs and polylines that a non-uniform scale cannot
+    keep become ellipses and parts)."""
+    from ezdxf.entities import Ellipse
+    from ezdxf.math import NonUniformScalingError
+    try:
+        t = e.copy()
+        # A spline of fit points is the curve through them in the block's
+        # own coordinates, placed as a whole: its control points are placed,
+        # not its fit points (the curve through placed fit points is another
+        # one where the placement scales unequally).
+        if t.dxftype() in ("SPLINE", "HELIX") and not t.control_point_count():
+            t.apply_construction_tool(t.construction_tool())
+    except Exception:
+        ctx.skip(e.dxftype())
+        return
+    try:
+        yield t.transform(m)
+    except NonUniformScalingError:
+        kind = e.dxftype()
+        if kind in ("ARC", "CIRCLE"):
+            if abs(e.dxf.radius) > 0.0:
+                yield Ellipse.from_arc(e).transform(m)
+        elif kind in ("LWPOLYLINE", "POLYLINE"):
+            for part in e.virtual_entities():
+                yield from _transformed(part, m, ctx)
+        else:
+            ctx.skip(kind)
+    except Exception:
+        ctx.skip(e.dxftype())
+
+
+def _placed(entities, ctx, block_layer, m, depth, key):
+    """The drawn entities, each with its layer as drawn and its key:
+    (entity, layer, key, reference). Block references are expanded here
+    rather than by ezdxf's virtual_entities, whose nested references lose
+    the shear of a rotated block in an unequally scaled one: the matrices
+    are multiplied and each entity of a block is placed once, by the product
+    (reference is True for the INSERT itself, yielded before its parts)."""
     doc = ctx.doc
     for e in entities:
         kind = e.dxftype()
-        if _attribute(e, "invisible", 0) == 1:
+        # ezdxf names a 3DFACE's edge flags (70) "invisible".
+        if kind == "ATTDEF" or (kind != "3DFACE" and _attribute(e, "invisible", 0) == 1):
             continue
         layer = _attribute(e, "layer", "0")
         if block_layer is not None and layer == "0":
@@ -279,44 +329,62 @@ def _walk(entities, ctx, block_layer, depth, key):
         own_key = _entity_key(e)
         entity_key = own_key if own_key is not None else key
         if kind == "INSERT":
+            yield e, layer, entity_key, True
             if depth > 32:
                 continue
-            inserts = list(e.multi_insert()) if e.mcount > 1 else [e]
-            for ins in inserts:
+            for ins in (list(e.multi_insert()) if e.mcount > 1 else [e]):
                 for att in ins.attribs:
-                    ctx.geometry.count(att.dxftype(), compared=False)
-                try:
-                    parts = list(ins.virtual_entities())
-                except Exception:
-                    ctx.skipped[kind] = ctx.skipped.get(kind, 0) + 1
+                    yield att, layer, entity_key, False
+                block = ins.block()
+                if block is None:
+                    ctx.skip(kind)
                     continue
-                _walk(parts, ctx, layer, depth + 1, entity_key)
+                placement = ins.matrix44() if m is None else ins.matrix44() @ m
+                yield from _placed(block, ctx, layer, placement, depth + 1, entity_key)
+            continue
+        if kind in DECOMPOSED_TYPES and kind not in REFERENCE_HANDLERS:
+            yield e, layer, entity_key, True
+            try:
+                parts = list(e.virtual_entities())
+            except Exception:
+                ctx.skip(kind)
+                continue
+            yield from _placed(parts, ctx, block_layer, m, depth + 1, entity_key)
+            continue
+        if m is None:
+            yield e, layer, entity_key, False
+        else:
+            for t in _transformed(e, m, ctx):
+                yield t, layer, entity_key, False
+
+
+def _walk(entities, ctx):
+    for e, layer, key, reference in _placed(entities, ctx, None, None, 0, None):
+        kind = e.dxftype()
+        if reference:
+            if kind != "INSERT":
+                ctx.geometry.count(kind)
             continue
         if kind in TEXT_TYPES:
             ctx.geometry.count(kind, compared=False)
             continue
         if kind == "POINT" and layer.upper() == "DEFPOINTS":
             continue
-        if kind in DECOMPOSED_TYPES:
-            try:
-                parts = list(e.virtual_entities())
-            except Exception:
-                ctx.skipped[kind] = ctx.skipped.get(kind, 0) + 1
-                continue
-            ctx.geometry.count(kind)
-            _walk(parts, ctx, block_layer, depth + 1, entity_key)
-            continue
         handler = REFERENCE_HANDLERS.get(kind)
         if handler is None:
             polylines = _fallback(e, ctx)
             if polylines is None:
-                ctx.skipped[kind] = ctx.skipped.get(kind, 0) + 1
+                ctx.skip(kind)
                 continue
         else:
-            polylines = handler(e, ctx)
+            try:
+                polylines = handler(e, ctx)
+            except Exception:  # what ezdxf cannot evaluate
+                ctx.skip(kind)
+                continue
         ctx.geometry.count(kind)
         for points in polylines:
-            ctx.geometry.add_polyline(points, _byte_swapped(entity_key), kind)
+            ctx.geometry.add_polyline(points, _byte_swapped(key), kind)
 
 
 def _fallback(e, ctx):
@@ -324,7 +392,7 @@ def _fallback(e, ctx):
     Bézier approximations: good for a look, not for a fine tolerance)."""
     from ezdxf import disassemble
     try:
-        primitive = disassemble.make_primitive(e, ctx.distance)
+        primitive = disassemble.make_primitive(e, ctx.distance)  # noqa
         if primitive.is_empty:
             return None
         path = primitive.path
@@ -347,38 +415,20 @@ def _fallback(e, ctx):
 def reference_geometry(doc, factor, distance=0.0005):
     """ezdxf's model space geometry in ZRG units; see the top of this file."""
     ctx = ReferenceContext(doc, factor, distance)
-    _walk(doc.modelspace(), ctx, None, 0, None)
+    _walk(doc.modelspace(), ctx)
     return ctx
 
 
 def drawn_types(doc):
     """The entity types the model space draws, block references expanded:
     {type: count}."""
+    ctx = ReferenceContext(doc, 1.0, 1.0)
     found = {}
-
-    def walk(entities, block_layer, depth):
-        for e in entities:
-            kind = e.dxftype()
-            if _attribute(e, "invisible", 0) == 1:
-                continue
-            layer = _attribute(e, "layer", "0")
-            if block_layer is not None and layer == "0":
-                layer = block_layer
-            if _layer_hidden(doc, layer):
-                continue
-            if kind == "POINT" and layer.upper() == "DEFPOINTS":
-                continue
-            found[kind] = found.get(kind, 0) + 1
-            if kind == "INSERT" and depth < 32:
-                for ins in (list(e.multi_insert()) if e.mcount > 1 else [e]):
-                    for att in ins.attribs:
-                        found[att.dxftype()] = found.get(att.dxftype(), 0) + 1
-                    try:
-                        walk(list(ins.virtual_entities()), layer, depth + 1)
-                    except Exception:
-                        pass
-
-    walk(doc.modelspace(), None, 0)
+    for e, layer, _key, _reference in _placed(doc.modelspace(), ctx, None, None, 0, None):
+        kind = e.dxftype()
+        if kind == "POINT" and layer.upper() == "DEFPOINTS":
+            continue
+        found[kind] = found.get(kind, 0) + 1
     return found
 
 
@@ -447,9 +497,11 @@ def read_zrg_dump(zrg_path, zrg_tool="zrg"):
 class SegmentIndex:
     """Segments in a uniform grid: which lie within `reach` of a point."""
 
-    def __init__(self, ax, ay, bx, by, reach):
+    def __init__(self, ax, ay, bx, by, reach, cell=0.0):
         self.ax, self.ay, self.bx, self.by = ax, ay, bx, by
-        self.cell = 2.0 * reach
+        # At least twice the reach, so that the 3 × 3 cells around a point
+        # hold every segment within the reach.
+        self.cell = max(2.0 * reach, cell)
         self.reach = reach
         n = len(ax)
         if n == 0:
@@ -467,9 +519,12 @@ class SegmentIndex:
         x = ax[seg] + (bx[seg] - ax[seg]) * t
         y = ay[seg] + (by[seg] - ay[seg]) * t
         ids = self._ids(x, y)
-        pairs = np.unique(np.stack([ids, seg], axis=1), axis=0)
-        self.cells = pairs[:, 0]
-        self.segs = pairs[:, 1]
+        order = np.lexsort((seg, ids))
+        ids, seg = ids[order], seg[order]
+        keep = np.ones(len(ids), bool)
+        keep[1:] = (ids[1:] != ids[:-1]) | (seg[1:] != seg[:-1])
+        self.cells = ids[keep]
+        self.segs = seg[keep]
 
     def _ids(self, x, y):
         cx = np.floor(x / self.cell).astype(np.int64)
@@ -524,12 +579,12 @@ def _samples(ax, ay, bx, by, step):
     return ax[seg] + (bx[seg] - ax[seg]) * t, ay[seg] + (by[seg] - ay[seg]) * t, seg
 
 
-def _one_way(src, dst, src_sel, dst_sel, tolerance, step):
+def _one_way(src, dst, src_sel, dst_sel, tolerance, step, cell):
     sax, say, sbx, sby = [a[src_sel] for a in src.arrays()]
     dax, day, dbx, dby = [a[dst_sel] for a in dst.arrays()]
-    labels = np.array(src.labels, dtype=object)[src_sel] if len(src) else np.array([], object)
+    labels = src.label_array()[src_sel]
     px, py, seg = _samples(sax, say, sbx, sby, step)
-    index = SegmentIndex(dax, day, dbx, dby, tolerance)
+    index = SegmentIndex(dax, day, dbx, dby, tolerance, cell)
     d = index.distances(px, py)
     bad = d > tolerance
     finite = d[np.isfinite(d)]
@@ -558,11 +613,17 @@ def compare(ours, theirs, tolerance, step, group_by_key=False):
             groups[k] = (ours_keys == k, theirs_keys == k)
     else:
         groups[None] = (np.ones(len(ours_keys), bool), np.ones(len(theirs_keys), bool))
+    # Cells of a few thousandths of the drawing's extent: few segments each,
+    # and few cells per segment.
+    coords = [a for g in (ours, theirs) if len(g) for a in g.arrays()]
+    extent = max((float(np.ptp(np.concatenate(coords[i::2]))) for i in (0, 1)), default=0.0) \
+        if coords else 0.0
+    cell = extent / 4000.0
     results = []
     agree = True
     for key, (osel, tsel) in groups.items():
-        ours_in = _one_way(ours, theirs, osel, tsel, tolerance, step)
-        theirs_in = _one_way(theirs, ours, tsel, osel, tolerance, step)
+        ours_in = _one_way(ours, theirs, osel, tsel, tolerance, step, cell)
+        theirs_in = _one_way(theirs, ours, tsel, osel, tolerance, step, cell)
         ok = ours_in["outside"] == 0 and theirs_in["outside"] == 0
         agree = agree and ok
         entry = {"ours_within_theirs": ours_in, "theirs_within_ours": theirs_in, "agree": ok}
@@ -630,32 +691,36 @@ def main(argv=None):
         with open(args.json_out, "w") as f:
             json.dump(report, f, indent=1, sort_keys=True)
     if not args.quiet or not agree:
-        print(summary(report))
+        print(summary(report, failing_only=args.group_by == "color"))
     return 0 if agree else 1
 
 
-def summary(report):
-    """One line per check; the failing ones with their worst point."""
-    lines = []
+def summary(report, failing_only=False):
+    """A line for the drawing, one per check (per failing check with
+    failing_only), and what ezdxf draws."""
     name = report["dxf"]
-    ref_types = ", ".join("%d %s" % (n, k) for k, n in sorted(report["reference_entities"].items()))
-    for check in report["checks"]:
+    checks = report["checks"]
+    failing = [c for c in checks if not c["agree"]]
+    ours = sum(c["ours_within_theirs"]["points"] for c in checks)
+    theirs = sum(c["theirs_within_ours"]["points"] for c in checks)
+    lines = ["%s: %s; %d %s, %d points of ours and %d of ezdxf's, tolerance %g" % (
+        name, "DIFFER in %d" % len(failing) if failing else "agree", len(checks),
+        "check" if len(checks) == 1 else "checks", ours, theirs, report["tolerance"])]
+    for check in (failing if failing_only else checks):
         a, b = check["ours_within_theirs"], check["theirs_within_ours"]
-        key = " colour %06x" % check["key"] if "key" in check else ""
-        status = "agree" if check["agree"] else "DIFFER"
-        line = "%s%s: %s; ours in ezdxf's %d/%d, ezdxf's in ours %d/%d" % (
-            name, key, status, a["points"] - a["outside"], a["points"],
-            b["points"] - b["outside"], b["points"])
-        if not check["agree"]:
-            for label, part in (("ours", a), ("ezdxf", b)):
-                if part["outside"]:
-                    line += "; %d of %s's points off (%d far off), worst at %s (%s)" % (
-                        part["outside"], label, part["far"], part["worst_point"],
-                        part["outside_by_source"])
-        if check["agree"] and "key" in check and report.get("quiet_groups"):
-            continue
+        line = "  %s%s: ours within ezdxf's %d/%d (farthest %.3g), ezdxf's within ours %d/%d " \
+            "(farthest %.3g)" % (
+                "colour %06x " % check["key"] if "key" in check else "",
+                "agree" if check["agree"] else "DIFFER", a["points"] - a["outside"], a["points"],
+                a["max_distance"], b["points"] - b["outside"], b["points"], b["max_distance"])
+        for label, part in (("ours", a), ("ezdxf's", b)):
+            if part["outside"]:
+                line += "; %d of %s off (%d with nothing near), the worst at %s from %s, %s" % (
+                    part["outside"], label, part["far"], part["worst_point"],
+                    part["worst_source"], part["outside_by_source"])
         lines.append(line)
-    lines.append("%s: ezdxf draws %s" % (name, ref_types or "nothing"))
+    drawn = ", ".join("%d %s" % (n, k) for k, n in sorted(report["reference_entities"].items()))
+    lines.append("  ezdxf draws %s" % (drawn or "nothing"))
     return "\n".join(lines)
 
 

@@ -38,8 +38,11 @@ except ImportError:
     print("ezdxf is not installed (python3-ezdxf): skipped")
     sys.exit(77)
 
-# The entity types the converter draws today, with their keyword handlers.
-SUPPORTED = {"LINE", "POINT", "CIRCLE", "ARC", "SOLID", "TRACE", "TEXT", "INSERT", "POLYLINE"}
+# The entity types the converter draws today, with their keyword handlers,
+# and those of them it draws approximately (curves as lines).
+SUPPORTED = {"LINE", "POINT", "CIRCLE", "ARC", "SOLID", "TRACE", "TEXT", "INSERT", "POLYLINE",
+             "LWPOLYLINE", "ELLIPSE", "SPLINE", "HELIX", "3DFACE"}
+APPROXIMATED = {"SPLINE", "HELIX"}
 MAX_DEPTH = 21
 EXTRA = []  # options for dxf2zrg: --dxf modern
 
@@ -85,8 +88,9 @@ class Reading:
         self.points = []  # single points that are drawn (POINT, text insertion)
 
     def count(self, t, what):
-        c = self.counts.setdefault(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        if what in ("converted", "not_drawn"):
+        c = self.counts.setdefault(t, {"converted": 0, "approximated": 0, "not_drawn": 0,
+                                        "skipped": {}})
+        if what in ("converted", "approximated", "not_drawn"):
             c[what] += 1
         else:
             c["skipped"][what] = c["skipped"].get(what, 0) + 1
@@ -135,7 +139,7 @@ class Reading:
                 self.count(t, "not_drawn")
                 self.not_drawn[why] = self.not_drawn.get(why, 0) + 1
                 continue
-            self.count(t, "converted")
+            self.count(t, "approximated" if t in APPROXIMATED else "converted")
             self.geometry(e, m)
 
     def insert(self, e, depth, inherited, why, m):
@@ -198,6 +202,13 @@ class Reading:
             p = place(e.ocs().to_wcs(Vec3(e.dxf.insert)))
             self.points.append((p.x, p.y))
             return
+        if t == "3DFACE":  # its visible edges
+            pts = [place(v) for v in e.wcs_vertices()]
+            for i in range(len(pts)):
+                a, b = pts[i], pts[(i + 1) % len(pts)]
+                if not e.is_invisible_edge(i) and (a - b).magnitude > 0:
+                    self.paths.append([(a.x, a.y), (b.x, b.y)])
+            return
         if t == "POLYLINE" and e.is_polygon_mesh:
             self.mesh_edges(e, place)
             return
@@ -219,6 +230,18 @@ class Reading:
                     a, b = pts[i], pts[(i + 1) % len(pts)]
                     if (a - b).magnitude > 0:
                         self.paths.append([(a.x, a.y), (b.x, b.y)])
+            return
+        if t in ("SPLINE", "HELIX"):
+            # On the curve's own parameter range: ezdxf's path of a spline
+            # with unclamped knots runs past its ends.
+            try:
+                curve = e.construction_tool()
+                if m is not None:
+                    curve = curve.transform(m)
+                flat = [(v.x, v.y) for v in curve.flattening(self.flat_distance)]
+            except Exception:
+                return
+            self.paths.append(flat)
             return
         try:
             p = ezpath.make_path(e)
@@ -330,8 +353,8 @@ def compare_counts(ours, theirs, their_not_drawn, our_not_drawn):
     problems = []
     for t in sorted(set(ours) | set(theirs)):
         o = ours.get(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        e = theirs.get(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        for key in ("converted", "not_drawn"):
+        e = theirs.get(t, {"converted": 0, "approximated": 0, "not_drawn": 0, "skipped": {}})
+        for key in ("converted", "approximated", "not_drawn"):
             if o.get(key, 0) != e[key]:
                 problems.append(f"{t}: {key} {o.get(key, 0)}, ezdxf {e[key]}")
         if o.get("skipped", {}) != e["skipped"]:
