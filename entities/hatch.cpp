@@ -27,7 +27,12 @@
 // region is what the even-odd rule makes of them (a ring inside another is a
 // hole, one inside that an island, ...), cut into triangles by
 // geom/triangulate.h, each written as a filled polygon whose fourth corner is
-// its third. Rings without area are left out. A pattern hatch is drawn as
+// its third. Rings without area are left out. The triangles are written when
+// their areas add up to the region's (measured by the slabs of geom/slabs.h,
+// within 1e-7 of it); rings that cross or touch one another, which the
+// triangulation may not cover as the even-odd rule fills them (two curves
+// that touch cross once flattened), are cut into the trapezoids of those
+// horizontal slabs instead, each a filled polygon of four corners. A pattern hatch is drawn as
 // line records along every boundary path and counted in the report as a
 // pattern not filled.
 //
@@ -50,9 +55,11 @@
 #include "core/run_report.h"
 #include "entities/entity_scratch.h"
 #include "entities/handlers.h"
+#include "entities/polyline_segments.h"
 #include "entities/shape_records.h"
 #include "geom/angles.h"
 #include "geom/flatten.h"
+#include "geom/slabs.h"
 #include "geom/spline.h"
 #include "geom/triangulate.h"
 
@@ -64,6 +71,12 @@ struct HatchScratch {
   std::array<int32_t, kMaxRings + 1> RingFlags;
   std::array<Vec2, kMaxRingVertices> EdgePoints;
   TriangulateWorkspace Workspace;
+  // The triangles, kept until the whole region is cut.
+  struct Triangle {
+    Vec2 a, b, c;
+  };
+  std::array<Triangle, kMaxTriangulateNodes> Triangles;
+  SlabWorkspace Slabs;
 };
 
 namespace {
@@ -501,26 +514,53 @@ void KeepFilledRings(RingSet& rs, std::span<const int32_t> flags, int16_t style)
   rs.RingStart[kept] = static_cast<uint32_t>(point);
 }
 
-void BeginHatchRecord(Conversion& run, const ResolvedAttributes& a) {
-  BeginRecord(run);
+void WriteFilledRecord(Conversion& run, const ResolvedAttributes& a, Vec2 p, Vec2 q, Vec2 r,
+                       Vec2 s) {
+  BeginSegmentRecord(run, a, 0.0);
   RecordBuffer& record = run.record;
-  record.LayerIndex = a.Layer;
-  SetRecordColor(record, a.Color);
-  record.LineType = static_cast<uint16_t>(a.LineStyle);
-  record.LineWidth = a.LineWidth;
+  record.ObjectKind = KindFilled;
+  record.OutlineMode = 0;
+  record.FillMode = 2;
+  for (const Vec2 c : {p, q, r, s}) AddPoint(record, c.x, c.y);
+  AppendRecord(run);
 }
 
-class FilledTriangles final : public TriangleSink {
+// The triangles are kept: they are written only when they cover the whole
+// region.
+class KeptTriangles final : public TriangleSink {
  public:
-  FilledTriangles(Conversion& run, const ResolvedAttributes& a) : run_(run), a_(a) {}
+  explicit KeptTriangles(HatchScratch& storage) : storage_(storage) {}
   bool Add(Vec2 p, Vec2 q, Vec2 r) override {
-    BeginHatchRecord(run_, a_);
-    RecordBuffer& record = run_.record;
-    record.ObjectKind = KindFilled;
-    record.OutlineMode = 0;
-    record.FillMode = 2;
-    for (const Vec2 c : {p, q, r, r}) AddPoint(record, c.x, c.y);
-    AppendRecord(run_);
+    if (count_ == storage_.Triangles.size()) return false;
+    storage_.Triangles[count_++] = {p, q, r};
+    return true;
+  }
+  std::size_t Count() const { return count_; }
+
+ private:
+  HatchScratch& storage_;
+  std::size_t count_ = 0;
+};
+
+double TriangleArea(Vec2 a, Vec2 b, Vec2 c) {
+  return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) / 2.0;
+}
+
+// The area of the trapezoids: the region's area by the even-odd rule.
+class SlabArea final : public QuadSink {
+ public:
+  bool Add(Vec2 p, Vec2 q, Vec2 r, Vec2 s) override {
+    area += TriangleArea(p, q, r) + TriangleArea(p, r, s);
+    return true;
+  }
+  double area = 0.0;
+};
+
+class FilledTrapezoids final : public QuadSink {
+ public:
+  FilledTrapezoids(Conversion& run, const ResolvedAttributes& a) : run_(run), a_(a) {}
+  bool Add(Vec2 p, Vec2 q, Vec2 r, Vec2 s) override {
+    WriteFilledRecord(run_, a_, p, q, r, s);
     return true;
   }
 
@@ -537,7 +577,7 @@ void WriteBoundaryLines(Conversion& run, const RingSet& rs, const ResolvedAttrib
       const Vec2 p = rs.Points[k];
       const Vec2 q = rs.Points[k + 1 < to ? k + 1 : from];
       if (to - from == 2 && k + 1 == to) break;  // a ring of two points is one line
-      BeginHatchRecord(run, a);
+      BeginSegmentRecord(run, a, 0.0);
       WriteMappedLineRecord(run, {p.x, p.y}, {q.x, q.y});
     }
   }
@@ -600,11 +640,31 @@ void ConvertHatch(Conversion& run) {
     return;
   }
   KeepFilledRings(rings, storage.RingFlags, g.Int(75));
-  FilledTriangles sink(run, a);
-  const TriangulateResult result = Triangulate(rings, storage.Workspace, sink);
-  if (!IsComplete(result.Status)) {
-    MarkSkipped(run, SkipReason::OverLimit);
-    return;
+  KeptTriangles triangles(storage);
+  const TriangulateResult result = Triangulate(rings, storage.Workspace, triangles);
+  // The triangles must cover what the even-odd rule fills: rings that touch
+  // or cross can mislead their nesting.
+  SlabArea region;
+  const bool measured = IsComplete(FillBySlabs(rings, storage.Slabs, region).Status);
+  double covered = 0.0;
+  for (std::size_t i = 0; i < triangles.Count(); ++i) {
+    const HatchScratch::Triangle& tri = storage.Triangles[i];
+    covered += TriangleArea(tri.a, tri.b, tri.c);
+  }
+  const bool whole = IsComplete(result.Status) &&
+                     (!measured || std::fabs(covered - region.area) <= 1e-7 * region.area);
+  if (whole) {
+    for (std::size_t i = 0; i < triangles.Count(); ++i) {
+      const HatchScratch::Triangle& tri = storage.Triangles[i];
+      WriteFilledRecord(run, a, tri.a, tri.b, tri.c, tri.c);
+    }
+  } else {
+    // Rings that cross or touch (curves that touch, once flattened): by slabs.
+    FilledTrapezoids trapezoids(run, a);
+    if (!measured || !IsComplete(FillBySlabs(rings, storage.Slabs, trapezoids).Status)) {
+      MarkSkipped(run, SkipReason::OverLimit);
+      return;
+    }
   }
   if (h.curved) MarkApproximated(run);
 }

@@ -1,14 +1,17 @@
 // LEADER: a line record along each pair of consecutive vertices (10/20, in
-// world coordinates), and unless its arrowhead flag (71) is 0, the standard
-// closed filled arrowhead at the first vertex, pointing away from the second:
-// a filled polygon with its tip at the vertex, length $DIMASZ × $DIMSCALE
-// (a $DIMSCALE of 0 counts as 1) and half that length / 3 wide on either side,
-// its fourth corner the third. The path type (72) is not read: a spline
-// leader is drawn by its straight segments, and the hook line and the
-// annotation are not part of it (the annotation is an entity of its own).
-// Fewer than two vertices is Error 19; more than kMaxHeldVertices skips the
-// leader (over a limit).
+// world coordinates), or with path type 72 = 1 line records along the cubic
+// spline through them, whose end tangents are its first and last segments
+// (flattened within 0.01 mm, geom/spline.h); and unless its arrowhead flag
+// (71) is 0, the standard closed filled arrowhead at the first vertex,
+// pointing away from the second: a filled polygon with its tip at the
+// vertex, $DIMASZ × $DIMSCALE long (a $DIMSCALE of 0 counts as 1) and a
+// third of that wide, its fourth corner the third. The hook line and the
+// annotation are not drawn with it (the annotation is an entity of its own);
+// the dimension style and its overrides are not read. Fewer than two
+// vertices is Error 19; more than kMaxHeldVertices skips the leader (over a
+// limit).
 #include <cmath>
+#include <span>
 
 #include "core/conversion.h"
 #include "core/group_reader.h"
@@ -19,7 +22,9 @@
 #include "core/run_report.h"
 #include "entities/entity_scratch.h"
 #include "entities/handlers.h"
+#include "entities/polyline_segments.h"
 #include "entities/shape_records.h"
+#include "geom/spline.h"
 
 namespace dz {
 namespace {
@@ -55,15 +60,63 @@ void TakeY(Conversion& run, FieldValue& value, void* context) {
 
 constexpr GroupField kLeaderFields[] = {{10, Take::Length, Need::Repeated, TakeX},
                                         {20, Take::Length, Need::Repeated, TakeY},
-                                        {71, Take::Int}};
+                                        {71, Take::Int},
+                                        {72, Take::Int}};
 
-void BeginLeaderRecord(Conversion& run, const ResolvedAttributes& a) {
-  BeginRecord(run);
-  RecordBuffer& record = run.record;
-  record.LayerIndex = a.Layer;
-  SetRecordColor(record, a.Color);
-  record.LineType = static_cast<uint16_t>(a.LineStyle);
-  record.LineWidth = a.LineWidth;
+// How far, in ZRG units (millimetres), the lines of a spline leader may lie
+// from its curve.
+constexpr double kLeaderTolerance = 0.01;
+
+// Line records from each point of the flattened curve to the next.
+class LeaderSegments final : public PointSink {
+ public:
+  LeaderSegments(Conversion& run, const ResolvedAttributes& a) : run_(run), a_(a) {}
+  bool Add(Vec2 p) override {
+    if (points_++ > 0 && (p.x != last_.x || p.y != last_.y)) {
+      BeginSegmentRecord(run_, a_, 0.0);
+      WriteMappedLineRecord(run_, {last_.x, last_.y}, {p.x, p.y});
+    }
+    last_ = p;
+    return true;
+  }
+
+ private:
+  Conversion& run_;
+  const ResolvedAttributes& a_;
+  std::size_t points_ = 0;
+  Vec2 last_;
+};
+
+// The spline through the vertices, in output coordinates; false when the
+// vertices make no curve (all at one place), which is then drawn straight.
+bool WriteSplinePath(Conversion& run, const ResolvedAttributes& a, const HeldVertex* v, int count) {
+  SplineScratch& s = SplineStorage(run);
+  const Transform& t = run.transform.CurrentTransform;
+  for (int i = 0; i < count; ++i) {
+    Point p{v[i].x, v[i].y};
+    TransformPoint(p, p, t);
+    s.FitPoints[static_cast<std::size_t>(i)] = {p.x, p.y, 0.0};
+  }
+  const std::size_t n = static_cast<std::size_t>(count);
+  const Vec3 start{s.FitPoints[1].x - s.FitPoints[0].x, s.FitPoints[1].y - s.FitPoints[0].y, 0.0};
+  const Vec3 end{s.FitPoints[n - 1].x - s.FitPoints[n - 2].x,
+                 s.FitPoints[n - 1].y - s.FitPoints[n - 2].y, 0.0};
+  if (InterpolateFitPoints(std::span<const Vec3>(s.FitPoints.data(), n), &start, &end,
+                           s.Workspace) != GeomStatus::Ok)
+    return false;
+  const SplineWorkspace& w = s.Workspace;
+  for (std::size_t i = 0; i < w.FitControlCount; ++i)
+    s.ControlPoints[i] = {w.FitControlPoints[i].x, w.FitControlPoints[i].y};
+  SplineCurve curve;
+  curve.Degree = 3;
+  curve.ControlPoints = std::span<const Vec2>(s.ControlPoints.data(), w.FitControlCount);
+  curve.Knots = std::span<const double>(w.FitKnots.data(), w.FitControlCount + 4);
+  if (CheckSpline(curve) != GeomStatus::Ok) return false;
+  LeaderSegments sink(run, a);
+  const GeomStatus status = FlattenSpline(curve, kLeaderTolerance, s.Workspace, sink);
+  if (!IsComplete(status)) ReportError(run, Error::IllegalValue, GroupLines(run));
+  MarkApproximated(run);
+  return true;
 }
 
 void WriteArrowhead(Conversion& run, const ResolvedAttributes& a, Point tip, Point from) {
@@ -81,7 +134,7 @@ void WriteArrowhead(Conversion& run, const ResolvedAttributes& a, Point tip, Poi
                       {back.x - half * uy, back.y + half * ux},
                       {back.x + half * uy, back.y - half * ux},
                       {back.x + half * uy, back.y - half * ux}};
-  BeginLeaderRecord(run, a);
+  BeginSegmentRecord(run, a, 0.0);
   const Transform& m = run.transform.CurrentTransform;
   RecordBuffer& record = run.record;
   record.ObjectKind = KindFilled;
@@ -112,8 +165,10 @@ void ConvertLeader(Conversion& run) {
     ReportError(run, Error::IncompleteEntity, DefinitionLines(run, start));
   const ResolvedAttributes a = ResolveModernAttributes(run, attributes);
   const HeldVertex* v = vertices.held;
-  for (int i = 1; i < vertices.count; ++i) {
-    BeginLeaderRecord(run, a);
+  const bool curved = g.Int(72) == 1 && vertices.count <= static_cast<int>(kMaxFitPoints) &&
+                      WriteSplinePath(run, a, v, vertices.count);
+  for (int i = 1; !curved && i < vertices.count; ++i) {
+    BeginSegmentRecord(run, a, 0.0);
     WriteLineRecord(run, {v[i - 1].x, v[i - 1].y}, {v[i].x, v[i].y});
   }
   if (g.Int(71, 1) != 0) WriteArrowhead(run, a, {v[0].x, v[0].y}, {v[1].x, v[1].y});

@@ -6,18 +6,12 @@
 #include "core/conversion.h"
 #include "core/output.h"
 #include "core/text_codec.h"
+#include "entities/polyline_segments.h"
 
 namespace dz {
 namespace {
 
 constexpr std::size_t kPieceLength = kEntryTextLength;  // characters of one text entry
-
-void ApplyResolved(RecordBuffer& record, const ResolvedAttributes& a) {
-  record.LayerIndex = a.Layer;
-  SetRecordColor(record, a.Color);
-  record.LineType = static_cast<uint16_t>(a.LineStyle);
-  record.LineWidth = a.LineWidth;
-}
 
 }  // namespace
 
@@ -35,9 +29,8 @@ std::size_t EncodedLength(const Conversion& run, std::span<const char32_t> text)
 
 void WriteTextRecord(Conversion& run, const ResolvedAttributes& attributes, Point start,
                      const Transform& frame, const char* text, std::size_t length) {
-  BeginRecord(run);
+  BeginSegmentRecord(run, attributes, 0.0);
   RecordBuffer& record = run.record;
-  ApplyResolved(record, attributes);
   const Transform& current = run.transform.CurrentTransform;
   Transform f = frame;
   f.e = 0.0;

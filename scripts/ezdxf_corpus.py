@@ -410,9 +410,9 @@ def _join_split_escapes(data):
 def read_drawing(dxf):
     """ezdxf's reading; \\U+xxxx escapes with lower-case digits or cut in two
     by MTEXT chunks (which the converter reads and ezdxf's loader refuses) are
-    put in upper case and joined first,
-    and a z scale of 0 of an INSERT (whose block ezdxf then cannot place; the
-    converter drops z) becomes 1."""
+    put in upper case and joined first, a z scale of 0 of an INSERT (whose
+    block ezdxf then cannot place; the converter drops z) becomes 1, and
+    leaders are drawn as the converter draws them (see below)."""
     with open(dxf, "rb") as f:
         data = f.read()
     fixed = ESCAPE.sub(lambda m: b"\\U+" + m.group(1).upper(), _join_split_escapes(data))
@@ -425,10 +425,21 @@ def read_drawing(dxf):
             doc = recover.readfile(f.name)[0]
         finally:
             os.unlink(f.name)
+    from ezdxf.entities import DimStyleOverride
+    header = doc.header
     for layout in [doc.modelspace()] + list(doc.blocks):
         for e in layout.query("INSERT"):
             if e.dxf.get("zscale", 1.0) == 0.0:
                 e.dxf.zscale = 1.0
+        # Leaders as the converter draws them: no hook line (ezdxf's runs the
+        # wrong way for hook direction 0), the arrowhead sized by the header's
+        # $DIMASZ x $DIMSCALE, not by the leader's dimension style.
+        for e in layout.query("LEADER"):
+            e.dxf.has_hookline = 0
+            override = DimStyleOverride(e)
+            override.update({"dimasz": header.get("$DIMASZ", 0.18),
+                             "dimscale": header.get("$DIMSCALE", 1.0) or 1.0, "dimldrblk": ""})
+            override.commit()
     return doc
 
 
