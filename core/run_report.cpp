@@ -9,9 +9,10 @@ namespace dz {
 namespace {
 
 constexpr std::string_view kSkipReasonNames[kSkipReasonCount] = {"unsupported", "fault",
-                                                                 "undefined block"};
+                                                                 "undefined block", "over a limit"};
 constexpr std::string_view kNotDrawnReasonNames[kNotDrawnReasonCount] = {
-    "paper space", "frozen layers", "layers switched off", "invisible", "DEFPOINTS"};
+    "paper space", "frozen layers", "layers switched off",
+    "invisible",   "DEFPOINTS",     "attribute definitions"};
 
 void CopyName(char* out, std::size_t size, std::string_view name) {
   const std::size_t n = name.size() < size - 1 ? name.size() : size - 1;
@@ -38,6 +39,7 @@ void ResetRunReport(RunReport& report) {
   for (uint64_t& n : report.NotDrawn) n = 0;
   report.ReplacedCharacters = 0;
   report.TruncatedValues = 0;
+  report.UnfilledPatterns = 0;
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
@@ -132,7 +134,8 @@ uint64_t NotDrawnCount(const RunReport& report) {
 
 bool AnythingLeftOut(const RunReport& report) {
   return SkippedCount(report) != 0 || NotDrawnCount(report) != 0 ||
-         report.ReplacedCharacters != 0 || report.TruncatedValues != 0;
+         report.ReplacedCharacters != 0 || report.TruncatedValues != 0 ||
+         report.UnfilledPatterns != 0;
 }
 
 }  // namespace dz
