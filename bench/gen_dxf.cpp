@@ -108,8 +108,12 @@ const char* const kWords[] = {"DOOR",  "WINDOW", "WALL",      "ROOM",    "KITCHE
                               "STAIR", "LEVEL",  "NORTH",     "SECTION", "DETAIL",  "SCALE",
                               "1:50",  "PLAN",   "ELEVATION", "A-A"};
 
-const char* const kModernWords[] = {"Ma\xC3\x9F" "e", "T\xC3\xBCr", "\xE6\x97\xA5\xE6\x9C\xAC",
-                                    "\xC3\x98 12", "Stra\xC3\x9F" "e"};
+const char* const kModernWords[] = {
+    "Ma\xC3\x9F"
+    "e",
+    "T\xC3\xBCr", "\xE6\x97\xA5\xE6\x9C\xAC", "\xC3\x98 12",
+    "Stra\xC3\x9F"
+    "e"};
 
 struct Drawing {
   Writer& out;

@@ -158,18 +158,17 @@ void CheckBlockNameLength(Conversion& run, FieldValue&, void*) {
     ReportError(run, Error::NameTooLong, GroupLines(run));
 }
 
-constexpr GroupField kModernInsertFields[] = {
-    {2, Take::Line, Need::Required, CheckBlockNameLength},
-    {10, Take::Length, Need::Required},
-    {20, Take::Length, Need::Required},
-    {41, Take::Double},
-    {42, Take::Double},
-    {50, Take::Double},
-    {70, Take::Int},
-    {71, Take::Int},
-    {44, Take::Length},
-    {45, Take::Length},
-    {66, Take::Int}};
+constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, CheckBlockNameLength},
+                                              {10, Take::Length, Need::Required},
+                                              {20, Take::Length, Need::Required},
+                                              {41, Take::Double},
+                                              {42, Take::Double},
+                                              {50, Take::Double},
+                                              {70, Take::Int},
+                                              {71, Take::Int},
+                                              {44, Take::Length},
+                                              {45, Take::Length},
+                                              {66, Take::Int}};
 
 // One copy of the block, for the array cell whose offset (in the insert's
 // plane) is cell: the block's base point goes to the insertion point plus
@@ -256,10 +255,10 @@ void ConvertModernInsert(Conversion& run) {
   r.BlockDepth = static_cast<int16_t>(depth + 1);
   for (int row = 0; row < v.rows; ++row)
     for (int column = 0; column < v.columns; ++column)
-      ExpandModernCopy(run, v,
-                       {row * rowStep.x + column * columnStep.x,
-                        row * rowStep.y + column * columnStep.y},
-                       Line(savedLineCount));
+      ExpandModernCopy(
+          run, v,
+          {row * rowStep.x + column * columnStep.x, row * rowStep.y + column * columnStep.y},
+          Line(savedLineCount));
 
   byBlock = outerByBlock;
   r.BlockDepth = depth;

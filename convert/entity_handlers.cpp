@@ -44,6 +44,8 @@ const EntityHandlerTable& EntityHandlers() {
   return kEntityHandlers;
 }
 
-NamedHandlers NamedEntityHandlers() { return kNamedEntityHandlers; }
+NamedHandlers NamedEntityHandlers() {
+  return kNamedEntityHandlers;
+}
 
 }  // namespace dz

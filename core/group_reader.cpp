@@ -477,7 +477,8 @@ bool ParseInt32Text(const char* p, int32_t* value) {
 
 int32_t ParseInt32(Conversion& run) {
   int32_t v = 0;
-  if (!ParseInt32Text(run.reader.GroupValue, &v)) ReportError(run, Error::NotAnInteger, GroupLines(run));
+  if (!ParseInt32Text(run.reader.GroupValue, &v))
+    ReportError(run, Error::NotAnInteger, GroupLines(run));
   return v;
 }
 

@@ -68,7 +68,7 @@ struct EntityAttributes {
   bool ElevationSeen = false;  // group 30
   double Elevation = 0.0;      // mm
   bool Elevation38Seen = false;
-  double Elevation38 = 0.0;    // mm
+  double Elevation38 = 0.0;  // mm
 };
 
 // When the current group is 8, 6 or 62: the duplicate check, the value kept,

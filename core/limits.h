@@ -8,8 +8,8 @@ namespace dz {
 
 inline constexpr int kMaxLineLength = 255;       // characters of one DXF line, line break excluded
 inline constexpr int kLineBufferSize = 260;      // room for a line, its terminator and one spare byte
-inline constexpr int kMaxModernLine = 8191;      // characters of a value line the modern reader keeps
-inline constexpr int kValueBufferSize = 8196;    // room for such a line, its terminator and spare bytes
+inline constexpr int kMaxModernLine = 8191;      // characters of a modern reader's value line
+inline constexpr int kValueBufferSize = 8196;    // room for one, its terminator and spare bytes
 inline constexpr int kMaxModernLayers = 4096;    // entries of the modern reader's layer table
 inline constexpr int kMaxLineTypes = 1024;       // LTYPE entries the modern reader keeps
 inline constexpr int kMaxTextLength = 255;       // paths, names and messages

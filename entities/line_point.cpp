@@ -3,8 +3,8 @@
 #include "core/group_table.h"
 #include "core/layers.h"
 #include "core/modern_attributes.h"
-#include "core/run_report.h"
 #include "core/output.h"
+#include "core/run_report.h"
 #include "entities/handlers.h"
 #include "entities/shape_records.h"
 

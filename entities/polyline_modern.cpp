@@ -44,9 +44,9 @@ constexpr int16_t kMeshVertex = 64;
 constexpr int16_t kFaceVertex = 128;
 
 // 66 (vertices follow) is obsolete and not required.
-constexpr GroupField kHeaderFields[] = {
-    {66, Take::Int}, {70, Take::Int}, {40, Take::Length}, {41, Take::Length}, {71, Take::Int},
-    {72, Take::Int}, {73, Take::Int}, {74, Take::Int},    {75, Take::Int}};
+constexpr GroupField kHeaderFields[] = {{66, Take::Int},    {70, Take::Int}, {40, Take::Length},
+                                        {41, Take::Length}, {71, Take::Int}, {72, Take::Int},
+                                        {73, Take::Int},    {74, Take::Int}, {75, Take::Int}};
 
 constexpr GroupField kVertexFields[] = {{10, Take::Length, Need::Required},
                                         {20, Take::Length, Need::Required},
@@ -155,7 +155,8 @@ void ConvertMesh(Conversion& run, const Polyline& p, int16_t flags, int m, int n
     if (j == 0) rowStart = {at.x, at.y};
     if (i == 0) s.FirstRow[j] = {at.x, at.y};
     // Closing edges of a grid two wide would run along the edges it has.
-    if ((flags & kClosedN) && n > 2 && j == static_cast<std::size_t>(n - 1)) WriteEdge(run, p, at, {rowStart.x, rowStart.y});
+    if ((flags & kClosedN) && n > 2 && j == static_cast<std::size_t>(n - 1))
+      WriteEdge(run, p, at, {rowStart.x, rowStart.y});
     if ((flags & kClosed) && m > 2 && i == m - 1)
       WriteEdge(run, p, at, {s.FirstRow[j].x, s.FirstRow[j].y});
     s.PreviousRow[j] = {at.x, at.y};

@@ -20,11 +20,14 @@ constexpr GroupField kFilledFields[] = {
 
 // The modern reader takes a SOLID or TRACE of three corners: its fourth is
 // its third.
-constexpr GroupField kModernFilledFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
-    {13, Take::Length},                 {23, Take::Length}};
+constexpr GroupField kModernFilledFields[] = {{10, Take::Length, Need::Required},
+                                              {20, Take::Length, Need::Required},
+                                              {11, Take::Length, Need::Required},
+                                              {21, Take::Length, Need::Required},
+                                              {12, Take::Length, Need::Required},
+                                              {22, Take::Length, Need::Required},
+                                              {13, Take::Length},
+                                              {23, Take::Length}};
 
 template <std::size_t N>
 bool ReadCorners(Conversion& run, const GroupField (&fields)[N], EntityAttributes& attributes,

@@ -81,8 +81,7 @@ std::string ConvertingText(const std::string& source, const std::string& target)
 std::string CompleteText(uint64_t skipped) {
   std::string text = UiMessages[kMsgComplete];
   if (skipped > 0)
-    text += " " + std::to_string(skipped) + (skipped == 1 ? " entity" : " entities") +
-            " skipped.";
+    text += " " + std::to_string(skipped) + (skipped == 1 ? " entity" : " entities") + " skipped.";
   return text;
 }
 

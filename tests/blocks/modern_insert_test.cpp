@@ -20,22 +20,28 @@ RunResult ConvertModern(const ModernParts& parts) {
 }
 
 std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities) {
-  std::vector<Group> g = {{0, "BLOCK"},      {5, "20"},   {330, "1F"}, {100, "AcDbEntity"},
-                          {8, "0"},          {100, "AcDbBlockBegin"},   {2, name},
-                          {70, "0"},         {10, "0"},   {20, "0"},   {30, "0"},
-                          {3, name},         {1, ""}};
+  std::vector<Group> g = {
+      {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},  {100, "AcDbBlockBegin"},
+      {2, name},    {70, "0"}, {10, "0"},   {20, "0"},           {30, "0"}, {3, name},
+      {1, ""}};
   g.insert(g.end(), entities.begin(), entities.end());
-  g.insert(g.end(), {{0, "ENDBLK"}, {5, "21"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+  g.insert(g.end(), {{0, "ENDBLK"},
+                     {5, "21"},
+                     {330, "1F"},
+                     {100, "AcDbEntity"},
+                     {8, "0"},
                      {100, "AcDbBlockEnd"}});
   return g;
 }
 
-std::vector<Group> ModernInsert(const std::string& name, const std::string& x,
-                                const std::string& y, const std::vector<Group>& more = {},
+std::vector<Group> ModernInsert(const std::string& name, const std::string& x, const std::string& y,
+                                const std::vector<Group>& more = {},
                                 const std::string& layer = "0") {
-  std::vector<Group> g = {{0, "INSERT"}, {5, "30"}, {330, "1F"}, {100, "AcDbEntity"},
-                          {8, layer},    {100, "AcDbBlockReference"}, {2, name},
-                          {10, x},       {20, y},   {30, "0"}};
+  std::vector<Group> g = {{0, "INSERT"}, {5, "30"},
+                          {330, "1F"},   {100, "AcDbEntity"},
+                          {8, layer},    {100, "AcDbBlockReference"},
+                          {2, name},     {10, x},
+                          {20, y},       {30, "0"}};
   g.insert(g.end(), more.begin(), more.end());
   return g;
 }
@@ -72,7 +78,8 @@ TEST(ModernInsert, NestedPlacementsComposeInTheStandardOrder) {
       {{{50, "90"}}, {0, 2, -1, 2}},
   };
   for (const Case& c : cases) {
-    const RunResult r = ConvertModern({.blocks = blocks, .entities = ModernInsert("OUTER", "0", "0", c.outer)});
+    const RunResult r =
+        ConvertModern({.blocks = blocks, .entities = ModernInsert("OUTER", "0", "0", c.outer)});
     ASSERT_TRUE(r.ok) << r.messages.back();
     const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
     ASSERT_EQ(records.size(), 1u);
@@ -84,8 +91,8 @@ TEST(ModernInsert, ArraysStepAlongTheTurnedAxesUnscaled) {
   const std::vector<Group> blocks = ModernBlock("B", ModernLine("0", "0", "1", "0"));
   const RunResult r = ConvertModern(
       {.blocks = blocks,
-       .entities = ModernInsert("B", "5", "0",
-                                {{41, "2"}, {50, "90"}, {70, "2"}, {71, "2"}, {44, "10"}, {45, "3"}})});
+       .entities = ModernInsert(
+           "B", "5", "0", {{41, "2"}, {50, "90"}, {70, "2"}, {71, "2"}, {44, "10"}, {45, "3"}})});
   ASSERT_TRUE(r.ok);
   const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
   ASSERT_EQ(records.size(), 4u);
@@ -111,16 +118,16 @@ TEST(ModernInsert, ByBlockAndLayerZeroComeFromTheInsert) {
       "LAYER", {LayerEntry("Red", "1"), LayerEntry("Blue", "5"), LayerEntry("Gone", "3", "1")});
   const std::vector<Group> blocks = Join(
       {ModernBlock("INNER", ModernLine("0", "0", "1", "0", {{62, "0"}})),
-       ModernBlock("B", Join({ModernLine("0", "0", "1", "0"),                    // layer 0: the insert's
-                              ModernLine("0", "0", "1", "0", {{62, "0"}}),       // BYBLOCK
-                              ModernLine("0", "0", "1", "0", {}, "Blue"),        // its own layer
-                              ModernInsert("INNER", "0", "0", {{62, "3"}}),       // a nested insert
+       ModernBlock("B", Join({ModernLine("0", "0", "1", "0"),               // layer 0: the insert's
+                              ModernLine("0", "0", "1", "0", {{62, "0"}}),  // BYBLOCK
+                              ModernLine("0", "0", "1", "0", {}, "Blue"),   // its own layer
+                              ModernInsert("INNER", "0", "0", {{62, "3"}}),      // a nested insert
                               ModernLine("0", "0", "1", "0", {{62, "0"}})}))});  // BYBLOCK again
-  const RunResult r = ConvertModern(
-      {.tables = tables,
-       .blocks = blocks,
-       .entities = Join({ModernInsert("B", "0", "0", {{62, "2"}}, "Red"),
-                         ModernInsert("B", "0", "0", {}, "Gone")})});
+  const RunResult r =
+      ConvertModern({.tables = tables,
+                     .blocks = blocks,
+                     .entities = Join({ModernInsert("B", "0", "0", {{62, "2"}}, "Red"),
+                                       ModernInsert("B", "0", "0", {}, "Gone")})});
   ASSERT_TRUE(r.ok) << r.messages.back();
   const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
   ASSERT_EQ(records.size(), 5u) << "the insert on a frozen layer draws nothing";
@@ -128,14 +135,16 @@ TEST(ModernInsert, ByBlockAndLayerZeroComeFromTheInsert) {
   EXPECT_EQ(records[1].Color1, 0x00FFFFu) << "BYBLOCK: the insert's own colour, yellow";
   EXPECT_EQ(records[2].Color1, 0xFF0000u) << "on its own layer: blue";
   EXPECT_EQ(records[3].Color1, 0x00FF00u) << "inside the nested insert of colour 3: green";
-  EXPECT_EQ(records[4].Color1, 0x00FFFFu) << "after the nested insert, BYBLOCK is the outer's again";
+  EXPECT_EQ(records[4].Color1, 0x00FFFFu)
+      << "after the nested insert, BYBLOCK is the outer's again";
   EXPECT_EQ(records[0].LayerIndex, records[2].LayerIndex - 1) << "Red and Blue are layers 1 and 2";
   EXPECT_EQ(r.report->NotDrawn[static_cast<int>(NotDrawnReason::FrozenLayer)], 1u);
 }
 
 TEST(ModernInsert, NamesOfAnyCaseWithBlanks) {
-  const RunResult r = ConvertModern({.blocks = ModernBlock("Title block", ModernLine("0", "0", "1", "0")),
-                                     .entities = ModernInsert("TITLE BLOCK", "0", "0")});
+  const RunResult r =
+      ConvertModern({.blocks = ModernBlock("Title block", ModernLine("0", "0", "1", "0")),
+                     .entities = ModernInsert("TITLE BLOCK", "0", "0")});
   ASSERT_TRUE(r.ok) << r.messages.back();
   EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
 }
@@ -157,7 +166,8 @@ TEST(ModernInsert, UndefinedBlocksAndNestingTooDeepAreSkipped) {
   int undefined = 0;
   for (int i = 0; i < r.report->TypeCount; ++i)
     if (std::string(r.report->Types[i].Name) == "INSERT")
-      undefined = static_cast<int>(r.report->Types[i].Skipped[static_cast<int>(SkipReason::UndefinedBlock)]);
+      undefined = static_cast<int>(
+          r.report->Types[i].Skipped[static_cast<int>(SkipReason::UndefinedBlock)]);
   EXPECT_EQ(undefined, 1);
 }
 

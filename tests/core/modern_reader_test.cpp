@@ -88,21 +88,23 @@ TEST(ModernReader, AcadVerFromTheFirstBytes) {
 }
 
 TEST(ModernReader, SectionsItDoesNotNeedAreSkippedWhereverTheyStand) {
-  const std::vector<Group> extra = {{0, "SECTION"}, {2, "THUMBNAILIMAGE"}, {90, "4"},
-                                    {310, "00FF00FF"},  {0, "ENDSEC"},    {0, "SECTION"},
-                                    {2, "CLASSES"},     {0, "CLASS"},     {1, "ACDBDICTIONARYWDFLT"},
-                                    {0, "ENDSEC"},      {0, "SECTION"},   {2, "MYSECTION"},
-                                    {0, "ENDSEC"}};
-  std::vector<Group> g = {{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"},
-                          {0, "ENDSEC"}};
+  const std::vector<Group> extra = {
+      {0, "SECTION"},    {2, "THUMBNAILIMAGE"}, {90, "4"},
+      {310, "00FF00FF"}, {0, "ENDSEC"},         {0, "SECTION"},
+      {2, "CLASSES"},    {0, "CLASS"},          {1, "ACDBDICTIONARYWDFLT"},
+      {0, "ENDSEC"},     {0, "SECTION"},        {2, "MYSECTION"},
+      {0, "ENDSEC"}};
+  std::vector<Group> g = {
+      {0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, "AC1015"}, {0, "ENDSEC"}};
   g.insert(g.end(), extra.begin(), extra.end());
   g.insert(g.end(), {{0, "SECTION"}, {2, "ENTITIES"}});
   const std::vector<Group> line = ModernLine("0", "0", "1", "1");
   g.insert(g.end(), line.begin(), line.end());
   g.push_back({0, "ENDSEC"});
   g.insert(g.end(), extra.begin(), extra.end());
-  g.insert(g.end(), {{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, "C"}, {0, "ENDSEC"},
-                     {0, "EOF"}});
+  g.insert(
+      g.end(),
+      {{0, "SECTION"}, {2, "OBJECTS"}, {0, "DICTIONARY"}, {5, "C"}, {0, "ENDSEC"}, {0, "EOF"}});
   const RunResult r = Convert(Dxf(g), {.inMemory = true});
   ASSERT_TRUE(r.ok) << r.messages.back();
   EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
@@ -117,8 +119,9 @@ TEST(ModernReader, StructuralFaultsStillStopTheRun) {
     std::string message;
   } cases[] = {
       // A second ENTITIES section.
-      {"  0\nSECTION\n  2\nENTITIES\n" + line + "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
-       "  0\nENDSEC\n  0\nEOF\n",
+      {"  0\nSECTION\n  2\nENTITIES\n" + line +
+           "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n"
+           "  0\nENDSEC\n  0\nEOF\n",
        "Error 10:\nIncorrect group\nin lines 21-22"},
       // No ENTITIES at all.
       {"  0\nSECTION\n  2\nBLOCKS\n  0\nENDSEC\n  0\nEOF\n",
@@ -141,11 +144,11 @@ TEST(ModernReader, StructuralFaultsStillStopTheRun) {
 
 TEST(ModernReader, HeaderVariablesAfterAStrayEndsecStillCount) {
   // Some writers end HEADER after its first variables and go on with more.
-  const std::string dxf = Dxf({{0, "SECTION"}, {2, "HEADER"},   {9, "$ACADVER"},  {1, "AC1015"},
-                               {9, "$HANDSEED"}, {5, "FFFF"},   {0, "ENDSEC"},    {9, "$INSUNITS"},
-                               {70, "4"},       {9, "$DIMASZ"}, {40, "2.5"},      {0, "ENDSEC"},
-                               {0, "SECTION"},  {2, "ENTITIES"}, {0, "POINT"},    {8, "0"},
-                               {10, "10"},      {20, "0"},      {0, "ENDSEC"},    {0, "EOF"}});
+  const std::string dxf =
+      Dxf({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"},  {1, "AC1015"},   {9, "$HANDSEED"},
+           {5, "FFFF"},    {0, "ENDSEC"}, {9, "$INSUNITS"}, {70, "4"},       {9, "$DIMASZ"},
+           {40, "2.5"},    {0, "ENDSEC"}, {0, "SECTION"},   {2, "ENTITIES"}, {0, "POINT"},
+           {8, "0"},       {10, "10"},    {20, "0"},        {0, "ENDSEC"},   {0, "EOF"}});
   const RunResult r = Convert(dxf, {.inMemory = true});
   ASSERT_TRUE(r.ok) << r.messages.back();
   EXPECT_EQ(r.drawing.InsUnits, 4);
@@ -154,10 +157,11 @@ TEST(ModernReader, HeaderVariablesAfterAStrayEndsecStillCount) {
 }
 
 TEST(ModernReader, LayersColourTrueColourLineweightFrozenAndOff) {
-  const std::vector<Group> layers = Table(
-      "LAYER", {LayerEntry("Walls", "1"), LayerEntry("Hidden", "-3"),
-                LayerEntry("Frozen", "5", "1"), LayerEntry("Title block", "7", "0", {{420, "1193046"}}),
-                LayerEntry("Heavy", "2", "0", {{370, "50"}})});
+  const std::vector<Group> layers =
+      Table("LAYER",
+            {LayerEntry("Walls", "1"), LayerEntry("Hidden", "-3"), LayerEntry("Frozen", "5", "1"),
+             LayerEntry("Title block", "7", "0", {{420, "1193046"}}),
+             LayerEntry("Heavy", "2", "0", {{370, "50"}})});
   std::vector<Group> entities;
   for (const char* layer : {"Walls", "WALLS", "Hidden", "Frozen", "Title block", "Heavy", "New"}) {
     const std::vector<Group> l = ModernLine("0", "0", "1", "0", {}, layer);
@@ -195,8 +199,7 @@ TEST(ModernReader, MoreLayersThanR12AllowsUpToTheLimit) {
 }
 
 TEST(ModernReader, Colours) {
-  const std::vector<Group> layers =
-      Table("LAYER", {LayerEntry("Green", "3")});
+  const std::vector<Group> layers = Table("LAYER", {LayerEntry("Green", "3")});
   struct Case {
     std::vector<Group> groups;
     uint32_t rgb;
@@ -213,8 +216,8 @@ TEST(ModernReader, Colours) {
       {{{420, "255"}}, 0xFF0000},                  // 0x0000FF, blue
   };
   for (const Case& c : cases) {
-    const RunResult r =
-        ConvertModern({.tables = layers, .entities = ModernLine("0", "0", "1", "0", c.groups, "Green")});
+    const RunResult r = ConvertModern(
+        {.tables = layers, .entities = ModernLine("0", "0", "1", "0", c.groups, "Green")});
     ASSERT_TRUE(r.ok) << r.messages.back();
     EXPECT_EQ(RecordsOf(r.zrg).at(0).Color1, c.rgb) << c.groups.size();
   }
@@ -223,13 +226,21 @@ TEST(ModernReader, Colours) {
 }
 
 TEST(ModernReader, LineweightsAndLineTypes) {
-  const std::vector<Group> tables = Join(
-      {Table("LTYPE", {{{0, "LTYPE"}, {2, "ISO dash"}, {70, "0"}, {73, "2"}, {49, "12"}, {49, "-3"}},
-                       {{0, "LTYPE"}, {2, "Dots"}, {73, "2"}, {49, "0"}, {49, "-2"}},
-                       {{0, "LTYPE"}, {2, "Dash dot dot"}, {73, "6"}, {49, "5"}, {49, "-1"},
-                        {49, "0"}, {49, "-1"}, {49, "0"}, {49, "-1"}},
-                       {{0, "LTYPE"}, {2, "Plain"}, {73, "0"}}}),
-       Table("LAYER", {{{0, "LAYER"}, {2, "Heavy"}, {62, "1"}, {370, "50"}, {6, "Dots"}}})});
+  const std::vector<Group> tables =
+      Join({Table("LTYPE",
+                  {{{0, "LTYPE"}, {2, "ISO dash"}, {70, "0"}, {73, "2"}, {49, "12"}, {49, "-3"}},
+                   {{0, "LTYPE"}, {2, "Dots"}, {73, "2"}, {49, "0"}, {49, "-2"}},
+                   {{0, "LTYPE"},
+                    {2, "Dash dot dot"},
+                    {73, "6"},
+                    {49, "5"},
+                    {49, "-1"},
+                    {49, "0"},
+                    {49, "-1"},
+                    {49, "0"},
+                    {49, "-1"}},
+                   {{0, "LTYPE"}, {2, "Plain"}, {73, "0"}}}),
+            Table("LAYER", {{{0, "LAYER"}, {2, "Heavy"}, {62, "1"}, {370, "50"}, {6, "Dots"}}})});
   struct Case {
     std::vector<Group> groups;
     uint16_t width;
@@ -248,8 +259,8 @@ TEST(ModernReader, LineweightsAndLineTypes) {
       {{{6, "Unknown"}}, 50, 5},
   };
   for (const Case& c : cases) {
-    const RunResult r =
-        ConvertModern({.tables = tables, .entities = ModernLine("0", "0", "1", "0", c.groups, "Heavy")});
+    const RunResult r = ConvertModern(
+        {.tables = tables, .entities = ModernLine("0", "0", "1", "0", c.groups, "Heavy")});
     ASSERT_TRUE(r.ok) << r.messages.back();
     const ZrgRecord record = RecordsOf(r.zrg).at(0);
     EXPECT_EQ(record.LineWidth, c.width) << c.groups.size();
@@ -260,11 +271,12 @@ TEST(ModernReader, LineweightsAndLineTypes) {
 TEST(ModernReader, ApplicationGroupsAndExtendedDataAreNotTheEntitys) {
   // Inside 102 {...} and in extended data, codes that the LINE has (10, 62)
   // mean something else.
-  const std::vector<Group> line = {
-      {0, "LINE"},      {5, "2B"},      {102, "{ACAD_REACTORS"}, {330, "1F"}, {10, "99"},
-      {102, "}"},       {8, "0"},       {10, "1"},               {20, "2"},   {11, "3"},
-      {21, "4"},        {1001, "APP"},  {1010, "7"},             {1020, "8"}, {1070, "62"},
-      {1000, "text"}};
+  const std::vector<Group> line = {{0, "LINE"},   {5, "2B"},   {102, "{ACAD_REACTORS"},
+                                   {330, "1F"},   {10, "99"},  {102, "}"},
+                                   {8, "0"},      {10, "1"},   {20, "2"},
+                                   {11, "3"},     {21, "4"},   {1001, "APP"},
+                                   {1010, "7"},   {1020, "8"}, {1070, "62"},
+                                   {1000, "text"}};
   const RunResult r = ConvertModern({.entities = line});
   ASSERT_TRUE(r.ok) << r.messages.back();
   const ZrgRecord record = RecordsOf(r.zrg).at(0);
@@ -273,10 +285,11 @@ TEST(ModernReader, ApplicationGroupsAndExtendedDataAreNotTheEntitys) {
 }
 
 TEST(ModernReader, WhatIsNotDrawn) {
-  const std::vector<Group> entities =
-      Join({ModernLine("0", "0", "1", "0", {{67, "1"}}), ModernLine("0", "0", "1", "0", {{60, "1"}}),
-            {{0, "POINT"}, {8, "Defpoints"}, {10, "1"}, {20, "1"}},
-            {{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "1"}}, ModernLine("0", "0", "2", "0")});
+  const std::vector<Group> entities = Join({ModernLine("0", "0", "1", "0", {{67, "1"}}),
+                                            ModernLine("0", "0", "1", "0", {{60, "1"}}),
+                                            {{0, "POINT"}, {8, "Defpoints"}, {10, "1"}, {20, "1"}},
+                                            {{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "1"}},
+                                            ModernLine("0", "0", "2", "0")});
   const RunResult r = ConvertModern({.entities = entities});
   ASSERT_TRUE(r.ok) << r.messages.back();
   EXPECT_EQ(RecordsOf(r.zrg).size(), 2u);
@@ -293,8 +306,20 @@ TEST(ModernReader, EntityFaultsSkipTheEntityAndAreReported) {
       {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}},
       {{0, "LINE"}, {8, "0"}, {10, "0"}, {10, "5"}, {20, "0"}, {11, "1"}, {21, "1"}},
       {{0, "LINE"}, {8, "0"}, {62, "300"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}},
-      {{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"},
-       {0, "VERTEX"}, {8, "0"}, {10, "1"}, {0, "VERTEX"}, {8, "0"}, {10, "2"}, {20, "0"},
+      {{0, "POLYLINE"},
+       {8, "0"},
+       {66, "1"},
+       {0, "VERTEX"},
+       {8, "0"},
+       {10, "0"},
+       {20, "0"},
+       {0, "VERTEX"},
+       {8, "0"},
+       {10, "1"},
+       {0, "VERTEX"},
+       {8, "0"},
+       {10, "2"},
+       {20, "0"},
        {0, "SEQEND"}},
       ModernLine("0", "0", "1", "0"),
   });
@@ -310,7 +335,8 @@ TEST(ModernReader, EntityFaultsSkipTheEntityAndAreReported) {
             "Error 19:\nIncomplete entity definition\nin lines 15-24");
   EXPECT_EQ(report.Faults[0].lines.first, 15);
   EXPECT_EQ(std::string(report.Faults[0].Entity), "LINE");
-  EXPECT_EQ(std::string(report.Faults[1].Message), "Error 13:\nGroup appears twice\nat lines 29 and 31");
+  EXPECT_EQ(std::string(report.Faults[1].Message),
+            "Error 13:\nGroup appears twice\nat lines 29 and 31");
   EXPECT_EQ(std::string(report.Faults[2].Message), "Error 12:\nIllegal layer color\nin line 44");
   EXPECT_EQ(report.Faults[3].error, Error::IncompleteEntity);
   EXPECT_EQ(std::string(report.Faults[3].Entity), "POLYLINE");
@@ -330,8 +356,7 @@ TEST(ModernReader, LongLines) {
   const std::string long9000(9000, 'y');
   // A comment and a name longer than R12 lines, extended data longer than
   // the modern reader keeps: all read.
-  const std::vector<Group> layer = {
-      {999, long300}};
+  const std::vector<Group> layer = {{999, long300}};
   const RunResult ok = ConvertModern(
       {.entities = Join({layer, ModernLine("0", "0", "1", "0", {{1000, long9000}})})});
   ASSERT_TRUE(ok.ok) << ok.messages.back();
@@ -346,7 +371,8 @@ TEST(ModernReader, LongLines) {
   EXPECT_EQ(text.report->Faults[0].error, Error::StringTooLong);
 
   // A name of more than 255 characters.
-  const RunResult name = ConvertModern({.entities = ModernLine("0", "0", "1", "0", {{6, long300}})});
+  const RunResult name =
+      ConvertModern({.entities = ModernLine("0", "0", "1", "0", {{6, long300}})});
   EXPECT_EQ(name.report->FaultCount, 1u);
   EXPECT_EQ(name.report->Faults[0].error, Error::NameTooLong);
 }
@@ -369,9 +395,11 @@ TEST(ModernReader, Units) {
     int override;          // --units, -1 none
     double factor;
   } cases[] = {
-      {nullptr, -1, kUnitFactor},   {"0", -1, kUnitFactor},         {"1", -1, kUnitFactor},
-      {"4", -1, kMm},               {"5", -1, 10 * kMm},            {"6", -1, 1000 * kMm},
-      {"2", -1, 12 * kUnitFactor},  {"4", 1, kUnitFactor},          {"99", -1, kUnitFactor},
+      {nullptr, -1, kUnitFactor},  {"0", -1, kUnitFactor},
+      {"1", -1, kUnitFactor},      {"4", -1, kMm},
+      {"5", -1, 10 * kMm},         {"6", -1, 1000 * kMm},
+      {"2", -1, 12 * kUnitFactor}, {"4", 1, kUnitFactor},
+      {"99", -1, kUnitFactor},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.insunits ? c.insunits : "none");
@@ -400,10 +428,19 @@ TEST(ModernReader, TextByVersionAndCodePage) {
     std::string bytes;
     uint64_t replaced;
   } cases[] = {
-      {"AC1021", "", "Ma\xC3\x9F" "e \xE2\x82\xAC", Unmappable::Question, "Ma\xDF" "e \x80", 0},
+      {"AC1021", "",
+       "Ma\xC3\x9F"
+       "e \xE2\x82\xAC",
+       Unmappable::Question,
+       "Ma\xDF"
+       "e \x80",
+       0},
       {"AC1021", "", "\xE6\x97\xA5\xE6\x9C\xAC", Unmappable::Question, "??", 2},
       {"AC1021", "", "\xE6\x97\xA5", Unmappable::Escape, "\\U+65E5", 1},
-      {"AC1021", "", "a\xE6\x97\xA5" "b", Unmappable::Drop, "ab", 1},
+      {"AC1021", "",
+       "a\xE6\x97\xA5"
+       "b",
+       Unmappable::Drop, "ab", 1},
       {"AC1015", "ANSI_1252", "caf\xE9", Unmappable::Question, "caf\xE9", 0},
       {"AC1015", "ANSI_1251", "\xC0", Unmappable::Question, "?", 1},
       {"AC1015", "", "\\U+00E9 %%d %%c %%p", Unmappable::Question, "\xE9 \xB0 \xD8 \xB1", 0},
@@ -412,9 +449,9 @@ TEST(ModernReader, TextByVersionAndCodePage) {
     SCOPED_TRACE(c.text);
     ReadOptions read;
     read.UnmappablePolicy = c.policy;
-    ModernParts parts{.version = c.version,
-                      .entities = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
-                                   {1, c.text}}};
+    ModernParts parts{
+        .version = c.version,
+        .entities = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, c.text}}};
     if (!c.codePage.empty()) parts.header = {{9, "$DWGCODEPAGE"}, {3, c.codePage}};
     const RunResult r = ConvertModern(parts, read);
     ASSERT_TRUE(r.ok) << r.messages.back();
@@ -424,7 +461,8 @@ TEST(ModernReader, TextByVersionAndCodePage) {
 }
 
 TEST(ModernReader, ByteOrderMark) {
-  const std::string dxf = std::string("\xEF\xBB\xBF") + ModernDxf({.entities = ModernLine("0", "0", "1", "0")});
+  const std::string dxf =
+      std::string("\xEF\xBB\xBF") + ModernDxf({.entities = ModernLine("0", "0", "1", "0")});
   const RunResult modern = Convert(dxf, {.inMemory = true});
   EXPECT_TRUE(modern.ok);
   EXPECT_TRUE(modern.drawing.Modern);
@@ -437,9 +475,15 @@ TEST(ModernReader, ByteOrderMark) {
 TEST(ModernReader, Extrusion) {
   // -Z: the plane seen from above is mirrored (x -> -x); a circle stays a
   // circle, an arc keeps its parameter angles.
-  const RunResult circle = ConvertModern(
-      {.entities = {{0, "CIRCLE"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "0"}, {40, "1"},
-                    {210, "0"}, {220, "0"}, {230, "-1"}}});
+  const RunResult circle = ConvertModern({.entities = {{0, "CIRCLE"},
+                                                       {8, "0"},
+                                                       {10, "1"},
+                                                       {20, "2"},
+                                                       {30, "0"},
+                                                       {40, "1"},
+                                                       {210, "0"},
+                                                       {220, "0"},
+                                                       {230, "-1"}}});
   ASSERT_TRUE(circle.ok);
   const ZrgRecord c = RecordsOf(circle.zrg).at(0);
   EXPECT_DOUBLE_EQ(c.Entries[0].X, -1 * kUnitFactor);
@@ -449,9 +493,15 @@ TEST(ModernReader, Extrusion) {
 
   // +X: the plane stands upright along world Y; seen from above a circle at
   // elevation 5 is a line of points at x = 5.
-  const RunResult upright = ConvertModern(
-      {.entities = {{0, "CIRCLE"}, {8, "0"}, {10, "2"}, {20, "3"}, {30, "5"}, {40, "1"},
-                    {210, "1"}, {220, "0"}, {230, "0"}}});
+  const RunResult upright = ConvertModern({.entities = {{0, "CIRCLE"},
+                                                        {8, "0"},
+                                                        {10, "2"},
+                                                        {20, "3"},
+                                                        {30, "5"},
+                                                        {40, "1"},
+                                                        {210, "1"},
+                                                        {220, "0"},
+                                                        {230, "0"}}});
   ASSERT_TRUE(upright.ok);
   const ZrgRecord u = RecordsOf(upright.zrg).at(0);
   EXPECT_DOUBLE_EQ(u.Entries[0].X, 5 * kUnitFactor);
@@ -460,16 +510,24 @@ TEST(ModernReader, Extrusion) {
   EXPECT_DOUBLE_EQ(u.Entries[2].X, 5 * kUnitFactor);
 
   // A LINE's extrusion is not a plane: its points are world points.
-  const RunResult line =
-      ConvertModern({.entities = ModernLine("1", "0", "2", "0", {{210, "0"}, {220, "0"}, {230, "-1"}})});
+  const RunResult line = ConvertModern(
+      {.entities = ModernLine("1", "0", "2", "0", {{210, "0"}, {220, "0"}, {230, "-1"}})});
   EXPECT_DOUBLE_EQ(RecordsOf(line.zrg).at(0).Entries[0].X, 1 * kUnitFactor);
 
   // The +Z extrusion written out changes no byte.
   const RunResult plain = ConvertModern(
-      {.entities = {{0, "ARC"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "1"}, {50, "10"}, {51, "80"}}});
-  const RunResult plusZ = ConvertModern(
-      {.entities = {{0, "ARC"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "1"}, {50, "10"}, {51, "80"},
-                    {210, "0"}, {220, "0"}, {230, "1"}}});
+      {.entities = {
+           {0, "ARC"}, {8, "0"}, {10, "1"}, {20, "2"}, {40, "1"}, {50, "10"}, {51, "80"}}});
+  const RunResult plusZ = ConvertModern({.entities = {{0, "ARC"},
+                                                      {8, "0"},
+                                                      {10, "1"},
+                                                      {20, "2"},
+                                                      {40, "1"},
+                                                      {50, "10"},
+                                                      {51, "80"},
+                                                      {210, "0"},
+                                                      {220, "0"},
+                                                      {230, "1"}}});
   EXPECT_EQ(plain.zrg.substr(kZrgHeaderSize), plusZ.zrg.substr(kZrgHeaderSize));
 }
 

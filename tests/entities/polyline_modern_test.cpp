@@ -23,12 +23,18 @@ struct V {
 };
 
 std::vector<Group> Polyline(const std::vector<Group>& header, const std::vector<V>& vertices) {
-  std::vector<Group> g = {{0, "POLYLINE"}, {5, "40"}, {100, "AcDbEntity"}, {8, "0"},
-                          {100, "AcDb2dPolyline"}, {10, "0"}, {20, "0"}, {30, "0"}};
+  std::vector<Group> g = {{0, "POLYLINE"},         {5, "40"}, {100, "AcDbEntity"}, {8, "0"},
+                          {100, "AcDb2dPolyline"}, {10, "0"}, {20, "0"},           {30, "0"}};
   g.insert(g.end(), header.begin(), header.end());
   for (const V& v : vertices) {
-    g.insert(g.end(), {{0, "VERTEX"}, {5, "41"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbVertex"},
-                       {10, v.x}, {20, v.y}, {30, "0"}});
+    g.insert(g.end(), {{0, "VERTEX"},
+                       {5, "41"},
+                       {100, "AcDbEntity"},
+                       {8, "0"},
+                       {100, "AcDbVertex"},
+                       {10, v.x},
+                       {20, v.y},
+                       {30, "0"}});
     g.insert(g.end(), v.more.begin(), v.more.end());
   }
   g.insert(g.end(), {{0, "SEQEND"}, {5, "49"}, {8, "0"}});
@@ -58,13 +64,12 @@ std::set<Edge> Edges(const std::vector<ZrgRecord>& records) {
 
 TEST(ModernPolyline, AFittedCurveIsDrawnWithoutItsFrame) {
   // Vertex flag 16: a control point of the frame, not on the curve.
-  const std::vector<ZrgRecord> records =
-      Convert(Polyline({{70, "4"}}, {{"0", "0", {{70, "16"}}},
-                                     {"0", "0", {{70, "8"}}},
-                                     {"1", "1", {{70, "8"}}},
-                                     {"5", "5", {{70, "16"}}},
-                                     {"2", "0", {{70, "8"}}},
-                                     {"2", "0", {{70, "16"}}}}));
+  const std::vector<ZrgRecord> records = Convert(Polyline({{70, "4"}}, {{"0", "0", {{70, "16"}}},
+                                                                        {"0", "0", {{70, "8"}}},
+                                                                        {"1", "1", {{70, "8"}}},
+                                                                        {"5", "5", {{70, "16"}}},
+                                                                        {"2", "0", {{70, "8"}}},
+                                                                        {"2", "0", {{70, "16"}}}}));
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(Edges(records), (std::set<Edge>{{{0, 0}, {1, 1}}, {{1, 1}, {2, 0}}}));
 }
@@ -73,9 +78,10 @@ TEST(ModernPolyline, WidthsPerSegmentAndTheLineweight) {
   // Each segment takes its start vertex's widths, the first one too, or the
   // header's; without a width the lineweight.
   const std::vector<ZrgRecord> records =
-      Convert(Polyline({{40, "1"}, {41, "1"}, {370, "35"}},
-                       {{"0", "0", {{40, "2"}, {41, "4"}}}, {"1", "0", {}}, {"2", "0", {{40, "0"}, {41, "0"}}},
-                        {"3", "0", {}}}));
+      Convert(Polyline({{40, "1"}, {41, "1"}, {370, "35"}}, {{"0", "0", {{40, "2"}, {41, "4"}}},
+                                                             {"1", "0", {}},
+                                                             {"2", "0", {{40, "0"}, {41, "0"}}},
+                                                             {"3", "0", {}}}));
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].LineWidth, static_cast<uint16_t>(100 * 3 * kF));
   EXPECT_EQ(records[1].LineWidth, static_cast<uint16_t>(100 * 1 * kF));
@@ -95,15 +101,14 @@ TEST(ModernPolyline, ClosedTwoVerticesWithBulgesAreACircle) {
 
 TEST(ModernPolyline, A3dPolylineIsInWorldCoordinates) {
   // Its bulges and the extrusion do not apply.
-  const std::vector<ZrgRecord> records =
-      Convert(Polyline({{70, "8"}, {210, "0"}, {220, "0"}, {230, "-1"}},
-                       {{"1", "0", {{42, "1"}}}, {"2", "0", {}}}));
+  const std::vector<ZrgRecord> records = Convert(Polyline(
+      {{70, "8"}, {210, "0"}, {220, "0"}, {230, "-1"}}, {{"1", "0", {{42, "1"}}}, {"2", "0", {}}}));
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].ObjectKind, KindLine);
   EXPECT_EQ(Edges(records), (std::set<Edge>{{{1, 0}, {2, 0}}}));
   // A 2D polyline with the same extrusion lies in the mirrored plane.
-  EXPECT_EQ(Edges(Convert(Polyline({{210, "0"}, {220, "0"}, {230, "-1"}},
-                                   {{"1", "0", {}}, {"2", "0", {}}}))),
+  EXPECT_EQ(Edges(Convert(
+                Polyline({{210, "0"}, {220, "0"}, {230, "-1"}}, {{"1", "0", {}}, {"2", "0", {}}}))),
             (std::set<Edge>{{{-2, 0}, {-1, 0}}}));
 }
 
@@ -129,8 +134,8 @@ TEST(ModernPolyline, PolygonMeshesAsTheirGrid) {
   // out and the surface vertices lie on a grid of 73 x 74.
   std::vector<V> smooth = {{"9", "9", {{70, "80"}}}, {"9", "8", {{70, "80"}}}};
   for (const V& v : grid) smooth.push_back({v.x, v.y, {{70, "72"}}});
-  EXPECT_EQ(Edges(Convert(Polyline({{70, "20"}, {71, "1"}, {72, "2"}, {73, "3"}, {74, "2"}, {75, "6"}},
-                                   smooth))),
+  EXPECT_EQ(Edges(Convert(Polyline(
+                {{70, "20"}, {71, "1"}, {72, "2"}, {73, "3"}, {74, "2"}, {75, "6"}}, smooth))),
             open);
 }
 
@@ -156,9 +161,10 @@ TEST(ModernPolyline, PolyfaceMeshesAsTheVisibleEdgesOfTheirFaces) {
   // A face that names a vertex the mesh does not have is a fault of the
   // entity: skipped, and the drawing goes on.
   const RunResult bad = test::Convert(
-      ModernDxf({.entities = Join({Polyline({{70, "64"}}, {{"0", "0", {{70, "192"}}},
-                                                          {"0", "0", {{70, "128"}, {71, "1"}, {72, "7"}}}}),
-                                   ModernLine("0", "0", "1", "0")})}),
+      ModernDxf({.entities = Join(
+                     {Polyline({{70, "64"}}, {{"0", "0", {{70, "192"}}},
+                                              {"0", "0", {{70, "128"}, {71, "1"}, {72, "7"}}}}),
+                      ModernLine("0", "0", "1", "0")})}),
       {.inMemory = true});
   ASSERT_TRUE(bad.ok);
   EXPECT_EQ(bad.report->FaultCount, 1u);

@@ -65,9 +65,9 @@ std::vector<Group> LayerEntry(const std::string& name, const std::string& colour
   return g;
 }
 
-std::vector<Group> ModernLine(const std::string& x1, const std::string& y1,
-                              const std::string& x2, const std::string& y2,
-                              const std::vector<Group>& more, const std::string& layer) {
+std::vector<Group> ModernLine(const std::string& x1, const std::string& y1, const std::string& x2,
+                              const std::string& y2, const std::vector<Group>& more,
+                              const std::string& layer) {
   std::vector<Group> g = {{0, "LINE"}, {5, "2A"}, {330, "1F"}, {100, "AcDbEntity"}, {8, layer}};
   Append(g, more);
   Append(g, {{100, "AcDbLine"}, {10, x1}, {20, y1}, {30, "0"}, {11, x2}, {21, y2}, {31, "0"}});

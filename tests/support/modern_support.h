@@ -30,9 +30,9 @@ std::vector<Group> LayerEntry(const std::string& name, const std::string& colour
 
 // A modern LINE from (x1, y1) to (x2, y2) on a layer, with more groups
 // before its points.
-std::vector<Group> ModernLine(const std::string& x1, const std::string& y1,
-                              const std::string& x2, const std::string& y2,
-                              const std::vector<Group>& more = {}, const std::string& layer = "0");
+std::vector<Group> ModernLine(const std::string& x1, const std::string& y1, const std::string& x2,
+                              const std::string& y2, const std::vector<Group>& more = {},
+                              const std::string& layer = "0");
 
 // The records of a ZRG file.
 std::vector<ZrgRecord> RecordsOf(const std::string& zrg);

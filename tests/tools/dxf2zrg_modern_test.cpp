@@ -21,17 +21,20 @@ ProcessResult Dxf2Zrg(const std::vector<std::string>& args) {
 // frozen layer, a text with two characters ZRG text lacks, a LINE with a
 // fault.
 std::string LeftOut() {
-  return ModernDxf(
-      {.version = "AC1021",
-       .tables = Table("LAYER", {LayerEntry("Ice", "5", "1")}),
-       .entities = Join({ModernLine("0", "0", "1", "0"),
-                         {{0, "MLINE"}, {8, "0"}, {10, "0"}},
-                         {{0, "MLINE"}, {8, "0"}, {10, "0"}},
-                         ModernLine("0", "0", "1", "0", {{67, "1"}}),
-                         ModernLine("0", "0", "1", "0", {}, "Ice"),
-                         {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"},
-                          {1, "\xE6\x97\xA5\xE6\x9C\xAC"}},
-                         {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}}})});
+  return ModernDxf({.version = "AC1021",
+                    .tables = Table("LAYER", {LayerEntry("Ice", "5", "1")}),
+                    .entities = Join({ModernLine("0", "0", "1", "0"),
+                                      {{0, "MLINE"}, {8, "0"}, {10, "0"}},
+                                      {{0, "MLINE"}, {8, "0"}, {10, "0"}},
+                                      ModernLine("0", "0", "1", "0", {{67, "1"}}),
+                                      ModernLine("0", "0", "1", "0", {}, "Ice"),
+                                      {{0, "TEXT"},
+                                       {8, "0"},
+                                       {10, "0"},
+                                       {20, "0"},
+                                       {40, "1"},
+                                       {1, "\xE6\x97\xA5\xE6\x9C\xAC"}},
+                                      {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}}})});
 }
 
 TEST(Dxf2ZrgModern, OneLineSaysWhatWasLeftOut) {
@@ -67,17 +70,24 @@ TEST(Dxf2ZrgModern, LinesThatSayWhyADrawingFails) {
     std::vector<std::string> options;
     std::string err;  // the paths as PATH
   } cases[] = {
-      {"MODERN.DXF", modern, {"--dxf", "r12"},
+      {"MODERN.DXF",
+       modern,
+       {"--dxf", "r12"},
        "Error 10:\nIncorrect group\nin lines 19-20\ndxf2zrg: PATH is an AC1015 (R2000) drawing, "
        "which the R12 reader (--dxf r12) does not read; --dxf modern reads it\n"},
-      {"NOBREAK.DXF", noBreak, {},
+      {"NOBREAK.DXF",
+       noBreak,
+       {},
        "Error 7:\nUnexpected end of input file\ndxf2zrg: the last line of PATH (EOF) has no "
        "line break, which R12 reading refuses; --dxf modern reads it\n"},
-      {"BYLAYER.DXF", EntitiesOnly({{0, "POINT"}, {8, "0"}, {62, "256"}, {10, "0"}, {20, "0"}}),
+      {"BYLAYER.DXF",
+       EntitiesOnly({{0, "POINT"}, {8, "0"}, {62, "256"}, {10, "0"}, {20, "0"}}),
        {},
        "Error 12:\nIllegal layer color\nin line 10\ndxf2zrg: colour 256 (BYLAYER written out) is "
        "refused by R12 reading; --dxf modern reads it\n"},
-      {"BINARY.DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24), {},
+      {"BINARY.DXF",
+       std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24),
+       {},
        "Error 7:\nUnexpected end of input file\ndxf2zrg: PATH is a binary DXF file; only text "
        "DXF files are read (save the drawing as text DXF)\n"},
   };
@@ -102,8 +112,8 @@ TEST(Dxf2ZrgModern, LinesThatSayWhyADrawingFails) {
 TEST(Dxf2ZrgModern, ReportIsJsonAlsoWhenTheRunFails) {
   ScratchDir dir;
   WriteFile(dir.File("PLAN.DXF"), LeftOut());
-  ProcessResult r = Dxf2Zrg({"-q", "--report", dir.File("r.json"), dir.File("PLAN.DXF"),
-                             dir.File("PLAN.ZRG")});
+  ProcessResult r =
+      Dxf2Zrg({"-q", "--report", dir.File("r.json"), dir.File("PLAN.DXF"), dir.File("PLAN.ZRG")});
   ASSERT_EQ(r.status, 0) << r.err;
   nlohmann::json j = nlohmann::json::parse(ReadFile(dir.File("r.json")));
   EXPECT_EQ(j["status"], "converted");
@@ -121,7 +131,8 @@ TEST(Dxf2ZrgModern, ReportIsJsonAlsoWhenTheRunFails) {
   ASSERT_EQ(j["skipped_faults"].size(), 1u);
   EXPECT_EQ(j["skipped_faults"][0]["error"], 19);
   EXPECT_EQ(j["skipped_faults"][0]["entity"], "LINE");
-  EXPECT_EQ(j["skipped_faults"][0]["lines"]["first"], j["skipped_faults"][0]["lines"]["last"].get<int>() - 9);
+  EXPECT_EQ(j["skipped_faults"][0]["lines"]["first"],
+            j["skipped_faults"][0]["lines"]["last"].get<int>() - 9);
 
   // A failed run: its error, message and lines.
   WriteFile(dir.File("BAD.DXF"), EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "0"}}));

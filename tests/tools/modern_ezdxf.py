@@ -317,16 +317,17 @@ class Segments:
                 yield (i, j)
 
     def add(self, a, b):
+        # A long segment goes into the cells along it, piece by piece (its
+        # box would cover a great many more).
         c = self.cell
         n = (abs(a[0] - b[0]) + abs(a[1] - b[1])) / c
-        if n > 2000:  # a very long segment: in pieces
-            k = int(n / 1000) + 1
-            for i in range(k):
-                p = (a[0] + (b[0] - a[0]) * i / k, a[1] + (b[1] - a[1]) * i / k)
-                q = (a[0] + (b[0] - a[0]) * (i + 1) / k, a[1] + (b[1] - a[1]) * (i + 1) / k)
-                self.add(p, q)
-            return
-        for key in self.keys(a, b):
+        k = int(n / 2) + 1
+        keys = set()
+        for i in range(k):
+            p = (a[0] + (b[0] - a[0]) * i / k, a[1] + (b[1] - a[1]) * i / k)
+            q = (a[0] + (b[0] - a[0]) * (i + 1) / k, a[1] + (b[1] - a[1]) * (i + 1) / k)
+            keys.update(self.keys(p, q))
+        for key in keys:
             self.grid.setdefault(key, []).append((a, b))
 
     def distance(self, p, limit):

@@ -38,8 +38,8 @@
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "core/units.h"
-#include "tools/dxf2zrg/read_report.h"
 #include "tools/dxf2zrg/progress.h"
+#include "tools/dxf2zrg/read_report.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -313,7 +313,8 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    const std::string why = "'" + job.target + "' is already converted from '" + earlier->second + "'";
+    const std::string why =
+        "'" + job.target + "' is already converted from '" + earlier->second + "'";
     o.errors = job.source + "\ndxf2zrg: " + why + "\n";
     if (c.settings.report) o.report = UnreadReport(job.source, job.target, why);
     return o;
@@ -438,8 +439,7 @@ void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
 }
 
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
-                     const std::string& targetDir, const BatchOptions& options,
-                     Reports& reports) {
+                     const std::string& targetDir, const BatchOptions& options, Reports& reports) {
   if (!IsDirectory(targetDir)) {
     std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
     return 2;
@@ -690,7 +690,9 @@ int RunDxf2Zrg(int argc, char** argv) {
     options.settings.maxRecords = count;
   }
   ReadOptions& read = options.settings.read;
-  read.Mode = dxfMode == "r12" ? DxfMode::R12 : dxfMode == "modern" ? DxfMode::Modern : DxfMode::Auto;
+  read.Mode = dxfMode == "r12"      ? DxfMode::R12
+              : dxfMode == "modern" ? DxfMode::Modern
+                                    : DxfMode::Auto;
   read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
   if (!units.empty()) {
     const std::optional<int> code = ParseUnitName(units);

@@ -61,8 +61,7 @@ std::string SkippedPart(const RunReport& report) {
 
 std::string NotDrawnPart(const RunReport& report) {
   static constexpr const char* kWords[kNotDrawnReasonCount] = {
-      "in paper space", "on frozen layers", "on layers switched off", "invisible",
-      "on DEFPOINTS"};
+      "in paper space", "on frozen layers", "on layers switched off", "invisible", "on DEFPOINTS"};
   std::string out;
   for (int i = 0; i < kNotDrawnReasonCount; ++i) {
     const uint64_t n = report.NotDrawn[i];
