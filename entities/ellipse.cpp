@@ -11,9 +11,10 @@
 // transformation, not angles to be converted. Parameters that differ by a
 // whole number of turns, within kTurnSlack (writers round 2π to as few as
 // ten decimals: 0 to 6.28318530718 is the whole ellipse), give the ellipse
-// record; equal ones have no sweep and give a dot at the start point. The ratio is taken as it stands: writers give
-// ratios above 1 (the minor axis then is the longer), and the curve is what
-// the formula says for any ratio, as a circle's is for any radius.
+// record; equal ones have no sweep and give a dot at the start point.
+// The ratio is taken as it stands: writers give ratios above 1 (the minor
+// axis then is the longer), and the curve is what the formula says for any
+// ratio, as a circle's is for any radius.
 #include <cmath>
 
 #include "core/conversion.h"
@@ -27,11 +28,14 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kEllipseFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {31, Take::Length},                 {40, Take::Double, Need::Required},
-    {41, Take::Double},                 {42, Take::Double}};
+constexpr GroupField kEllipseFields[] = {{10, Take::Length, Need::Required},
+                                         {20, Take::Length, Need::Required},
+                                         {11, Take::Length, Need::Required},
+                                         {21, Take::Length, Need::Required},
+                                         {31, Take::Length},
+                                         {40, Take::Double, Need::Required},
+                                         {41, Take::Double},
+                                         {42, Take::Double}};
 
 constexpr double kTurnSlack = 1e-9;
 

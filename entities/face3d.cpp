@@ -20,12 +20,15 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kFaceFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
-    {13, Take::Length},                 {23, Take::Length},
-    {70, Take::Int}};
+constexpr GroupField kFaceFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {11, Take::Length, Need::Required},
+                                      {21, Take::Length, Need::Required},
+                                      {12, Take::Length, Need::Required},
+                                      {22, Take::Length, Need::Required},
+                                      {13, Take::Length},
+                                      {23, Take::Length},
+                                      {70, Take::Int}};
 
 }  // namespace
 

@@ -23,6 +23,8 @@
 // too many, for a degree, knot vector, weight or point the curve cannot be
 // built from, and for a curve that needs more than kMaxSplinePoints points
 // (the records written until then stay).
+#include "geom/spline.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -38,7 +40,6 @@
 #include "entities/handlers.h"
 #include "entities/polyline_segments.h"
 #include "entities/shape_records.h"
-#include "geom/spline.h"
 
 namespace dz {
 namespace {
@@ -48,7 +49,7 @@ constexpr double kSplineTolerance = 0.01;
 
 struct SplineReading {
   SplineScratch* storage = nullptr;
-  int32_t start = 0;  // the code line of the entity's code 0 group
+  int32_t start = 0;   // the code line of the entity's code 0 group
   bool helix = false;  // the helix's own groups have begun
   std::size_t controlX = 0, controlY = 0;
   std::size_t fitX = 0, fitY = 0;
@@ -142,22 +143,21 @@ void OnTangent(Conversion& run, FieldValue& value, void* context) {
   *axes[Axis] = value.number;
 }
 
-constexpr GroupField kSplineFields[] = {
-    {100, Take::Present, Need::Repeated, OnSubclass},
-    {71, Take::Int},
-    {10, Take::Length, Need::Repeated, OnControlX},
-    {20, Take::Length, Need::Repeated, OnControlY},
-    {11, Take::Length, Need::Repeated, OnFitX},
-    {21, Take::Length, Need::Repeated, OnFitY},
-    {31, Take::Length, Need::Repeated, OnFitZ},
-    {40, Take::Double, Need::Repeated, OnKnot},
-    {41, Take::Double, Need::Repeated, OnWeight},
-    {12, Take::Double, Need::Repeated, OnTangent<0, 0>},
-    {22, Take::Double, Need::Repeated, OnTangent<0, 1>},
-    {32, Take::Double, Need::Repeated, OnTangent<0, 2>},
-    {13, Take::Double, Need::Repeated, OnTangent<1, 0>},
-    {23, Take::Double, Need::Repeated, OnTangent<1, 1>},
-    {33, Take::Double, Need::Repeated, OnTangent<1, 2>}};
+constexpr GroupField kSplineFields[] = {{100, Take::Present, Need::Repeated, OnSubclass},
+                                        {71, Take::Int},
+                                        {10, Take::Length, Need::Repeated, OnControlX},
+                                        {20, Take::Length, Need::Repeated, OnControlY},
+                                        {11, Take::Length, Need::Repeated, OnFitX},
+                                        {21, Take::Length, Need::Repeated, OnFitY},
+                                        {31, Take::Length, Need::Repeated, OnFitZ},
+                                        {40, Take::Double, Need::Repeated, OnKnot},
+                                        {41, Take::Double, Need::Repeated, OnWeight},
+                                        {12, Take::Double, Need::Repeated, OnTangent<0, 0>},
+                                        {22, Take::Double, Need::Repeated, OnTangent<0, 1>},
+                                        {32, Take::Double, Need::Repeated, OnTangent<0, 2>},
+                                        {13, Take::Double, Need::Repeated, OnTangent<1, 0>},
+                                        {23, Take::Double, Need::Repeated, OnTangent<1, 1>},
+                                        {33, Take::Double, Need::Repeated, OnTangent<1, 2>}};
 
 // Writes a line record from each point to the next, leaving out lines of no
 // length; a curve that is one point gives one dot.
@@ -264,7 +264,8 @@ void ConvertSpline(Conversion& run) {
   } else {
     const Vec3* tangents[2] = {nullptr, nullptr};
     // Both or neither, as the fit points' usual reading takes them.
-    if (s.tangentSeen[0] && s.tangentSeen[1]) tangents[0] = &s.tangent[0], tangents[1] = &s.tangent[1];
+    if (s.tangentSeen[0] && s.tangentSeen[1])
+      tangents[0] = &s.tangent[0], tangents[1] = &s.tangent[1];
     status = InterpolateFitPoints(std::span<const Vec3>(storage.FitPoints.data(), s.fitX),
                                   tangents[0], tangents[1], storage.Workspace);
     const SplineWorkspace& w = storage.Workspace;
@@ -275,7 +276,8 @@ void ConvertSpline(Conversion& run) {
     curve.Knots = std::span<const double>(w.FitKnots.data(), w.FitControlCount + 4);
   }
   if (status == GeomStatus::Ok) status = CheckSpline(curve);
-  if (status != GeomStatus::Ok) ReportError(run, Error::IllegalValue, FaultLine(s, g.LineOf(71), status));
+  if (status != GeomStatus::Ok)
+    ReportError(run, Error::IllegalValue, FaultLine(s, g.LineOf(71), status));
 
   const ResolvedAttributes resolved = ResolveModernAttributes(run, attributes);
   SegmentSink sink(run, resolved);

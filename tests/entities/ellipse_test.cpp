@@ -21,10 +21,10 @@ constexpr double kF = kUnitFactor;
 // parameter start to end, with more groups after.
 std::vector<Group> Ellipse(const std::string& start, const std::string& end,
                            const std::vector<Group>& more = {}) {
-  std::vector<Group> g = {{0, "ELLIPSE"}, {5, "3C"}, {100, "AcDbEntity"}, {8, "0"},
-                          {100, "AcDbEllipse"}, {10, "2"}, {20, "1"}, {30, "0"},
-                          {11, "3"}, {21, "4"}, {31, "0"}, {40, "0.5"},
-                          {41, start}, {42, end}};
+  std::vector<Group> g = {
+      {0, "ELLIPSE"}, {5, "3C"},   {100, "AcDbEntity"}, {8, "0"},  {100, "AcDbEllipse"},
+      {10, "2"},      {20, "1"},   {30, "0"},           {11, "3"}, {21, "4"},
+      {31, "0"},      {40, "0.5"}, {41, start},         {42, end}};
   g.insert(g.end(), more.begin(), more.end());
   return g;
 }
@@ -136,7 +136,9 @@ TEST(Ellipse, TheExtrusionTurnsTheMinorAxis) {
       {"+Z", {}, -2.0, 1.5},
       {"-Z", {{210, "0"}, {220, "0"}, {230, "-1"}}, 2.0, -1.5},
       // Tilted: N = (0.8, 0, 0.6) and the major axis (3, 4, -4) in its plane.
-      {"tilted", {{210, "0.8"}, {220, "0"}, {230, "0.6"}}, 0.5 * (0 * -4 - 0.6 * 4),
+      {"tilted",
+       {{210, "0.8"}, {220, "0"}, {230, "0.6"}},
+       0.5 * (0 * -4 - 0.6 * 4),
        0.5 * (0.6 * 3 - 0.8 * -4)},
   };
   for (const Case& c : cases) {

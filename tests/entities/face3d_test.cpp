@@ -18,9 +18,10 @@ constexpr double kF = kUnitFactor;
 
 // Corners (0, 0, 0), (2, 0, 1), (2, 1, 2) and (0, 1, 3), or a triangle.
 std::vector<Group> Face(const std::string& flags, bool triangle = false) {
-  std::vector<Group> g = {{0, "3DFACE"}, {5, "5A"}, {100, "AcDbEntity"}, {8, "0"},
-                          {100, "AcDbFace"}, {10, "0"}, {20, "0"}, {30, "0"},
-                          {11, "2"}, {21, "0"}, {31, "1"}, {12, "2"}, {22, "1"}, {32, "2"}};
+  std::vector<Group> g = {{0, "3DFACE"},     {5, "5A"}, {100, "AcDbEntity"}, {8, "0"},
+                          {100, "AcDbFace"}, {10, "0"}, {20, "0"},           {30, "0"},
+                          {11, "2"},         {21, "0"}, {31, "1"},           {12, "2"},
+                          {22, "1"},         {32, "2"}};
   if (triangle)
     g.insert(g.end(), {{13, "2"}, {23, "1"}, {33, "2"}});
   else
@@ -49,14 +50,13 @@ RunResult ConvertModern(const std::vector<Group>& entities, const std::string& v
 TEST(Face3d, RecordBytes) {
   const std::vector<std::string> records = Records(ConvertModern(Face("14")).zrg);
   ASSERT_EQ(records.size(), 1u);  // only the first edge is visible
-  EXPECT_EQ(Hex(records[0]),
-            Hex(FromHex("00 00 00 00 00 00 00 00 00 00 00 00 7e 00 00 00 5a 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 00 00 01 00 00 00 00 00 02 00 19 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 80 83 c0 ca a1 45 66 49 40 00 00 00 00 00 00 00 00")));
+  EXPECT_EQ(Hex(records[0]), Hex(FromHex("00 00 00 00 00 00 00 00 00 00 00 00 7e 00 00 00 5a 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 00 00 01 00 00 00 00 00 02 00 19 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 80 83 c0 ca a1 45 66 49 40 00 00 00 00 00 00 00 00")));
 }
 
 TEST(Face3d, HiddenEdges) {

@@ -25,7 +25,8 @@ struct V {
 // extrusion.
 std::vector<Group> Lw(const std::vector<Group>& header, const std::vector<V>& vertices,
                       const std::vector<Group>& after = {}) {
-  std::vector<Group> g = {{0, "LWPOLYLINE"}, {5, "2B"}, {100, "AcDbEntity"}, {8, "0"},
+  std::vector<Group> g = {{0, "LWPOLYLINE"},     {5, "2B"},
+                          {100, "AcDbEntity"},   {8, "0"},
                           {100, "AcDbPolyline"}, {90, std::to_string(vertices.size())}};
   g.insert(g.end(), header.begin(), header.end());
   for (const V& v : vertices) {
@@ -107,20 +108,24 @@ TEST(LwPolyline, TheSegmentsOfTheSamePolyline) {
                                  {"0", "2", {{42, "-0.2"}}}};
   const Case cases[] = {
       {"open, bulges", {}, {}, bulged, {}},
-      {"closed, bulges: the closing segment takes the last vertex's", {{70, "1"}}, {{70, "1"}},
-       bulged, {}},
+      {"closed, bulges: the closing segment takes the last vertex's",
+       {{70, "1"}},
+       {{70, "1"}},
+       bulged,
+       {}},
       {"closed, widths per vertex", {{70, "129"}}, {{70, "1"}}, widths, {}},
       {"the lineweight where there is no width", {{370, "50"}}, {{370, "50"}}, bulged, {}},
-      {"mirrored plane", {{70, "1"}}, {{70, "1"}}, bulged,
-       {{210, "0"}, {220, "0"}, {230, "-1"}}},
-      {"tilted plane at an elevation", {{38, "4"}}, {{30, "4"}}, widths,
+      {"mirrored plane", {{70, "1"}}, {{70, "1"}}, bulged, {{210, "0"}, {220, "0"}, {230, "-1"}}},
+      {"tilted plane at an elevation",
+       {{38, "4"}},
+       {{30, "4"}},
+       widths,
        {{210, "0.3"}, {220, "-0.4"}, {230, "0.8"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> lw = RecordBytes(Lw(c.lwHeader, c.vertices, c.after));
-    const std::vector<std::string> poly =
-        RecordBytes(Polyline(c.polyHeader, c.vertices, c.after));
+    const std::vector<std::string> poly = RecordBytes(Polyline(c.polyHeader, c.vertices, c.after));
     ASSERT_EQ(lw.size(), poly.size());
     for (std::size_t i = 0; i < lw.size(); ++i) EXPECT_EQ(Hex(lw[i]), Hex(poly[i])) << i;
   }
@@ -128,8 +133,9 @@ TEST(LwPolyline, TheSegmentsOfTheSamePolyline) {
 
 TEST(LwPolyline, ConstantWidth) {
   // 43 is the width of every segment without its own 40 and 41.
-  const RunResult r = ConvertModern(Lw({{43, "2"}, {370, "35"}},
-                             {{"0", "0", {}}, {"1", "0", {{40, "4"}, {41, "4"}}}, {"2", "0", {}}}));
+  const RunResult r =
+      ConvertModern(Lw({{43, "2"}, {370, "35"}},
+                       {{"0", "0", {}}, {"1", "0", {{40, "4"}, {41, "4"}}}, {"2", "0", {}}}));
   ASSERT_TRUE(r.ok);
   const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
   ASSERT_EQ(records.size(), 2u);
@@ -138,9 +144,9 @@ TEST(LwPolyline, ConstantWidth) {
 }
 
 TEST(LwPolyline, InABlockInsertedMirrored) {
-  const RunResult r =
-      ConvertModern(Join({Insert("B", "10", "0", {{41, "-1"}})}),
-          Block("B", "0", "0", Lw({{70, "1"}}, {{"0", "0", {{42, "1"}}}, {"2", "0", {{42, "1"}}}})));
+  const RunResult r = ConvertModern(
+      Join({Insert("B", "10", "0", {{41, "-1"}})}),
+      Block("B", "0", "0", Lw({{70, "1"}}, {{"0", "0", {{42, "1"}}}, {"2", "0", {{42, "1"}}}})));
   ASSERT_TRUE(r.ok);
   const std::vector<ZrgRecord> records = RecordsOf(r.zrg);
   ASSERT_EQ(records.size(), 2u);
@@ -214,9 +220,9 @@ TEST(LwPolyline, ALongPolylineIsWrittenAsItIsRead) {
 }
 
 TEST(LwPolyline, TheR12ReaderSkipsIt) {
-  const RunResult r =
-      Convert(EntitiesOnly(Join({Lw({}, {{"0", "0", {}}, {"1", "0", {}}}), Line("0", "0", "1", "1")})),
-              {.inMemory = true});
+  const RunResult r = Convert(
+      EntitiesOnly(Join({Lw({}, {{"0", "0", {}}, {"1", "0", {}}}), Line("0", "0", "1", "1")})),
+      {.inMemory = true});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
   ASSERT_EQ(r.report->TypeCount, 2);

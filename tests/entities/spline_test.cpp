@@ -1,5 +1,7 @@
 // SPLINE and HELIX: line records within 0.01 mm of the curve, the control
 // points placed first, four pieces or more per knot span, and the limits.
+#include "geom/spline.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "core/limits.h"
-#include "geom/spline.h"
 #include "support/blocks_support.h"
 #include "support/entities_support.h"
 #include "support/modern_support.h"
@@ -34,11 +35,16 @@ std::string Num(double v) {
 std::vector<Group> Spline(int degree, const std::vector<Cp>& points,
                           const std::vector<double>& knots, const std::string& flags = "8",
                           const char* type = "SPLINE") {
-  std::vector<Group> g = {{0, type},          {5, "4A"},
-                          {100, "AcDbEntity"}, {8, "0"},
-                          {100, "AcDbSpline"}, {210, "0"},
-                          {220, "0"},         {230, "1"},
-                          {70, flags},        {71, std::to_string(degree)},
+  std::vector<Group> g = {{0, type},
+                          {5, "4A"},
+                          {100, "AcDbEntity"},
+                          {8, "0"},
+                          {100, "AcDbSpline"},
+                          {210, "0"},
+                          {220, "0"},
+                          {230, "1"},
+                          {70, flags},
+                          {71, std::to_string(degree)},
                           {72, std::to_string(knots.size())},
                           {73, std::to_string(points.size())},
                           {74, "0"}};
@@ -92,20 +98,19 @@ TEST(SplineEntity, RecordBytes) {
   ASSERT_TRUE(r.ok);
   const std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(Hex(records[0]),
-            Hex(FromHex("00 00 00 00 00 00 00 00 00 00 00 00 7e 00 00 00 5a 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 00 00 00 00 00 00 00 01 00 00 00 00 00 02 00 19 00"
-                        "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
-                        "00 80 83 c0 ca a1 45 66 19 40 00 00 00 00 00 00 00 00")));
+  EXPECT_EQ(Hex(records[0]), Hex(FromHex("00 00 00 00 00 00 00 00 00 00 00 00 7e 00 00 00 5a 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 00 00 00 00 00 00 00 01 00 00 00 00 00 02 00 19 00"
+                                         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00"
+                                         "00 80 83 c0 ca a1 45 66 19 40 00 00 00 00 00 00 00 00")));
   EXPECT_EQ(r.report->Types[0].Approximated, 1u);
 }
 
 TEST(SplineEntity, AClampedCubicThroughItsKnownPoints) {
-  const std::vector<Vec2> line =
-      PolylineOf(ConvertModern(Spline(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 0, 0, 0, 1, 1, 1, 1})));
+  const std::vector<Vec2> line = PolylineOf(
+      ConvertModern(Spline(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {0, 0, 0, 0, 1, 1, 1, 1})));
   ASSERT_GE(line.size(), 5u);  // one knot span: four pieces at least
   EXPECT_EQ(line.front().x, 0.0);
   EXPECT_EQ(line.front().y, 0.0);
@@ -125,8 +130,7 @@ TEST(SplineEntity, AClampedCubicThroughItsKnownPoints) {
 TEST(SplineEntity, APeriodicQuadratic) {
   const std::vector<Cp> ring = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {-2, 2}, {0, 0}, {4, 0}};
   const std::vector<std::vector<double>> knotVectors = {
-      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9},
-      {-1, -1, 0, 1, 2, 3, 4, 5, 6, 6},  // as some writers store it
+      {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {-1, -1, 0, 1, 2, 3, 4, 5, 6, 6},  // as some writers store it
   };
   for (const std::vector<double>& knots : knotVectors) {
     SCOPED_TRACE(knots[0]);
@@ -155,8 +159,9 @@ TEST(SplineEntity, WithinTheToleranceOfTheCurve) {
   };
   const Case cases[] = {
       {"as drawn", ConvertModern(quarter), 1000 * kF},
-      {"inserted at scale 10", ConvertModern(Insert("Q", "0", "0", {{41, "10"}, {42, "10"}}),
-                                             Block("Q", "0", "0", quarter)),
+      {"inserted at scale 10",
+       ConvertModern(Insert("Q", "0", "0", {{41, "10"}, {42, "10"}}),
+                     Block("Q", "0", "0", quarter)),
        10000 * kF},
   };
   for (const Case& c : cases) {
@@ -187,8 +192,8 @@ TEST(SplineEntity, WithoutKnotsTheClampedUniformVector) {
 TEST(SplineEntity, FitPointsOnly) {
   // No control points: the cubic through the fit points passes each one.
   const std::vector<Vec2> fit = {{0, 0}, {2, 3}, {5, 2}, {7, 6}, {9, 1}};
-  std::vector<Group> g = {{0, "SPLINE"}, {8, "0"}, {100, "AcDbSpline"}, {70, "8"}, {71, "3"},
-                          {74, "5"},     {44, "1e-10"}};
+  std::vector<Group> g = {{0, "SPLINE"}, {8, "0"},  {100, "AcDbSpline"}, {70, "8"},
+                          {71, "3"},     {74, "5"}, {44, "1e-10"}};
   for (Vec2 p : fit) g.insert(g.end(), {{11, Num(p.x)}, {21, Num(p.y)}, {31, "0"}});
   const std::vector<Vec2> line = PolylineOf(ConvertModern(g));
   for (Vec2 p : fit) EXPECT_TRUE(HasVertex(line, p, 1e-9)) << p.x;
@@ -198,9 +203,23 @@ TEST(SplineEntity, AHelixIsItsSpline) {
   // The helix's own groups after its spline reuse the spline's codes.
   const std::vector<Group> spline = Spline(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {}, "8");
   std::vector<Group> helix = Spline(3, {{0, 0}, {1, 2}, {3, 2}, {4, 0}}, {}, "8", "HELIX");
-  helix.insert(helix.end(), {{100, "AcDbHelix"}, {90, "29"}, {91, "63"}, {10, "9"}, {20, "9"},
-                             {30, "0"}, {11, "5"}, {21, "5"}, {31, "0"}, {12, "0"}, {22, "0"},
-                             {32, "1"}, {40, "3"}, {41, "2"}, {42, "1"}, {290, "1"}, {280, "1"}});
+  helix.insert(helix.end(), {{100, "AcDbHelix"},
+                             {90, "29"},
+                             {91, "63"},
+                             {10, "9"},
+                             {20, "9"},
+                             {30, "0"},
+                             {11, "5"},
+                             {21, "5"},
+                             {31, "0"},
+                             {12, "0"},
+                             {22, "0"},
+                             {32, "1"},
+                             {40, "3"},
+                             {41, "2"},
+                             {42, "1"},
+                             {290, "1"},
+                             {280, "1"}});
   EXPECT_EQ(Records(ConvertModern(helix).zrg), Records(ConvertModern(spline).zrg));
 }
 
@@ -222,10 +241,10 @@ TEST(SplineEntity, FaultsAndLimits) {
       {"knots that decrease", Spline(1, {{0, 0}, {1, 1}}, {0, 0, 2, 1}), Error::IllegalValue},
       {"knots of the wrong number", Spline(1, {{0, 0}, {1, 1}}, {0, 0, 1}), Error::IllegalValue},
       {"a degree of 0", Spline(0, {{0, 0}, {1, 1}}, {}), Error::IllegalValue},
-      {"a weight of 0", Spline(1, {{0, 0, 1}, {1, 1, 0}}, {0, 0, 1, 1}),
-       Error::IllegalValue},
+      {"a weight of 0", Spline(1, {{0, 0, 1}, {1, 1, 0}}, {0, 0, 1, 1}), Error::IllegalValue},
       {"no control points and one fit point",
-       {{0, "SPLINE"}, {8, "0"}, {71, "3"}, {11, "1"}, {21, "1"}}, Error::IncompleteEntity},
+       {{0, "SPLINE"}, {8, "0"}, {71, "3"}, {11, "1"}, {21, "1"}},
+       Error::IncompleteEntity},
       {"a control point without its 20",
        {{0, "SPLINE"}, {8, "0"}, {71, "1"}, {10, "1"}, {10, "2"}, {20, "1"}},
        Error::IncompleteEntity},
