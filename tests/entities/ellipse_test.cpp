@@ -175,11 +175,7 @@ TEST(Ellipse, MissingGroupsAreAFault) {
     SCOPED_TRACE(code);
     std::vector<Group> e = Ellipse("0", "1");
     std::erase_if(e, [code](const Group& g) { return g.code == code; });
-    const RunResult r = ConvertModern(Join({e, ModernLine("0", "0", "1", "0")}));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
-    ASSERT_EQ(r.report->FaultCount, 1u);
-    EXPECT_EQ(r.report->Faults[0].error, Error::IncompleteEntity);
+    ExpectSkippedFault(e, Error::IncompleteEntity);
   }
 }
 

@@ -251,11 +251,7 @@ TEST(SplineEntity, FaultsAndLimits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const RunResult r = ConvertModern(Join({c.entity, ModernLine("0", "0", "1", "0")}));
-    ASSERT_TRUE(r.ok);
-    EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
-    ASSERT_EQ(r.report->FaultCount, 1u);
-    EXPECT_EQ(r.report->Faults[0].error, c.error);
+    ExpectSkippedFault(c.entity, c.error);
   }
 }
 
