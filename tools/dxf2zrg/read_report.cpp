@@ -10,11 +10,10 @@
 #include "core/run_report.h"
 #include "core/text_codec.h"
 #include "core/units.h"
+#include "tools/dxf2zrg/report.h"
 
 namespace dz {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -105,22 +104,6 @@ std::string ReleaseOf(std::string_view acadver) {
   return name ? std::string(" (") + name + (v > 1032 ? " or later)" : ")") : std::string();
 }
 
-Json Lines(const At& at) {
-  return Json{{"first", at.first}, {"last", at.last}};
-}
-
-// The lines a numbered message names: none for Errors 1, 2, 3, 7 and 16.
-bool NamesLines(Error error) {
-  const int n = static_cast<int>(error);
-  return n >= 4 && n <= 23 && n != 7 && n != 16;
-}
-
-std::string Joined(const std::vector<std::string>& messages) {
-  std::string out;
-  for (const std::string& m : messages) out += (out.empty() ? "" : "\n") + m;
-  return out;
-}
-
 }  // namespace
 
 std::string SummaryLine(const Conversion& run, const std::string& source) {
@@ -137,95 +120,57 @@ std::string SummaryLine(const Conversion& run, const std::string& source) {
   return line;
 }
 
-std::vector<std::string> HintLines(const Conversion& run, const std::string& source) {
-  std::vector<std::string> lines;
+void ExplainR12Failure(const Conversion& run, const std::vector<std::string>& messages,
+                       std::vector<std::string>& reasons) {
+  if (messages.empty() || reasons.size() != messages.size() || !reasons.back().empty()) return;
   const DrawingState& d = run.drawing;
-  const InputKind kind = d.Signature.Kind;
-  if (kind == InputKind::BinaryDxf) {
-    lines.push_back("dxf2zrg: " + source +
-                    " is a binary DXF file; only text DXF files are read (save the drawing as "
-                    "text DXF)");
-    return lines;
-  }
-  if (kind != InputKind::Text && kind != InputKind::Utf8Bom) {
-    lines.push_back("dxf2zrg: " + source + " is " + std::string(InputKindName(kind)) +
-                    " text; DXF files are 8-bit or UTF-8 text");
-    return lines;
-  }
-  if (d.Modern) return lines;
+  if (d.Modern || !run.report.Failed || run.report.Failure == Error::Stopped) return;
   const std::string modern = "; --dxf modern reads it";
-  if (IsModernVersion(d.AcadVer)) {
-    lines.push_back("dxf2zrg: " + source + " is an " + d.AcadVer + ReleaseOf(d.AcadVer) +
-                    " drawing, which the R12 reader (--dxf r12) does not read" + modern);
-  } else if (kind == InputKind::Utf8Bom) {
-    lines.push_back("dxf2zrg: " + source +
-                    " starts with a UTF-8 byte order mark, which R12 reading refuses" + modern);
-  } else if (run.report.Hint == ReadHint::LastLineWithoutBreak) {
-    lines.push_back("dxf2zrg: the last line of " + source +
-                    " (EOF) has no line break, which R12 reading refuses" + modern);
-  } else if (run.report.Hint == ReadHint::ByLayerColour) {
-    lines.push_back("dxf2zrg: colour 256 (BYLAYER written out) is refused by R12 reading" + modern);
-  }
-  return lines;
+  const InputKind kind = d.Signature.Kind;
+  if (kind != InputKind::Text && kind != InputKind::Utf8Bom) return;  // not text for either
+  if (IsModernVersion(d.AcadVer))
+    reasons.back() = "this is an " + std::string(d.AcadVer) + ReleaseOf(d.AcadVer) +
+                     " drawing, which the R12 reader (--dxf r12) does not read" + modern;
+  else if (run.report.Hint == ReadHint::LastLineWithoutBreak)
+    reasons.back() = "the file's last line (EOF) has no line break, which R12 reading refuses" +
+                     modern;
+  else if (run.report.Hint == ReadHint::ByLayerColour)
+    reasons.back() = "colour 256 (BYLAYER written out) is refused by R12 reading" + modern;
 }
 
-void AddReadFacts(const Conversion& run, bool converted, Json& j) {
+void AddReadFacts(const Conversion& run, DrawingReport& r) {
   const DrawingState& d = run.drawing;
   const RunReport& report = run.report;
-  j["mode"] = d.Modern ? "modern" : "r12";
-  j["acadver"] = d.AcadVer[0] ? Json(d.AcadVer) : Json(nullptr);
-  j["encoding"] = d.Modern ? Json(std::string(CodePageName(d.Codec.Page))) : Json(nullptr);
-  j["units"] = std::string(UnitName(d.Units));
-  j["unit_factor"] = d.UnitFactor;
-  j["records"] = converted ? Json(run.output.RecordCount) : Json(nullptr);
-  Json entities = Json::object();
+  r.mode = d.Modern ? "modern" : "r12";
+  if (d.AcadVer[0]) r.acadVer = d.AcadVer;
+  if (d.Modern) r.encoding = std::string(CodePageName(d.Codec.Page));
+  r.units = std::string(UnitName(d.Units));
+  r.unitFactor = d.UnitFactor;
   for (const EntityTypeCounts* t : TypesOf(report)) {
-    Json skipped = Json::object();
+    EntityCounts& c = r.entities[t->Name];
+    c.converted = t->Converted;
+    c.approximated = t->Approximated;
+    c.notDrawn = t->NotDrawn;
     for (int i = 0; i < kSkipReasonCount; ++i)
-      if (t->Skipped[i])
-        skipped[std::string(SkipReasonName(static_cast<SkipReason>(i)))] = t->Skipped[i];
-    entities[t->Name] = Json{{"converted", t->Converted},
-                             {"approximated", t->Approximated},
-                             {"skipped", skipped},
-                             {"not_drawn", t->NotDrawn}};
+      if (t->Skipped[i]) c.skipped[std::string(SkipReasonName(static_cast<SkipReason>(i)))] = t->Skipped[i];
   }
-  j["entities"] = entities;
-  Json notDrawn = Json::object();
   for (int i = 0; i < kNotDrawnReasonCount; ++i)
     if (report.NotDrawn[i])
-      notDrawn[std::string(NotDrawnReasonName(static_cast<NotDrawnReason>(i)))] =
+      r.notDrawn[std::string(NotDrawnReasonName(static_cast<NotDrawnReason>(i)))] =
           report.NotDrawn[i];
-  j["not_drawn"] = notDrawn;
-  j["replaced_characters"] = report.ReplacedCharacters;
-  j["truncated_values"] = report.TruncatedValues;
-  Json faults = Json::array();
+  r.replacedCharacters = report.ReplacedCharacters;
+  r.truncatedValues = report.TruncatedValues;
+  r.skippedFaultCount = report.FaultCount;
   for (int i = 0; i < report.KeptFaults; ++i) {
     const SkippedFault& f = report.Faults[i];
-    faults.push_back(Json{{"error", static_cast<int>(f.error)},
-                          {"message", f.Message},
-                          {"lines", Lines(f.lines)},
-                          {"entity", f.Entity},
-                          {"block", f.Block[0] ? Json(f.Block) : Json(nullptr)}});
+    Fault fault;
+    fault.error = static_cast<int>(f.error);
+    fault.message = f.Message;
+    fault.lines = LineRange{f.lines.first, f.lines.last};
+    fault.entity = f.Entity;
+    fault.block = f.Block;
+    r.skippedFaults.push_back(std::move(fault));
   }
-  j["skipped_faults"] = faults;
-  j["skipped_fault_count"] = report.FaultCount;
-}
-
-Json DrawingReportJson(const Conversion& run, const std::string& source, const std::string& target,
-                       bool converted, const std::vector<std::string>& messages) {
-  const RunReport& report = run.report;
-  Json j;
-  j["source"] = source;
-  j["target"] = target;
-  j["status"] = converted ? "converted" : "failed";
-  j["exit_code"] = converted ? 0 : 1;
-  const bool numbered = !converted && report.Failed && report.Failure != Error::Stopped;
-  j["error"] = numbered ? Json(static_cast<int>(report.Failure)) : Json(nullptr);
-  j["message"] = converted ? Json(nullptr) : Json(Joined(messages));
-  j["lines"] = numbered && NamesLines(report.Failure) ? Lines(report.FailureLines) : Json(nullptr);
-  AddReadFacts(run, converted, j);
-  j["version"] = DZ_VERSION;
-  return j;
 }
 
 }  // namespace dz

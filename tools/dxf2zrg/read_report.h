@@ -1,37 +1,35 @@
-// What the command line says about a drawing beyond the numbered messages:
-// the one line after a run that left something out, the lines that explain
-// why a drawing fails in the R12 reader (and that --dxf modern reads it),
-// and the drawing's report as JSON (--report).
+// What the command line says about a drawing beyond the numbered messages,
+// from what the run counted (core/run_report.h): the one line after a run
+// that left something out, the reason after the message of a drawing that
+// the R12 reader refuses and the modern reader reads, and the reader's facts
+// in the drawing's report (--report, tools/dxf2zrg/report.h).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 namespace dz {
 
 struct Conversion;
+struct DrawingReport;
 
 // "dxf2zrg: plan.dxf: 1234 records; skipped 3 MLINE, 1 IMAGE; not drawn 7 in
 // paper space, 25 on frozen layers; 12 characters became "?"", or empty
 // when the run converted everything it read.
 std::string SummaryLine(const Conversion& run, const std::string& source);
 
-// After a failed run: why the drawing is not read, one "dxf2zrg: " line
-// each (a binary DXF file, UTF-16 text, a modern drawing read with --dxf
-// r12, the strict readings of R12 that the modern reader relaxes).
-std::vector<std::string> HintLines(const Conversion& run, const std::string& source);
+// After a run that failed in the R12 reader for a reason the modern reader
+// does not share (a modern drawing read with --dxf r12, its last line
+// without a line break, colour 256): that reason, with "--dxf modern reads
+// it", for the last message if it has none yet. reasons: one per message,
+// empty for none.
+void ExplainR12Failure(const Conversion& run, const std::vector<std::string>& messages,
+                       std::vector<std::string>& reasons);
 
-// The facts a reader knows about its drawing, as fields of a report
-// object: mode, acadver, encoding, units, records, entities (per type:
-// converted, approximated, skipped by reason, not_drawn), not_drawn (by
-// reason), replaced_characters, truncated_values, skipped_faults.
-void AddReadFacts(const Conversion& run, bool converted, nlohmann::ordered_json& report);
-
-// One drawing's report: source, target, status, exit_code, the numbered
-// error, its message and lines for a failed run, then the read facts.
-nlohmann::ordered_json DrawingReportJson(const Conversion& run, const std::string& source,
-                                         const std::string& target, bool converted,
-                                         const std::vector<std::string>& messages);
+// The reader's facts about the drawing in its report: mode, $ACADVER,
+// encoding, units, per entity type the counts converted, approximated,
+// skipped by reason and not drawn, not drawn by reason, the characters
+// replaced and the values cut, the skipped faults.
+void AddReadFacts(const Conversion& run, DrawingReport& report);
 
 }  // namespace dz
