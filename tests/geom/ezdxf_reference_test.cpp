@@ -112,7 +112,7 @@ TEST(EzdxfReference, OcsAxesAndWorldPoints) {
     OcsAxes axes;
     ASSERT_EQ(ArbitraryAxes({v[0], v[1], v[2]}, axes), GeomStatus::Ok);
     const Vec3 got[] = {axes.X, axes.Y, axes.Z};
-    for (int a = 0; a < 3; ++a) {
+    for (std::size_t a = 0; a < 3; ++a) {
       EXPECT_NEAR(got[a].x, v[6 + 3 * a], 1e-15);
       EXPECT_NEAR(got[a].y, v[7 + 3 * a], 1e-15);
       EXPECT_NEAR(got[a].z, v[8 + 3 * a], 1e-15);

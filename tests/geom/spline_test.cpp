@@ -198,14 +198,14 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
     SCOPED_TRACE(round);
     Curve c;
     c.degree = 1 + round % 5;
-    const std::size_t n = static_cast<std::size_t>(c.degree) + 1 + round % 7;
+    const std::size_t n = static_cast<std::size_t>(c.degree + 1 + round % 7);
     for (std::size_t i = 0; i < n; ++i) c.points.push_back({coord(rng), coord(rng)});
     const bool clamped = round % 3 != 0;
-    double k = 0.0;
+    double knot = 0.0;
     for (std::size_t i = 0; i < n + static_cast<std::size_t>(c.degree) + 1; ++i) {
       const bool end = i <= static_cast<std::size_t>(c.degree) || i >= n;
-      if (!(clamped && end) && i > 0) k += round % 2 ? gap(rng) : 1.0;
-      c.knots.push_back(k);
+      if (!(clamped && end) && i > 0) knot += round % 2 ? gap(rng) : 1.0;
+      c.knots.push_back(knot);
     }
     if (round % 4 == 1)
       for (std::size_t i = 0; i < n; ++i) c.weights.push_back(weight(rng));

@@ -292,7 +292,7 @@ TEST(Triangulate, CrossingRingsEndSafely) {
   std::uniform_int_distribution<int> grid(0, 8);
   Fixture f;
   for (int round = 0; round < 300; ++round) {
-    std::vector<Ring> rings(1 + round % 4);
+    std::vector<Ring> rings(static_cast<std::size_t>(1 + round % 4));
     for (Ring& r : rings) {
       const int n = 3 + (round * 7) % 40;
       for (int i = 0; i < n; ++i) r.push_back({grid(rng) * 1.5, grid(rng) * 1.5});
