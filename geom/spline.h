@@ -56,7 +56,7 @@
 // Limits: degree 1 to 16, up to 4,096 control points (4,113 knots) and
 // 4,094 fit points; up to kMaxSplinePoints points per flattening call. Past a
 // limit the functions return its status without reading past any buffer.
-// The workspace (about 300 KB) is allocated once per run by the caller and
+// The workspace (about 430 KB) is allocated once per run by the caller and
 // holds every buffer the functions need; no function allocates.
 #pragma once
 
@@ -89,8 +89,16 @@ struct HomPoint {
   double wx = 0.0, wy = 0.0, w = 1.0;
 };
 
-// Everything the functions below need beyond their arguments.
+// Everything the functions below need beyond their arguments, and room for
+// the caller's curve as it reads it.
 struct SplineWorkspace {
+  // The caller's: a curve's control points (mapped into output coordinates
+  // as they are read), knots and weights, to be viewed by a SplineCurve; the
+  // reader stops storing at the capacity and reports the limit's status.
+  std::array<Vec2, kMaxSplineControlPoints> ControlPoints;
+  std::array<double, kMaxSplineKnots> Knots;
+  std::array<double, kMaxSplineControlPoints> Weights;
+
   // The pieces waiting to be halved: one Bézier (degree + 1 points) each.
   struct Piece {
     std::array<HomPoint, kMaxSplineDegree + 1> Points;
@@ -104,7 +112,8 @@ struct SplineWorkspace {
   std::array<Vec3, kMaxSplineControlPoints> FitControlPoints;
   std::array<double, kMaxSplineKnots> FitKnots;
   std::size_t FitControlCount = 0;
-  // Interpolation scratch: the distinct fit points and their parameters.
+  // The distinct fit points and their parameters. The caller may read the
+  // fit points into FitPoints and pass them from there.
   std::array<Vec3, kMaxFitPoints> FitPoints;
   std::array<double, kMaxFitPoints> FitParams;
   std::array<double, kMaxFitPoints> FitDiagonal;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -310,8 +311,11 @@ TEST(InterpolateFitPoints, PassesThroughTheFitPoints) {
     }
   }
 
-  const std::vector<Vec3> two{{1, 1, 0}, {1, 1, 0}, {5, 4, 0}};  // one duplicate
-  ASSERT_EQ(InterpolateFitPoints(two, nullptr, nullptr, *ws), GeomStatus::Ok);
+  // One duplicate; read into the workspace's own buffer, as a reader would.
+  const Vec3 two[] = {{1, 1, 0}, {1, 1, 0}, {5, 4, 0}};
+  std::copy(std::begin(two), std::end(two), ws->FitPoints.begin());
+  ASSERT_EQ(InterpolateFitPoints(std::span(ws->FitPoints).first(3), nullptr, nullptr, *ws),
+            GeomStatus::Ok);
   const SplineCurve line = FitCurve(*ws, control);
   for (double u : {0.0, 0.3, 0.8, 1.0}) {
     const Vec2 p = SplinePoint(line, u);
