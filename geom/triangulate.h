@@ -62,8 +62,9 @@
 // without writing anything). One call does at most WorkLimit
 // (kMaxTriangulateWork) elementary steps (point tests, edge tests), so no
 // input can make it run long: past that the rest of the region is dropped
-// and the result is TriangulationIncomplete. The workspace (about 4.2 MB; the RingSet 280 KB) is
-// allocated once per run by the caller; nothing allocates.
+// and the result is TriangulationIncomplete. The workspace (about 4.2 MB)
+// and the RingSet (280 KB) are allocated once per run by the caller;
+// nothing allocates.
 #pragma once
 
 #include <array>
