@@ -131,7 +131,6 @@ class Cutter {
     return rebuilt_ ? rings_.Points[static_cast<std::size_t>(ws_.RebuiltPoints[k])]
                     : rings_.Points[k];
   }
-  Vec2 Source(std::int32_t i) const { return rings_.Points[static_cast<std::size_t>(i)]; }
   bool CancelSharedEdges();
   void AddSplit(std::int32_t edge, std::int32_t point, double t);
   bool TraceRings(std::size_t pieceCount);
