@@ -51,7 +51,6 @@ struct ShellState {
   ScreenPoint StatusPosition;
   ScreenPoint CounterPosition;
   int32_t LineCount = -1;  // -1 outside a conversion: no counter is shown
-  uint64_t Skipped = 0;    // entities the command's conversions skipped
   // What the counter area shows now ("" when clear), so that the timer
   // redraws it only when that changes.
   std::string CounterShown;
@@ -76,6 +75,8 @@ struct ShellState {
   std::vector<std::string> PendingFiles;
   // This start found the program running and raised its window instead.
   bool RaisedOtherInstance = false;
+
+  uint64_t Skipped = 0;    // entities the command's conversions skipped
 
   ShellHooks hooks;
   ShellConversion conversion;

@@ -68,18 +68,18 @@ TEST(Dxf2ZrgModern, LinesThatSayWhyADrawingFails) {
   struct Case {
     std::string name, dxf;
     std::vector<std::string> options;
-    std::string err;
+    std::string err;  // the paths as PATH
   } cases[] = {
       {"MODERN.DXF",
        modern,
        {"--dxf", "r12"},
-       "Error 10:\nIncorrect group\nin lines 19-20\ndxf2zrg: this is an AC1015 (R2000) drawing, "
+       "Error 10:\nIncorrect group\nin lines 19-20\ndxf2zrg: PATH is an AC1015 (R2000) drawing, "
        "which the R12 reader (--dxf r12) does not read; --dxf modern reads it\n"},
       {"NOBREAK.DXF",
        noBreak,
        {},
-       "Error 7:\nUnexpected end of input file\ndxf2zrg: the file's last line (EOF) has no line "
-       "break, which R12 reading refuses; --dxf modern reads it\n"},
+       "Error 7:\nUnexpected end of input file\ndxf2zrg: the last line of PATH (EOF) has no "
+       "line break, which R12 reading refuses; --dxf modern reads it\n"},
       {"BYLAYER.DXF",
        EntitiesOnly({{0, "POINT"}, {8, "0"}, {62, "256"}, {10, "0"}, {20, "0"}}),
        {},
@@ -88,7 +88,8 @@ TEST(Dxf2ZrgModern, LinesThatSayWhyADrawingFails) {
       {"BINARY.DXF",
        std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24),
        {},
-       "Error 7:\nUnexpected end of input file\ndxf2zrg: this is a binary DXF file\n"},
+       "Error 7:\nUnexpected end of input file\ndxf2zrg: PATH is a binary DXF file; only text "
+       "DXF files are read (save the drawing as text DXF)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +99,10 @@ TEST(Dxf2ZrgModern, LinesThatSayWhyADrawingFails) {
     args.push_back(dir.File("OUT.ZRG"));
     const ProcessResult r = Dxf2Zrg(args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, c.err);
+    std::string expected = c.err;
+    for (std::size_t at; (at = expected.find("PATH")) != std::string::npos;)
+      expected.replace(at, 4, dir.File(c.name));
+    EXPECT_EQ(r.err, expected);
   }
   // The modern reader reads what the hints promise.
   WriteFile(dir.File("NOBREAK.DXF"), noBreak);
@@ -139,7 +143,7 @@ TEST(Dxf2ZrgModern, ReportIsJsonAlsoWhenTheRunFails) {
   EXPECT_EQ(j["error"], 19);
   EXPECT_EQ(j["message"], "Error 19:\nIncomplete entity definition\nin lines 5-10");
   EXPECT_EQ(j["lines"]["first"], 5);
-  EXPECT_EQ(j["records"], 0) << "written before the run stopped";
+  EXPECT_EQ(j["records"], nullptr);
   EXPECT_EQ(j["mode"], "r12");
 
   // A directory: one object per drawing, in name order.

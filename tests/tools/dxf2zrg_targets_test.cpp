@@ -505,17 +505,21 @@ TEST(Targets, ALineExplainsTheMessage) {
       {"BINARY.DXF",
        "OUT.ZRG",
        {},
-       "Error 7:\nUnexpected end of input file\ndxf2zrg: this is a binary DXF file\n"},
+       "Error 7:\nUnexpected end of input file\ndxf2zrg: " + dir.File("BINARY.DXF") +
+           " is a binary DXF file; only text DXF files are read (save the drawing as text DXF)\n"},
       {"BOM.DXF",
        "OUT.ZRG",
        {},
        "Error 9:\nSyntax error in line\n1 of input file\n"
-       "dxf2zrg: the file starts with a UTF-8 byte order mark\n"},
+       "dxf2zrg: " + dir.File("BOM.DXF") +
+           " starts with a UTF-8 byte order mark, which R12 reading refuses; --dxf modern reads "
+           "it\n"},
       {"UTF16.DXF",
        "OUT.ZRG",
        {},
        "Error 9:\nSyntax error in line\n1 of input file\n"
-       "dxf2zrg: the file is UTF-16 (little-endian) text\n"},
+       "dxf2zrg: " + dir.File("UTF16.DXF") +
+           " is UTF-16 (little-endian) text; DXF files are 8-bit or UTF-8 text\n"},
       {"NOBLOCK.DXF",
        "OUT.ZRG",
        {},

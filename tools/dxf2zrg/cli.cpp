@@ -33,6 +33,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <string>
 #include <system_error>
@@ -46,8 +48,8 @@
 #include "tools/dxf2zrg/explain.h"
 #include "tools/dxf2zrg/file_list.h"
 #include "tools/dxf2zrg/progress.h"
-#include "tools/dxf2zrg/read_report.h"
 #include "tools/dxf2zrg/report.h"
+#include "tools/dxf2zrg/read_report.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -142,15 +144,21 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// What every conversion of a run of the program is told.
+struct ConverterSettings {
+  uint64_t maxRecords = 0;
+  ReadOptions read;
+};
+
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords,
-            const ReadOptions& read, std::atomic<int64_t>* lineSink = nullptr)
+  Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s,
+            std::atomic<int64_t>* lineSink = nullptr)
       : hooks(showProgress, lineSink),
         files(created),
         run(std::make_unique<Conversion>(hooks, files)) {
-    run->output.RecordLimit = maxRecords;
-    run->options = read;
+    run->output.RecordLimit = s.maxRecords;
+    run->options = s.read;
   }
 
   CliHooks hooks;
@@ -160,7 +168,8 @@ struct Converter {
 };
 
 // What converting one file printed: to standard error, and on success the
-// line for standard output and the line that says what the drawing left out.
+// line for standard output and the line that says what was left out; the
+// drawing's report, if one is wanted.
 struct Outcome {
   bool ok = false;
   std::string errors;
@@ -208,19 +217,27 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
     const RunCounts counts{c.run->output.RecordCount, c.run->output.ObjectCounter, o.lines};
     o.report =
         ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
-    AddReadFacts(*c.run, o.report);
   }
-  if (o.ok) {
-    if (const std::string summary = SummaryLine(*c.run, Escaped(source)); !summary.empty())
-      o.notes = summary + "\n";
-  } else {
-    // Why the R12 reader refused what the modern reader reads, else what
-    // the drawing's first bytes show.
-    ExplainR12Failure(*c.run, c.hooks.messages(), c.hooks.reasons());
+  if (!o.ok) {
+    // The reader's own explanation first (a modern drawing read as R12, a
+    // strict R12 reading the modern reader relaxes), then what the first
+    // bytes show; at most one line after the message.
+    std::vector<std::string>& reasons = c.hooks.reasons();
+    if (!reasons.empty() && reasons.back().empty()) {
+      const std::vector<std::string> hints = HintLines(*c.run, source);
+      if (!hints.empty()) {
+        std::string hint = hints.front();
+        if (hint.rfind(kLinePrefix, 0) == 0) hint.erase(0, std::string(kLinePrefix).size());
+        reasons.back() = hint;
+      }
+    }
     ExplainFailure(c.hooks.messages(), c.hooks.reasons(), source);
     if (namePath) o.errors += Escaped(source) + "\n";
     o.errors += MessagesWithReasons(c.hooks.messages(), c.hooks.reasons());
+  } else if (const std::string summary = SummaryLine(*c.run, source); !summary.empty()) {
+    o.notes = summary + "\n";
   }
+  if (c.reporting) AddReadFacts(*c.run, o.ok, o.report);
   return o;
 }
 
@@ -298,9 +315,9 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, uint64_t maxRecords,
-               const ReadOptions& read, ReportSink* reports) {
-  Converter c(created, false, maxRecords, read, &slot.lines);
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const ConverterSettings& settings,
+               ReportSink* reports) {
+  Converter c(created, false, settings, &slot.lines);
   c.reporting = reports != nullptr;
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
@@ -343,8 +360,7 @@ struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
   unsigned jobs = 1;
-  uint64_t maxRecords = 0;
-  ReadOptions read;
+  ConverterSettings settings;
   ReportSink* reports = nullptr;  // set when a report is wanted
 };
 
@@ -413,8 +429,7 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& option
   bool listed = true;
   int listError = 0;
   if (workers <= 1) {
-    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords,
-                options.read);
+    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
     c.reporting = options.reports != nullptr;
     WrittenTargets written;
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
@@ -440,14 +455,13 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& option
     for (std::size_t w = 0; w < workers; ++w) {
       try {
         threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]),
-                             std::ref(created), options.maxRecords, std::cref(options.read),
-                             options.reports);
+                             std::ref(created), std::cref(options.settings), options.reports);
       } catch (const std::system_error&) {
         break;
       }
     }
     if (threads.empty())
-      RunWorker(batch, batch.slots[0], created, options.maxRecords, options.read, options.reports);
+      RunWorker(batch, batch.slots[0], created, options.settings, options.reports);
     // One line for the whole batch on a terminal, erased before a file's
     // result is printed and drawn again after it.
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
@@ -620,16 +634,16 @@ int RunDxf2Zrg(int argc, char** argv) {
       ->type_name("FILE");
   std::string dxfMode = "auto", units, unmappable = "question";
   app.add_option("--dxf", dxfMode,
-                 "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12,\n"
+                 "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12, "
                  "modern")
       ->check(CLI::IsMember({"auto", "r12", "modern"}));
-  app.add_flag("--strict", options.read.Strict,
-               "Modern reader: an entity fault stops the conversion instead of skipping the\n"
+  app.add_flag("--strict", options.settings.read.Strict,
+               "Modern reader: an entity fault stops the conversion instead of skipping the "
                "entity");
   app.add_option("--units", units,
                  "The drawing's unit, whatever it says: in, ft, mm, cm, m, ... (see the manual)");
   app.add_option("--unmappable", unmappable,
-                 "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX\n"
+                 "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX "
                  "(escape) or nothing (drop)")
       ->check(CLI::IsMember({"question", "escape", "drop"}));
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
@@ -658,11 +672,13 @@ int RunDxf2Zrg(int argc, char** argv) {
       std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
       return 2;
     }
-    options.maxRecords = count;
+    options.settings.maxRecords = count;
   }
-  options.read.Mode =
-      dxfMode == "r12" ? DxfMode::R12 : dxfMode == "modern" ? DxfMode::Modern : DxfMode::Auto;
-  options.read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
+  ReadOptions& read = options.settings.read;
+  read.Mode = dxfMode == "r12"      ? DxfMode::R12
+              : dxfMode == "modern" ? DxfMode::Modern
+                                    : DxfMode::Auto;
+  read.UnmappablePolicy = ParseUnmappable(unmappable).value_or(Unmappable::Question);
   if (!units.empty()) {
     const std::optional<int> code = ParseUnitName(units);
     if (!code) {
@@ -670,7 +686,7 @@ int RunDxf2Zrg(int argc, char** argv) {
                    units.c_str());
       return 2;
     }
-    options.read.UnitsOverride = *code;
+    read.UnitsOverride = *code;
   }
 
   // With a list the one argument is the target directory.
@@ -722,14 +738,12 @@ int RunDxf2Zrg(int argc, char** argv) {
   reportsOwner.release();
   if (listMode) return CloseReports(reports, ConvertList(created, drawings, options));
   if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
-  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords,
-              options.read);
+  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
   c.reporting = options.reports != nullptr;
   if (options.reports) options.reports->Started(0, source, target);
   Outcome o = ConvertOne(c, source, target, false);
   if (options.reports) options.reports->Finished(0, std::move(o.report));
   std::fputs(o.errors.c_str(), stderr);
-  if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
   if (!reports.Close(error)) {
     std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
     return 2;
@@ -739,6 +753,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   if (o.ok && !options.quiet && target != "-" && ::isatty(STDOUT_FILENO))
     std::printf("%s -> %s\n", Escaped(source).c_str(), Escaped(target).c_str());
   if (std::fflush(stdout) != 0) return ListNotWritten(errno);
+  if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
   if (!o.ok) return 1;
   // The picture is drawn from the file written, as any reader sees it.
   if (!preview.empty() &&

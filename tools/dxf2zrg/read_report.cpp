@@ -10,10 +10,10 @@
 #include "core/run_report.h"
 #include "core/text_codec.h"
 #include "core/units.h"
-#include "tools/dxf2zrg/report.h"
 
 namespace dz {
 namespace {
+
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -120,32 +120,47 @@ std::string SummaryLine(const Conversion& run, const std::string& source) {
   return line;
 }
 
-void ExplainR12Failure(const Conversion& run, const std::vector<std::string>& messages,
-                       std::vector<std::string>& reasons) {
-  if (messages.empty() || reasons.size() != messages.size() || !reasons.back().empty()) return;
+std::vector<std::string> HintLines(const Conversion& run, const std::string& source) {
+  std::vector<std::string> lines;
   const DrawingState& d = run.drawing;
-  if (d.Modern || !run.report.Failed || run.report.Failure == Error::Stopped) return;
-  const std::string modern = "; --dxf modern reads it";
   const InputKind kind = d.Signature.Kind;
-  if (kind != InputKind::Text && kind != InputKind::Utf8Bom) return;  // not text for either
-  if (IsModernVersion(d.AcadVer))
-    reasons.back() = "this is an " + std::string(d.AcadVer) + ReleaseOf(d.AcadVer) +
-                     " drawing, which the R12 reader (--dxf r12) does not read" + modern;
-  else if (run.report.Hint == ReadHint::LastLineWithoutBreak)
-    reasons.back() = "the file's last line (EOF) has no line break, which R12 reading refuses" +
-                     modern;
-  else if (run.report.Hint == ReadHint::ByLayerColour)
-    reasons.back() = "colour 256 (BYLAYER written out) is refused by R12 reading" + modern;
+  if (kind == InputKind::BinaryDxf) {
+    lines.push_back("dxf2zrg: " + source +
+                    " is a binary DXF file; only text DXF files are read (save the drawing as "
+                    "text DXF)");
+    return lines;
+  }
+  if (kind != InputKind::Text && kind != InputKind::Utf8Bom) {
+    lines.push_back("dxf2zrg: " + source + " is " + std::string(InputKindName(kind)) +
+                    " text; DXF files are 8-bit or UTF-8 text");
+    return lines;
+  }
+  if (d.Modern) return lines;
+  const std::string modern = "; --dxf modern reads it";
+  if (IsModernVersion(d.AcadVer)) {
+    lines.push_back("dxf2zrg: " + source + " is an " + d.AcadVer + ReleaseOf(d.AcadVer) +
+                    " drawing, which the R12 reader (--dxf r12) does not read" + modern);
+  } else if (kind == InputKind::Utf8Bom) {
+    lines.push_back("dxf2zrg: " + source +
+                    " starts with a UTF-8 byte order mark, which R12 reading refuses" + modern);
+  } else if (run.report.Hint == ReadHint::LastLineWithoutBreak) {
+    lines.push_back("dxf2zrg: the last line of " + source +
+                    " (EOF) has no line break, which R12 reading refuses" + modern);
+  } else if (run.report.Hint == ReadHint::ByLayerColour) {
+    lines.push_back("dxf2zrg: colour 256 (BYLAYER written out) is refused by R12 reading" + modern);
+  }
+  return lines;
 }
 
-void AddReadFacts(const Conversion& run, DrawingReport& r) {
+void AddReadFacts(const Conversion& run, bool converted, DrawingReport& r) {
   const DrawingState& d = run.drawing;
   const RunReport& report = run.report;
   r.mode = d.Modern ? "modern" : "r12";
-  if (d.AcadVer[0]) r.acadVer = d.AcadVer;
+  if (d.AcadVer[0]) r.acadVer = std::string(d.AcadVer);
   if (d.Modern) r.encoding = std::string(CodePageName(d.Codec.Page));
   r.units = std::string(UnitName(d.Units));
   r.unitFactor = d.UnitFactor;
+  if (!converted) r.records.reset();
   for (const EntityTypeCounts* t : TypesOf(report)) {
     EntityCounts& c = r.entities[t->Name];
     c.converted = t->Converted;
@@ -158,9 +173,8 @@ void AddReadFacts(const Conversion& run, DrawingReport& r) {
     if (report.NotDrawn[i])
       r.notDrawn[std::string(NotDrawnReasonName(static_cast<NotDrawnReason>(i)))] =
           report.NotDrawn[i];
-  r.replacedCharacters = report.ReplacedCharacters;
-  r.truncatedValues = report.TruncatedValues;
-  r.skippedFaultCount = report.FaultCount;
+  if (d.Modern || report.ReplacedCharacters) r.replacedCharacters = report.ReplacedCharacters;
+  if (d.Modern || report.TruncatedValues) r.truncatedValues = report.TruncatedValues;
   for (int i = 0; i < report.KeptFaults; ++i) {
     const SkippedFault& f = report.Faults[i];
     Fault fault;
@@ -168,9 +182,10 @@ void AddReadFacts(const Conversion& run, DrawingReport& r) {
     fault.message = f.Message;
     fault.lines = LineRange{f.lines.first, f.lines.last};
     fault.entity = f.Entity;
-    fault.block = f.Block;
+    if (f.Block[0]) fault.block = std::string(f.Block);
     r.skippedFaults.push_back(std::move(fault));
   }
+  if (report.FaultCount) r.skippedFaultCount = report.FaultCount;
 }
 
 }  // namespace dz

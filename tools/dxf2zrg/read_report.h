@@ -1,35 +1,32 @@
-// What the command line says about a drawing beyond the numbered messages,
-// from what the run counted (core/run_report.h): the one line after a run
-// that left something out, the reason after the message of a drawing that
-// the R12 reader refuses and the modern reader reads, and the reader's facts
-// in the drawing's report (--report, tools/dxf2zrg/report.h).
+// What the command line says about a drawing beyond the numbered messages:
+// the one line after a run that left something out, the lines that explain
+// why a drawing fails in the R12 reader (and that --dxf modern reads it),
+// and what the reader counted, for the drawing's report (--report).
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "tools/dxf2zrg/report.h"
+
 namespace dz {
 
 struct Conversion;
-struct DrawingReport;
 
 // "dxf2zrg: plan.dxf: 1234 records; skipped 3 MLINE, 1 IMAGE; not drawn 7 in
 // paper space, 25 on frozen layers; 12 characters became "?"", or empty
 // when the run converted everything it read.
 std::string SummaryLine(const Conversion& run, const std::string& source);
 
-// After a run that failed in the R12 reader for a reason the modern reader
-// does not share (a modern drawing read with --dxf r12, its last line
-// without a line break, colour 256): that reason, with "--dxf modern reads
-// it", for the last message if it has none yet. reasons: one per message,
-// empty for none.
-void ExplainR12Failure(const Conversion& run, const std::vector<std::string>& messages,
-                       std::vector<std::string>& reasons);
+// After a failed run: why the drawing is not read, one "dxf2zrg: " line
+// each (a binary DXF file, UTF-16 text, a modern drawing read with --dxf
+// r12, the strict readings of R12 that the modern reader relaxes).
+std::vector<std::string> HintLines(const Conversion& run, const std::string& source);
 
-// The reader's facts about the drawing in its report: mode, $ACADVER,
-// encoding, units, per entity type the counts converted, approximated,
-// skipped by reason and not drawn, not drawn by reason, the characters
-// replaced and the values cut, the skipped faults.
-void AddReadFacts(const Conversion& run, DrawingReport& report);
+// The facts a reader knows about its drawing, as fields of the drawing's
+// report: mode, acadver, encoding, units, per entity type the counts
+// converted, approximated, skipped by reason and not drawn, what was not
+// drawn by reason, replaced characters, cut values, skipped faults.
+void AddReadFacts(const Conversion& run, bool converted, DrawingReport& report);
 
 }  // namespace dz

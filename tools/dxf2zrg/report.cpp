@@ -42,8 +42,6 @@ Json FaultJson(const Fault& fault) {
   j["message"] = fault.message;
   j["lines"] = fault.lines ? Json{{"first", fault.lines->first}, {"last", fault.lines->last}}
                            : Json(nullptr);
-  if (!fault.entity.empty()) j["entity"] = fault.entity;
-  if (!fault.block.empty()) j["block"] = fault.block;
   return j;
 }
 
@@ -199,7 +197,7 @@ DrawingReport ReportOfRefusal(const std::string& source, const std::string& targ
   DrawingReport r;
   r.source = source;
   r.target = target;
-  r.failure = Fault{std::nullopt, why, std::nullopt, {}, {}};
+  r.failure = Fault{std::nullopt, why, std::nullopt, {}, std::nullopt};
   r.inputBytes = facts.bytes;
   r.acadVer = facts.acadVer;
   return r;
@@ -235,12 +233,19 @@ std::string ReportJson(const DrawingReport& r, bool pretty) {
   }
   if (!r.notDrawn.empty()) j["not_drawn"] = Json(r.notDrawn);
   if (r.replacedCharacters) j["replaced_characters"] = *r.replacedCharacters;
+  if (r.truncatedValues) j["truncated_values"] = *r.truncatedValues;
   if (!r.skippedFaults.empty()) {
     Json& faults = j["skipped_faults"] = Json::array();
-    for (const Fault& f : r.skippedFaults) faults.push_back(FaultJson(f));
+    for (const Fault& f : r.skippedFaults) {
+      Json entry = FaultJson(f);
+      if (!f.entity.empty()) {
+        entry["entity"] = f.entity;
+        entry["block"] = f.block ? Json(*f.block) : Json(nullptr);
+      }
+      faults.push_back(entry);
+    }
   }
   if (r.skippedFaultCount) j["skipped_fault_count"] = *r.skippedFaultCount;
-  if (r.truncatedValues) j["truncated_values"] = *r.truncatedValues;
   j["host"] = r.host;
   j["version"] = DZ_VERSION;
   // Paths and drawing texts need not be UTF-8: such bytes become U+FFFD.
@@ -339,7 +344,8 @@ void ReportSink::Interrupted(int signal) {
     report.status = DrawingStatus::Interrupted;
     report.exitCode = 128 + signal;
     report.failure =
-        Fault{std::nullopt, std::string("interrupted by ") + SignalName(signal), std::nullopt, {}, {}};
+        Fault{std::nullopt, std::string("interrupted by ") + SignalName(signal), std::nullopt, {},
+              std::nullopt};
     report.elapsedSeconds = now - r.started;
     report.host = host_;
     Write(report);

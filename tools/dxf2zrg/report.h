@@ -26,9 +26,8 @@ struct Fault {
   std::optional<int> error;
   std::string message;
   std::optional<LineRange> lines;
-  // A skipped entity's fault: the entity's type, and the block being
-  // expanded (empty outside one).
-  std::string entity, block;
+  std::string entity;                // a skipped entity's type
+  std::optional<std::string> block;  // the block it was in
 };
 
 // What happened to the entities of one type. Skipped entities are counted
@@ -56,11 +55,11 @@ struct DrawingReport {
   std::optional<std::string> encoding, units;
   std::map<std::string, EntityCounts> entities;  // by entity type
   std::map<std::string, uint64_t> notDrawn;      // by reason ("paper space", ...)
+  std::optional<double> unitFactor;
   std::optional<uint64_t> replacedCharacters;
+  std::optional<uint64_t> truncatedValues;
+  std::optional<uint64_t> skippedFaultCount;
   std::vector<Fault> skippedFaults;
-  std::optional<double> unitFactor;          // ZRG units per drawing unit
-  std::optional<uint64_t> truncatedValues;   // values longer than a line may be, cut
-  std::optional<uint64_t> skippedFaultCount; // all of them, beyond those listed
 
   std::string host;  // filled by the ReportSink
 };
