@@ -10,6 +10,10 @@ Under its own Xvfb (and, with --wm, a window manager such as openbox):
    converts it through the desktop program's own dialogs (F2, the name,
    Enter, Enter, driven with xdotool) and times it from the last key to the
    moment the finished ZRG file is closed, --reps times each; medians.
+   After each, the program draws the converted drawing; the next run waits
+   until it is idle again, and the time until then is the drawing's.
+3. Idle with the drawing shown: the CPU time over --idle seconds once the
+   last conversion's drawing is in the window.
 
 Needs Xvfb and xdotool (scripts/install-deps.sh). bench/desktop.sh builds
 what it needs and calls this script. Standard library only.
@@ -44,6 +48,23 @@ def parse_args():
     p.add_argument("--core", type=int, default=os.cpu_count() - 1,
                    help="the core both converters run on (default: the last one)")
     return p.parse_args()
+
+
+def wait_idle(pid, least=1.0, quiet=0.3, timeout=600):
+    """Waits at least `least` seconds, and until the process has used no CPU
+    time for `quiet` seconds; returns the moment it last did (to a tenth of
+    a second)."""
+    start = time.monotonic()
+    last, busy = cpu_seconds(pid), start
+    while time.monotonic() - start < timeout:
+        time.sleep(0.1)
+        now, at = cpu_seconds(pid), time.monotonic()
+        if now - last >= 1.0 / HZ:
+            busy = at
+        last = now
+        if at - start >= least and at - busy >= quiet:
+            break
+    return busy
 
 
 def cpu_seconds(pid):
@@ -159,7 +180,7 @@ def measure_conversion(args, display, drawing):
     cli = os.path.join(args.build, "tools", "dxf2zrg")
     program = start_desktop(args.build, display, directory, args.core)
     watch = CloseWatch(directory)
-    times = {"cli": [], "cli_cpu": [], "desk": [], "desk_cpu": []}
+    times = {"cli": [], "cli_cpu": [], "desk": [], "desk_cpu": [], "draw": []}
     for _ in range(args.reps):
         remove_targets(directory)
         before = os.times()
@@ -184,11 +205,21 @@ def measure_conversion(args, display, drawing):
         t1 = watch.wait_finished()
         times["desk"].append(t1 - t0)
         times["desk_cpu"].append(cpu_seconds(program.pid) - c0)
-        time.sleep(1.0)  # the command ends: its beep and status line
+        # The command ends (its beep and status line), and the window draws
+        # the converted drawing, in the background for a large file: wait
+        # until the program is idle, so that it takes no time from the next
+        # run of dxf2zrg on the same core.
+        times["draw"].append(wait_idle(program.pid) - t1)
+    # Idle again, now with the last drawing shown in the window.
+    a0, x0 = cpu_seconds(program.pid), cpu_seconds(display.server.pid)
+    time.sleep(args.idle)
+    a1, x1 = cpu_seconds(program.pid), cpu_seconds(display.server.pid)
     program.terminate()
     program.wait()
     remove_targets(directory)
-    return {k: statistics.median(v) for k, v in times.items()}
+    result = {k: statistics.median(v) for k, v in times.items()}
+    result["idle_shown"] = (100 * (a1 - a0) / args.idle, 100 * (x1 - x0) / args.idle)
+    return result
 
 
 def main():
@@ -215,6 +246,9 @@ def main():
               "(%.3f s CPU), dxf_zrg / dxf2zrg %.3f (CPU %.3f)"
               % (size, " flat" if args.flat else "", args.reps, t["cli"], t["cli_cpu"], t["desk"],
                  t["desk_cpu"], t["desk"] / t["cli"], t["desk_cpu"] / t["cli_cpu"]))
+        print("the drawing in the window %.2f s after the conversion" % t["draw"])
+        print("idle over %.0f s with the drawing shown: dxf_zrg %.2f %% of a core, X server %.2f %%"
+              % ((args.idle,) + t["idle_shown"]))
     finally:
         display.close()
 

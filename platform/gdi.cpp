@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/dc_cairo.h"
 #include "platform/internal.h"
 
 namespace dz {
@@ -241,6 +242,11 @@ cairo_t* DcCairo(DeviceContext dc) {
   if (!st) return nullptr;
   st->drawnAll = true;  // whatever is drawn with it is not followed
   return st->cr;
+}
+
+cairo_t* GetDCCairo(DeviceContext dc) {
+  const DcState* st = FindDc(dc);
+  return st && !st->memory ? DcCairo(dc) : nullptr;
 }
 
 cairo_t* SurfaceContext(WindowHandle window, DeviceContext* dcOut) {

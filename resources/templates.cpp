@@ -124,6 +124,7 @@ const DialogTemplate kDialogs[] = {
 constexpr MenuItemTemplate kFileMenu[] = {
     {"Convert &file...\tF2", kCmdConvertFile},
     {"Convert &directory...\tF3", kCmdConvertDirectory},
+    {"&Show drawing\tF4", kCmdShowDrawing},
     {nullptr, 0},
     {"&About converter...", kCmdAbout},
     {nullptr, 0},
@@ -135,6 +136,7 @@ const MenuTemplate kMenus[] = {{"ConvertMenu", kPopups}};
 constexpr Accelerator kAccelerators[] = {
     {VK_F2, 0, kCmdConvertFile},
     {VK_F3, 0, kCmdConvertDirectory},
+    {VK_F4, 0, kCmdShowDrawing},
 };
 const AcceleratorTable kAcceleratorTables[] = {{"ConvertMenu", kAccelerators}};
 

@@ -40,6 +40,8 @@ inline constexpr int kCmdExit = 103;
 // Not in the menu: converts the files given on the command line or by a
 // later start of the program.
 inline constexpr int kCmdConvertGiven = 104;
+// Shows the drawing converted last again, read anew from its file.
+inline constexpr int kCmdShowDrawing = 105;
 
 inline constexpr const char* kAboutMakerLine = "DXF-->ZRG converter, an open-source project";
 inline constexpr const char* kAboutAuthors = "The converter's\ndevelopers";

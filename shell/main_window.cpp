@@ -64,6 +64,8 @@ void Paint(ShellState& shell, WindowHandle window) {
   shell.CounterPosition = {shell.StatusRect.right - counter.cx - 20, shell.StatusRect.top + h};
   shell.CounterRect = shell.StatusRect;
   shell.CounterRect.left = shell.CounterPosition.x;
+  shell.Preview.Panel = PreviewPanelRect(client, 11 + size.cy, shell.StatusRect.top, h);
+  PaintPreview(shell.Preview, dc, ps.paint);
 
   Rect overlap;
   if (IntersectRect(&overlap, shell.StatusRect, ps.paint)) {
@@ -82,21 +84,29 @@ std::string NameOf(const std::string& path) {
 }
 
 bool Convert(ShellState& shell, WindowHandle window) {
+  // The drawing shown is not this conversion's result.
+  ClearPreview(shell.Preview, window);
   shell.LineCount = 0;
   ShowLineCount(shell, window);
   StartConverting(shell, NameOf(shell.SourcePath));
   const bool ok = shell.conversion.Convert(shell.SourcePath.c_str(), shell.TargetPath.c_str());
   if (ok) shell.Skipped += shell.conversion.Skipped();
   shell.LineCount = -1;
+  shell.Preview.Pending = ok ? shell.TargetPath : std::string();
+  if (ok) shell.Preview.Last = shell.TargetPath;
   return ok;
 }
 
-// The end of a conversion command: the beep, and the status line saying how
-// it ended.
+// The end of a conversion command: the beep, the status line saying how it
+// ended, and the drawing its last conversion wrote, unless that failed or
+// the command was stopped.
 void FinishCommand(ShellState& shell, WindowHandle window) {
   StopConverting(shell);
   MessageBeep(0);
   SetStatus(shell, window, shell.StopRequested ? kStatusStopped : CompleteText(shell.Skipped));
+  if (!shell.StopRequested && !shell.Preview.Pending.empty())
+    ShowPreview(shell.Preview, window, shell.Preview.Pending);
+  shell.Preview.Pending.clear();
 }
 
 // What the user asked for while a conversion ran, and could not have then.
@@ -309,6 +319,14 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
             PostMessage(window, WM_COMMAND, kCmdConvertGiven, 0);
           return 0;
         }
+        case kCmdShowDrawing:
+          // The last drawing converted, read again; nothing converted yet
+          // is only a beep.
+          if (shell.Preview.Last.empty())
+            MessageBeep(0);
+          else
+            ShowPreview(shell.Preview, window, shell.Preview.Last);
+          return 0;
         case kCmdExit:
           DestroyWindow(window);
           return 0;
@@ -317,6 +335,7 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       }
     case WM_TIMER:
       if (shell.conversion.BlockDepth() == 0) ShowLineCount(shell, window);
+      TakeFinishedDrawing(shell.Preview, window);
       return 0;
     case WM_OPENREQUEST:
       // A later start of the program raised this window and handed over
@@ -334,6 +353,8 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
+      // The drawing goes with the window: a drawing under way stops.
+      ClearPreview(shell.Preview, window);
       PostQuitMessage(0);
       return 0;
     default:

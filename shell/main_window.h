@@ -1,6 +1,6 @@
 // The desktop program: start-up, the main window ConvertWClass with its menu,
-// status line and line counter, the commands Convert file, Convert
-// directory, About and Exit.
+// status line, line counter and the drawing converted last, the commands
+// Convert file, Convert directory, Show drawing, About and Exit.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "core/hooks.h"
 #include "platform/window.h"
 #include "shell/file_dialogs.h"
+#include "shell/preview.h"
 #include "shell/shell_run.h"
 
 namespace dz {
@@ -54,6 +55,8 @@ struct ShellState {
   // What the counter area shows now ("" when clear), so that the timer
   // redraws it only when that changes.
   std::string CounterShown;
+  // The converted drawing between the logo and the status line.
+  DrawingPreview Preview;
 
   // While a command converts (see while_converting.h).
   bool Converting = false;

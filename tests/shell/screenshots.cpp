@@ -1,5 +1,6 @@
 // Takes the pictures of the desktop program for the documentation: the main
-// window and each dialog, drawn by the headless window system.
+// window, each dialog, and the window showing a converted drawing (dxflib's
+// demo drawing of the test corpus), drawn by the headless window system.
 //   dz_shell_screenshots OUTPUT_DIR
 #include <utime.h>
 
@@ -87,6 +88,17 @@ int main(int argc, char** argv) {
   };
   dz::HeadlessWhileBusy(saveBox);
   dz::HeadlessCall([] { dz::HeadlessSetClockSpeed(0); });
+  // A drawing converted, and shown; put in place only now, so that the
+  // dialogs' pictures do not list it.
+  dz::HeadlessCall([&root] {
+    std::filesystem::copy_file(DZ_SOURCE_DIR "/tests/corpus/r12/dxflib__demo.dxf",
+                               root + "/plans/demo.dxf");
+  });
+  dz::HeadlessKey(dz::VK_F2);
+  dz::HeadlessType("demo");
+  dz::HeadlessKey(dz::VK_RETURN);
+  dz::HeadlessKey(dz::VK_RETURN);
+  Save(out, "shell_preview.png");
   dz::HeadlessKey(dz::VK_F4, dz::kModAlt);
   const int code = dz::RunShell(shell, "c:\\plans", dz::SW_SHOWNORMAL);
   dz::ShutdownPlatform();

@@ -1,6 +1,7 @@
 // The real program under Xvfb, driven with xdotool, without a window manager
 // and under openbox where it is installed: a long name with blanks typed, a
-// typed Linux path, the File popup below the menu bar and About where it is
+// typed Linux path, the converted drawing on the screen (also once a box over
+// it has gone), the File popup below the menu bar and About where it is
 // aimed at, Escape during a long conversion, and a second start handing its
 // file to the first. Skipped where the X tools are missing.
 #include <gtest/gtest.h>
@@ -205,16 +206,38 @@ class XvfbEndToEnd : public testing::TestWithParam<const char*> {
     Key("Return");
     return true;
   }
-  // The main window's client area on the screen.
-  bool ClientOrigin(int* x, int* y) {
+  // The main window's place on the screen and its size, menu bar included.
+  bool ClientOrigin(int* x, int* y, int* width = nullptr, int* height = nullptr) {
     const std::string id = Output(X() + "search --name 'DXF-->ZRG' | head -1");
     const std::string info = Output("DISPLAY=" + display_ + " xwininfo -id " + id);
     const std::size_t ax = info.find("Absolute upper-left X:"),
-                      ay = info.find("Absolute upper-left Y:");
-    if (ax == std::string::npos || ay == std::string::npos) return false;
+                      ay = info.find("Absolute upper-left Y:"), aw = info.find("  Width:"),
+                      ah = info.find("  Height:");
+    if (ax == std::string::npos || ay == std::string::npos || aw == std::string::npos ||
+        ah == std::string::npos)
+      return false;
     *x = std::atoi(info.c_str() + ax + 22);
     *y = std::atoi(info.c_str() + ay + 22);
+    if (width) *width = std::atoi(info.c_str() + aw + 8);
+    if (height) *height = std::atoi(info.c_str() + ah + 9);
     return true;
+  }
+  // Whether the screen shows the drawing of a line from corner to corner in
+  // the main window: ink in the middle of the panel below the logo, white
+  // beside it, gray outside the panel.
+  bool ShowsDiagonal(int row) {
+    int x = 0, y = 0, width = 0, height = 0;
+    Screenshot shot;
+    if (!ClientOrigin(&x, &y, &width, &height) || !shot.Take(display_, dir_ + "/screen.xwd"))
+      return false;
+    const int bar = row + 4, client = height - bar;
+    const int top = y + bar + 69 + row + 8, bottom = y + bar + client - 3 * row - 11;
+    const int middleX = x + width / 2, middleY = (top + bottom) / 2;
+    bool ink = false;
+    for (int dy = -3; dy <= 3; ++dy)
+      for (int dx = -3; dx <= 3; ++dx)
+        if ((shot.At(middleX + dx, middleY + dy) & 0xFF) < 0x80) ink = true;
+    return ink && shot.At(x + 16 + 8, middleY) == 0xFFFFFFu && shot.At(x + 8, middleY) == 0xC0C0C0u;
   }
 
   std::string windowManager_, display_, dir_;
@@ -232,17 +255,18 @@ TEST_P(XvfbEndToEnd, ConvertsStopsAndAnswersAsAUserExpects) {
   ASSERT_TRUE(ConvertWithF2("floor plan v2"));
   EXPECT_TRUE(Converted("floor plan v2.ZRG"));
 
-  // A typed Linux path in the source dialog.
+  // A typed Linux path in the source dialog; the drawing is shown.
+  ASSERT_TRUE(InitPlatform(Backend::Headless));
+  const int row = GetDialogBaseUnits().cy;  // the system font's height
+  ShutdownPlatform();
   ASSERT_TRUE(ConvertWithF2(dir_ + "/plan.dxf"));
   EXPECT_TRUE(Converted("plan.ZRG"));
+  EXPECT_TRUE(WaitFor([&] { return ShowsDiagonal(row); })) << "the drawing below the logo";
 
   // The File popup opens below the menu bar, and aiming at About hits it.
   ASSERT_TRUE(Focus("DXF-->ZRG"));
   int x = 0, y = 0;
   ASSERT_TRUE(ClientOrigin(&x, &y));
-  ASSERT_TRUE(InitPlatform(Backend::Headless));
-  const int row = GetDialogBaseUnits().cy;  // the system font's height
-  ShutdownPlatform();
   const int bar = row + 4, item = row + 2;
   Shell(X() + "mousemove " + std::to_string(x + 15) + " " + std::to_string(y + bar / 2) +
         " click 1");
@@ -251,11 +275,13 @@ TEST_P(XvfbEndToEnd, ConvertsStopsAndAnswersAsAUserExpects) {
   ASSERT_TRUE(shot.Take(display_, dir_ + "/screen.xwd"));
   EXPECT_EQ(shot.At(x + 3, y + 3), 0x000080u) << "the open File item is shown in the bar";
   EXPECT_EQ(shot.At(x + 3, y + bar + 4), 0xFFFFFFu) << "the popup lies right below the bar";
-  const int aboutY = y + bar - 1 + 2 + 2 * item + 8 + item / 2;
+  const int aboutY = y + bar - 1 + 2 + 3 * item + 8 + item / 2;
   Shell(X() + "mousemove " + std::to_string(x + 40) + " " + std::to_string(aboutY) + " click 1");
   EXPECT_TRUE(Focus("Version 1.30"));
   Key("Escape");
   EXPECT_TRUE(Gone("Version 1.30"));
+  // The box lay over the drawing's middle: uncovered, the drawing is there.
+  EXPECT_TRUE(WaitFor([&] { return ShowsDiagonal(row); })) << "the drawing after the box";
 
   // Escape during a long conversion: nothing of it stays behind, and the
   // program goes on answering.
