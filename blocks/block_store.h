@@ -22,7 +22,7 @@ struct Conversion;
 // The block files of a run.
 struct BlockStore {
   FileHandle BlockHandle = kNoFile;
-  FixedText<kMaxTextLength> BlockPath;
+  FixedText<kMaxNativePathLength> BlockPath;
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
   std::vector<std::string> CreatedBlockFiles;

@@ -54,6 +54,7 @@ struct Expected {
 
 // What a failure of this call must give.
 Expected ExpectedFor(const MemFiles::LoggedCall& c) {
+  const bool inRunDir = c.path.rfind(std::string(kMemDir) + ".dxf2zrg-", 0) == 0;
   if (EndsWith(c.path, ".BLK")) {
     switch (c.call) {
       case FileCall::CreateNew:
@@ -80,15 +81,40 @@ Expected ExpectedFor(const MemFiles::LoggedCall& c) {
     }
   } else if (c.path == kMemTarget) {
     switch (c.call) {
-      case FileCall::Create:
+      case FileCall::ReadLink:
+        return {0, ""};  // taken as no link: the name itself is the target
+      case FileCall::KindOf:
+        return {2, kMemTarget};
+      default:
+        break;
+    }
+  } else if (c.path == kMemDir) {
+    if (c.call == FileCall::ListDirectory) return {0, ""};  // nothing is swept
+  } else if (inRunDir && EndsWith(c.path, "/target.zrg")) {
+    switch (c.call) {
+      case FileCall::CreateNew:
         return {2, kMemTarget};
       case FileCall::Write:
-      case FileCall::OpenReadWrite:
+      case FileCall::WriteAt:
+      case FileCall::Sync:
       case FileCall::Close:
+      case FileCall::Rename:
         return {3, kMemTarget};
       default:
         break;
     }
+  } else if (inRunDir && EndsWith(c.path, "/lock")) {
+    switch (c.call) {
+      case FileCall::CreateNew:
+        return {2, kMemTarget};
+      case FileCall::TryLock:  // where nothing can be locked, the run goes on
+      case FileCall::Close:    // the lock goes with the run's end
+        return {0, ""};
+      default:
+        break;
+    }
+  } else if (inRunDir && c.call == FileCall::MakeTempDirectory) {
+    return {2, kMemTarget};
   }
   return {-1, ""};
 }
@@ -120,7 +146,8 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
 
   int injected = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].call == FileCall::Remove) continue;  // only the clean-up removes
+    // Only the clean-up removes.
+    if (calls[i].call == FileCall::Remove || calls[i].call == FileCall::RemoveDirectory) continue;
     const std::string what = Describe(calls[i], static_cast<int>(i + 1));
     const Expected expected = ExpectedFor(calls[i]);
     ASSERT_NE(expected.error, -1) << "unexpected " << what;
@@ -247,71 +274,74 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
 // Failures of the target file: every one is Error 3 naming the target, and
 // the run leaves neither the file nor an open descriptor behind.
 
-enum class Fault {
-  None,
-  ShortWrite,
-  FailedWrite,
-  ReopenFails,
-  RewriteShort,
-  CloseFails,
-  FinalCloseFails
-};
+enum class Fault { ShortWrite, FailedWrite, RewriteShort, SyncFails, CloseFails, RenameFails };
 
-// The system's files, with one failure on the target file.
+// The system's files, with one failure on the target being written.
 class FaultyTarget final : public ForwardingFiles {
  public:
-  FaultyTarget(std::string target, Fault fault) : target_(std::move(target)), fault_(fault) {}
+  explicit FaultyTarget(Fault fault) : fault_(fault) {}
 
-  FileHandle Create(const char* path) override {
-    FileHandle f = ForwardingFiles::Create(path);
-    if (target_ == path) created_ = f;
-    return f;
-  }
-  FileHandle OpenReadWrite(const char* path) override {
-    if (target_ == path && fault_ == Fault::ReopenFails) return kNoFile;
-    FileHandle f = ForwardingFiles::OpenReadWrite(path);
-    if (target_ == path) reopened_ = f;
-    return f;
+  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
+    const CreateStatus status = ForwardingFiles::CreateNew(path, handle);
+    if (status == CreateStatus::Created && EndsWith(path, "/target.zrg")) target_ = *handle;
+    return status;
   }
   long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    const bool shortWrite = (file == created_ && fault_ == Fault::ShortWrite) ||
-                            (file == reopened_ && fault_ == Fault::RewriteShort);
-    if (file == created_ && fault_ == Fault::FailedWrite) return -1;
-    return ForwardingFiles::Write(file, buffer, shortWrite ? size - 1 : size);
+    if (file == target_ && fault_ == Fault::FailedWrite) return -1;
+    const bool cut = file == target_ && fault_ == Fault::ShortWrite;
+    return ForwardingFiles::Write(file, buffer, cut ? size - 1 : size);
+  }
+  long WriteAt(FileHandle file, std::uint64_t offset, const void* buffer,
+               std::size_t size) override {
+    const bool cut = file == target_ && fault_ == Fault::RewriteShort;
+    return ForwardingFiles::WriteAt(file, offset, buffer, cut ? size - 1 : size);
+  }
+  bool Sync(FileHandle file) override {
+    return ForwardingFiles::Sync(file) && !(file == target_ && fault_ == Fault::SyncFails);
   }
   bool Close(FileHandle file) override {
     const bool ok = ForwardingFiles::Close(file);
-    if (file == created_ && fault_ == Fault::CloseFails) return false;
-    if (file == reopened_ && fault_ == Fault::FinalCloseFails) return false;
-    return ok;
+    return ok && !(file == target_ && fault_ == Fault::CloseFails);
+  }
+  bool Rename(const char* from, const char* to) override {
+    return fault_ != Fault::RenameFails && ForwardingFiles::Rename(from, to);
   }
 
  private:
-  std::string target_;
   Fault fault_;
-  FileHandle created_ = kNoFile, reopened_ = kNoFile;
+  FileHandle target_ = kNoFile;
 };
 
+// Every failure of the target is Error 3 naming the target; an earlier
+// target of that name keeps its bytes, and nothing of the run is left.
 TEST(TargetFileFaults, EveryFailureOfTheTargetIsError3AndLeavesNothing) {
-  const Fault faults[] = {Fault::ShortWrite,   Fault::FailedWrite, Fault::ReopenFails,
-                          Fault::RewriteShort, Fault::CloseFails,  Fault::FinalCloseFails};
+  const Fault faults[] = {Fault::ShortWrite, Fault::FailedWrite, Fault::RewriteShort,
+                          Fault::SyncFails,  Fault::CloseFails,  Fault::RenameFails};
   const std::string dxf =
       EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
   for (Fault fault : faults) {
-    ScratchDir dir;
-    WriteFile(dir.File("IN.DXF"), dxf);
-    const std::string target = dir.File("OUT.ZRG");
-    FaultyTarget files(target, fault);
-    RecordingHooks hooks;
-    Conversion run(hooks, files);
-    SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
-    const int descriptors = OpenDescriptorCount();
-    EXPECT_FALSE(ConvertFile(run)) << static_cast<int>(fault);
-    EXPECT_EQ(hooks.messages,
-              std::vector<std::string>{"Error 3:\nError accessing file\n\"" + target + "\""})
-        << static_cast<int>(fault);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"}) << static_cast<int>(fault);
-    EXPECT_EQ(OpenDescriptorCount(), descriptors) << static_cast<int>(fault);
+    SCOPED_TRACE(static_cast<int>(fault));
+    for (bool earlier : {false, true}) {
+      ScratchDir dir;
+      WriteFile(dir.File("IN.DXF"), dxf);
+      const std::string target = dir.File("OUT.ZRG");
+      if (earlier) WriteFile(target, "the earlier result");
+      FaultyTarget files(fault);
+      RecordingHooks hooks;
+      Conversion run(hooks, files);
+      SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
+      const int descriptors = OpenDescriptorCount();
+      EXPECT_FALSE(ConvertFile(run));
+      EXPECT_EQ(hooks.messages,
+                std::vector<std::string>{"Error 3:\nError accessing file\n\"" + target + "\""});
+      if (earlier) {
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
+        EXPECT_EQ(ReadFile(target), "the earlier result");
+      } else {
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"});
+      }
+      EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    }
   }
 }
 
