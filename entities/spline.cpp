@@ -252,12 +252,12 @@ void ConvertSpline(Conversion& run) {
       storage.ControlPoints[i] = Mapped(t, storage.ControlPoints[i].x, storage.ControlPoints[i].y);
     curve.ControlPoints = std::span<const Vec2>(storage.ControlPoints.data(), s.controlX);
     std::size_t knots = s.knots;
-    if (knots == 0) {
+    if (knots == 0 && (curve.Degree < 1 || curve.Degree > kMaxSplineDegree)) {
+      status = GeomStatus::DegreeOutOfRange;
+    } else if (knots == 0) {
+      // At most kMaxSplineControlPoints + kMaxSplineDegree + 1: the storage's size.
       knots = s.controlX + static_cast<std::size_t>(curve.Degree) + 1;
-      if (curve.Degree < 1 || curve.Degree > kMaxSplineDegree)
-        status = GeomStatus::DegreeOutOfRange;
-      else
-        status = MakeClampedKnots(s.controlX, curve.Degree, storage.Knots);
+      status = MakeClampedKnots(s.controlX, curve.Degree, storage.Knots);
     }
     curve.Knots = std::span<const double>(storage.Knots.data(), knots);
     curve.Weights = std::span<const double>(storage.Weights.data(), s.weights);
