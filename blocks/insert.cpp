@@ -187,7 +187,8 @@ struct Insert3 {
 Placement3 InsertPlacement(const InsertValues& v, const Insert3& s, Point base, Point cell) {
   const double c = std::cos(v.rotation), n = std::sin(v.rotation);
   // rotate · scale, then the translation of −base through it.
-  const double rs[9] = {c * v.scaleX, -n * v.scaleY, 0.0, n * v.scaleX, c * v.scaleY, 0.0,
+  const double rs[9] = {c * v.scaleX, -n * v.scaleY, 0.0,  // row by row
+                        n * v.scaleX, c * v.scaleY,  0.0,  //
                         0.0,          0.0,           s.scaleZ};
   const double b[3] = {base.x, base.y, s.baseZ};
   double local[3] = {v.position.x + cell.x, v.position.y + cell.y, s.z};
