@@ -99,6 +99,17 @@ TEST(Face3d, InABlock) {
   EXPECT_EQ(edges[0], (Edge{{10, 20}, {8, 20}}));
 }
 
+TEST(Face3d, InABlockStandingOutOfThePlane) {
+  // Extrusion +X: the block's x, y, z go to the world's Y, Z, X, so a
+  // corner (x, y, z) is drawn at (z, x), and its Z counts.
+  const RunResult r =
+      Convert(ModernDxf({.blocks = Block("F", "0", "0", Face("0")),
+                         .entities = Insert("F", "0", "0", {{210, "1"}, {220, "0"}, {230, "0"}})}),
+              {.inMemory = true});
+  EXPECT_EQ(EdgesOf(r), (std::vector<Edge>{
+                            {{0, 0}, {1, 2}}, {{1, 2}, {2, 2}}, {{2, 2}, {3, 0}}, {{3, 0}, {0, 0}}}));
+}
+
 TEST(Face3d, TheR12ReaderSkipsIt) {
   const RunResult r = ConvertModern(Join({Face("0"), Line("0", "0", "1", "1")}), "AC1009");
   ASSERT_TRUE(r.ok);
