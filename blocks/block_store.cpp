@@ -221,6 +221,18 @@ void OpenBlockFile(Conversion& run, At where) {
   ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
 }
 
+void KeepBlockBaseZ(Conversion& run) {
+  BlockStore& b = Blocks(run);
+  if (b.BlockBaseZ != 0.0)
+    b.BaseZOfName.emplace(BlockKey(run, run.reader.CurrentBlockName.View()), b.BlockBaseZ);
+}
+
+double BlockBaseZOf(Conversion& run, std::string_view name) {
+  BlockStore& b = Blocks(run);
+  const auto found = b.BaseZOfName.find(BlockKey(run, name));
+  return found == b.BaseZOfName.end() ? 0.0 : found->second;
+}
+
 bool BlockDefined(Conversion& run, std::string_view name) {
   BlockStore& b = Blocks(run);
   return b.BlockFileOfName.find(BlockKey(run, name)) != b.BlockFileOfName.end();
@@ -252,6 +264,7 @@ void DeleteBlockFiles(Conversion& run) {
   Blocks(run).CreatedBlockFiles.clear();
   Blocks(run).TakenBlockHashes.clear();
   Blocks(run).BlockFileOfName.clear();
+  Blocks(run).BaseZOfName.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {

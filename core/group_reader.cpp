@@ -194,8 +194,9 @@ int ReadLineModern(Conversion& run, char* dst, int limit, bool truncate) {
   for (;;) {
     if (s.InputPos >= s.InputFill) {
       if (!Refill(run)) {
+        // A read that failed is the end of the input, whatever was read.
+        if (s.ReadError != 0 || (stored == 0 && !cut && !pendingCR)) ReportEndOfInput(run);
         if (pendingCR) keep("\r", 1);
-        if (stored == 0 && !cut && !pendingCR) ReportError(run, Error::UnexpectedEnd);
         break;
       }
       if (s.InputPos >= s.InputFill) continue;
@@ -405,6 +406,7 @@ bool PeekMore(Conversion& run) {
   const long n = run.files.Read(r.InputHandle, s.InputBuffer + s.InputFill,
                                 kInputBufferSize - static_cast<std::size_t>(s.InputFill));
   if (n <= 0) {
+    if (n < 0) s.ReadError = run.files.LastError();
     s.InputEnded = true;
     return false;
   }

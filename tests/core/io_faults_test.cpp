@@ -12,6 +12,7 @@
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
 #include "support/memfs_support.h"
+#include "support/modern_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -45,6 +46,25 @@ std::string WithLayersAndBlocks() {
               {10, "5"},      {20, "5"},       {0, "INSERT"},  {8, "WALLS"},  {2, "DOOR"},
               {10, "2"},      {20, "2"},       {0, "LINE"},    {8, "WALLS"},  {10, "0"},
               {20, "0"},      {11, "3"},       {21, "4"},      {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+// A modern drawing of a few kilobytes with a block inserted twice, its last
+// line without a line break.
+std::string ModernWithBlocks() {
+  std::vector<Group> lines;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<Group> l = ModernLine(std::to_string(i), "0", "1", "1");
+    lines.insert(lines.end(), l.begin(), l.end());
+  }
+  std::vector<Group> block = {{0, "BLOCK"}, {8, "0"}, {2, "Door"}, {70, "0"}, {10, "0"}, {20, "0"}};
+  block.insert(block.end(), lines.begin(), lines.begin() + 40);
+  block.insert(block.end(), {{0, "ENDBLK"}, {8, "0"}});
+  std::vector<Group> entities = lines;
+  entities.insert(entities.end(), {{0, "INSERT"}, {8, "0"}, {2, "DOOR"}, {10, "5"}, {20, "5"},
+                                   {0, "INSERT"}, {8, "0"}, {2, "door"}, {10, "9"}, {20, "5"}});
+  std::string dxf = ModernDxf({.blocks = block, .entities = entities});
+  dxf.pop_back();
+  return dxf;
 }
 
 struct Expected {
@@ -126,7 +146,9 @@ std::string Describe(const MemFiles::LoggedCall& c, int index) {
 class IoFaults : public ::testing::TestWithParam<const char*> {
  protected:
   std::string Drawing() const {
-    return std::string(GetParam()) == "lines" ? ManyLines(3000) : WithLayersAndBlocks();
+    const std::string kind = GetParam();
+    if (kind == "modern") return ModernWithBlocks();
+    return kind == "lines" ? ManyLines(3000) : WithLayersAndBlocks();
   }
 };
 
@@ -220,7 +242,9 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   EXPECT_TRUE(Convert(files).ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks"));
+// The modern reader reads lines of its own (a last line may end without a
+// line break): a failed read is still the end of the input, never a line.
+INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks", "modern"));
 
 // A failing Read of the drawing is an unexpected end, wherever it happens.
 TEST(IoFaultsRead, ReadErrorMidLineIsError7) {
