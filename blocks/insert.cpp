@@ -18,6 +18,7 @@
 #include "core/modern_tables.h"
 #include "core/run_report.h"
 #include "geom/angles.h"
+#include "geom/ocs.h"
 
 namespace dz {
 namespace {
@@ -202,29 +203,54 @@ void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At 
   t.CurrentTransform = outer;
 }
 
+// The cells of an array insert in the frame around it: its steps along its
+// rotated axes, in its plane.
+AttributeCells CellsOf(const EntityAttributes& a, const ModernPlacement& p) {
+  AttributeCells cells;
+  cells.Rows = p.rows > 1 ? p.rows : 1;
+  cells.Columns = p.columns > 1 ? p.columns : 1;
+  Transform steps;
+  SetIdentity(steps);
+  Rotate(steps, p.rotation);
+  Affine2 plane;
+  const Vec3 extrusion{a.Extrusion[0], a.Extrusion[1], a.Extrusion[2]};
+  if (!IsWorldExtrusion(extrusion) && OcsMapToXy(extrusion, 0.0, plane) == GeomStatus::Ok) {
+    const Transform map{plane.a, plane.b, plane.c, plane.d, 0.0, 0.0};
+    Compose(steps, map);
+  }
+  Point column, row;
+  TransformPoint(column, Point{p.columnSpacing, 0.0}, steps);
+  TransformPoint(row, Point{0.0, p.rowSpacing}, steps);
+  cells.ColumnStep[0] = column.x;
+  cells.ColumnStep[1] = column.y;
+  cells.RowStep[0] = row.x;
+  cells.RowStep[1] = row.y;
+  return cells;
+}
+
 void ConvertModernInsert(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kModernInsertFields);
   const bool drawn = ReadEntityGroups(run, g, attributes);
   const bool attributesFollow = g.Int(66) == 1;
   const std::string_view name = g.text.View();
+  ModernPlacement p;
+  p.position = {g.Number(10), g.Number(20)};
+  p.scaleX = g.Number(41, 1.0);
+  p.scaleY = g.Number(42, 1.0);
+  p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
+  p.columns = g.Int(70, 1);
+  p.rows = g.Int(71, 1);
+  p.columnSpacing = g.Number(44, 0.0);
+  p.rowSpacing = g.Number(45, 0.0);
   if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
   if (drawn && BlockDefined(run, name)) {
-    ModernPlacement p;
-    p.position = {g.Number(10), g.Number(20)};
-    p.scaleX = g.Number(41, 1.0);
-    p.scaleY = g.Number(42, 1.0);
-    p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
-    p.columns = g.Int(70, 1);
-    p.rows = g.Int(71, 1);
-    p.columnSpacing = g.Number(44, 0.0);
-    p.rowSpacing = g.Number(45, 0.0);
     // The attributes are in the frame around the insert, not in its plane.
     const Transform around = run.transform.CurrentTransform;
     ExpandModernBlock(run, name, attributes, p);
     run.transform.CurrentTransform = around;
   }
-  if (attributesFollow) DispatchAttributes(run);
+  if (attributesFollow) DispatchAttributes(run, CellsOf(attributes, p));
 }
 
 }  // namespace

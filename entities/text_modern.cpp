@@ -230,7 +230,7 @@ void ConvertAttrib(Conversion& run) {
     ConvertEmbeddedMtext(run, attributes, resolved, drawn);
     return;
   }
-  if (drawn) DrawText(run, attributes, g, 74);
+  if (drawn) ForEachAttributeCell(run, [&] { DrawText(run, attributes, g, 74); });
 }
 
 void ConvertAttdef(Conversion& run) {

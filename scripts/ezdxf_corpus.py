@@ -210,12 +210,19 @@ class MeasuringBackend:
                                 descender_height=cap_height * 0.333)
 
 
+def _attribute(e, name, default):
+    try:
+        return e.dxf.get(name, default)
+    except Exception:  # an entity ezdxf keeps as tags (ACAD_TABLE)
+        return default
+
+
 def _visible_texts(entities, doc, block_layer, depth, out):
     for e in entities:
         kind = e.dxftype()
-        if e.dxf.get("invisible", 0) == 1:
+        if _attribute(e, "invisible", 0) == 1:
             continue
-        layer = e.dxf.get("layer", "0")
+        layer = _attribute(e, "layer", "0")
         if block_layer is not None and layer == "0":
             layer = block_layer
         if lines_check._layer_hidden(doc, layer):
@@ -224,6 +231,12 @@ def _visible_texts(entities, doc, block_layer, depth, out):
             if depth > 32:
                 continue
             for ins in (list(e.multi_insert()) if e.mcount > 1 else [e]):
+                # ezdxf moves the copies' attributes by their insertion point
+                # only: their alignment point goes with it.
+                offset = Vec3(ins.dxf.insert) - Vec3(e.dxf.insert)
+                for att in ins.attribs:
+                    if ins is not e and att.dxf.hasattr("align_point"):
+                        att.dxf.align_point = Vec3(att.dxf.align_point) + offset
                 for att in ins.attribs:
                     if not att.is_invisible and not lines_check._layer_hidden(
                             doc, att.dxf.get("layer", "0")):
@@ -241,6 +254,10 @@ def _visible_texts(entities, doc, block_layer, depth, out):
             _visible_texts(parts, doc, block_layer, depth + 1, out)
         elif kind in ("TEXT", "MTEXT"):
             out.append(e)
+            # The columns of an R2000 MTEXT are MTEXT entities of their own,
+            # which ezdxf links to the first.
+            columns = getattr(e, "_columns", None) if kind == "MTEXT" else None
+            out.extend(getattr(columns, "linked_columns", []) if columns is not None else [])
         elif kind == "ATTDEF" and depth == 0 and not e.is_invisible:
             out.append(e)
 
