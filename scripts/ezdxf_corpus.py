@@ -185,9 +185,19 @@ class FillCollector:
         return []
 
 
+def _decompose_tables():
+    """ezdxf 0.18 gives the entities of an ACAD_TABLE's block by the protocol
+    method only: the line check takes them as it takes a dimension's."""
+    from ezdxf.entities.acad_table import AcadTableBlockContent
+    if not hasattr(AcadTableBlockContent, "virtual_entities"):
+        AcadTableBlockContent.virtual_entities = AcadTableBlockContent.__virtual_entities__
+    lines_check.DECOMPOSED_TYPES.add("ACAD_TABLE")
+
+
 def reference(doc, factor, flatten):
     fills = FillCollector()
     saved = dict(lines_check.REFERENCE_HANDLERS)
+    _decompose_tables()
     lines_check.REFERENCE_HANDLERS.update(
         {"SOLID": fills.solid, "TRACE": fills.solid, "HATCH": fills.hatch})
     try:
