@@ -172,8 +172,10 @@ void WriteText(Conversion& run, const ResolvedAttributes& attributes, const Text
     if (length > 0.0 && natural > 0.0) {
       rotation = std::atan2(dy, dx);
       const double stretch = length / natural;
-      widthFactor *= stretch;
-      if (v.horizontal == 3) height *= stretch;
+      if (v.horizontal == 3)
+        height *= stretch;  // aligned: the width follows the height
+      else
+        widthFactor *= stretch;
     }
   }
   const Transform frame = CharacterFrame(v, height, widthFactor, rotation);

@@ -19,33 +19,6 @@ RunResult ConvertModern(const ModernParts& parts) {
   return Convert(ModernDxf(parts), options);
 }
 
-std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities) {
-  std::vector<Group> g = {
-      {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},  {100, "AcDbBlockBegin"},
-      {2, name},    {70, "0"}, {10, "0"},   {20, "0"},           {30, "0"}, {3, name},
-      {1, ""}};
-  g.insert(g.end(), entities.begin(), entities.end());
-  g.insert(g.end(), {{0, "ENDBLK"},
-                     {5, "21"},
-                     {330, "1F"},
-                     {100, "AcDbEntity"},
-                     {8, "0"},
-                     {100, "AcDbBlockEnd"}});
-  return g;
-}
-
-std::vector<Group> ModernInsert(const std::string& name, const std::string& x, const std::string& y,
-                                const std::vector<Group>& more = {},
-                                const std::string& layer = "0") {
-  std::vector<Group> g = {{0, "INSERT"}, {5, "30"},
-                          {330, "1F"},   {100, "AcDbEntity"},
-                          {8, layer},    {100, "AcDbBlockReference"},
-                          {2, name},     {10, x},
-                          {20, y},       {30, "0"}};
-  g.insert(g.end(), more.begin(), more.end());
-  return g;
-}
-
 struct Seg {
   double x1, y1, x2, y2;
 };
