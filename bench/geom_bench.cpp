@@ -40,9 +40,10 @@ void BM_FlattenSpline(benchmark::State& state) {
   auto ws = std::make_unique<SplineWorkspace>();
   Count out;
   for (auto _ : state) FlattenSpline(s, 0.01, *ws, out);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * spans));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(spans));
   state.counters["points/span"] =
-      static_cast<double>(out.n) / static_cast<double>(state.iterations() * spans);
+      static_cast<double>(out.n) /
+      (static_cast<double>(state.iterations()) * static_cast<double>(spans));
 }
 BENCHMARK(BM_FlattenSpline)->Arg(1000);
 
@@ -62,7 +63,7 @@ void BM_InterpolateFitPoints(benchmark::State& state) {
   }
   auto ws = std::make_unique<SplineWorkspace>();
   for (auto _ : state) InterpolateFitPoints(fit, nullptr, nullptr, *ws);
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * fit.size()));
+  state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(fit.size()));
 }
 BENCHMARK(BM_InterpolateFitPoints);
 

@@ -37,19 +37,15 @@ class MemoryFiles final : public FileService {
     if (!files.count(path)) return kNoFile;
     return NewHandle(path);
   }
-  FileHandle Create(const char* path) override {
-    files[path].clear();
-    return NewHandle(path);
-  }
   CreateStatus CreateNew(const char* path, FileHandle* handle) override {
     if (files.count(path)) {
       *handle = kNoFile;
       return CreateStatus::Exists;
     }
-    *handle = Create(path);
+    files[path].clear();
+    *handle = NewHandle(path);
     return CreateStatus::Created;
   }
-  FileHandle OpenReadWrite(const char* path) override { return OpenRead(path); }
 
   long Read(FileHandle file, void* buffer, std::size_t size) override {
     Open& o = open_[static_cast<std::size_t>(file)];
@@ -77,7 +73,40 @@ class MemoryFiles final : public FileService {
     open_[static_cast<std::size_t>(file)].pos = 0;
     return true;
   }
+  long WriteAt(FileHandle, std::uint64_t, const void*, std::size_t size) override {
+    return static_cast<long>(size);  // only the header of a ".zrg" file
+  }
+  bool Sync(FileHandle) override { return true; }
+  bool CopyPermissions(const char*, FileHandle) override { return true; }
+  LockStatus TryLock(FileHandle, const char*) override { return LockStatus::Locked; }
   bool Remove(const char* path) override { return files.erase(path) > 0; }
+  bool Rename(const char* from, const char* to) override {
+    auto it = files.find(from);
+    if (it == files.end()) return false;
+    std::string bytes = std::move(it->second);
+    files.erase(it);
+    files[to] = std::move(bytes);
+    return true;
+  }
+  FileKind KindOf(const char* path) override {
+    return files.count(path) ? FileKind::Regular : FileKind::Missing;
+  }
+  long ReadLink(const char*, char*, std::size_t) override { return -1; }
+  bool NativePath(const char* path, bool /*newFile*/, char* out, std::size_t size) override {
+    return std::snprintf(out, size, "%s", path) < static_cast<int>(size);
+  }
+  // Directories hold nothing of their own here: each run's is a new name.
+  bool MakeTempDirectory(char* pathTemplate) override {
+    std::snprintf(pathTemplate + std::strlen(pathTemplate) - 6, 7, "%06u",
+                  ++directories_ % 1000000);
+    return true;
+  }
+  bool RemoveDirectory(const char*) override { return true; }
+  bool ListDirectory(const char*, std::vector<std::string>& names) override {
+    names.clear();
+    return true;
+  }
+  int LastError() override { return 0; }
   bool Exists(const char* path) override { return files.count(path) > 0; }
   bool SameFile(const char* a, const char* b) override {
     return std::strcmp(a, b) == 0 && Exists(a);
@@ -100,6 +129,7 @@ class MemoryFiles final : public FileService {
     return static_cast<FileHandle>(open_.size() - 1);
   }
   std::vector<Open> open_;
+  unsigned directories_ = 0;
 };
 
 // Group text as the usual R12 writers lay it out.
@@ -265,7 +295,7 @@ BENCHMARK(BM_ParseDouble);
 
 void BM_AppendRecord(benchmark::State& state) {
   Fixture f;
-  f.run.output.OutputHandle = f.files.Create("out.zrg");
+  f.files.CreateNew("out.zrg", &f.run.output.OutputHandle);
   WriteHeader(f.run);
   RecordBuffer& record = f.run.record;
   for (auto _ : state) {

@@ -19,8 +19,9 @@ namespace {
 // "%s%08lx.BLK" of the block directory and the hash, written out by hand:
 // every INSERT builds it once per copy.
 void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
-  FixedText<kMaxTextLength>& path = Blocks(run).BlockPath;
+  FixedText<kMaxNativePathLength>& path = Blocks(run).BlockPath;
   const std::size_t dir = run.paths.BlockDir.length;
+  // The run checks the length when it starts; this is the last guard.
   if (dir + 12 > path.kCapacity) ReportError(run, Error::OpeningTemporaryFile, where);
   char name[13] = "00000000.BLK";
   for (int i = 7; i >= 0; --i, hash >>= 4)
@@ -29,12 +30,18 @@ void BuildBlockPath(Conversion& run, uint32_t hash, At where) {
   for (int i = 0; i < 12; ++i) (void)path.Push(name[i]);
 }
 
+// Errors 15 and 16 name no file: the reason names the block file.
+[[noreturn]] void ReportBlockFileError(Conversion& run, Error error, At where) {
+  ReportFileError(run, error, where, WhichFile::Input, Blocks(run).BlockPath.c_str(),
+                  run.files.LastError());
+}
+
 void FlushBlockLines(Conversion& run) {
   BlockStore& b = Blocks(run);
   if (b.WriteFill == 0) return;
   const long written = run.files.Write(b.BlockHandle, b.WriteBuffer.get(), b.WriteFill);
   if (written < 0 || static_cast<std::size_t>(written) != b.WriteFill)
-    ReportError(run, Error::AccessingTemporaryFile);
+    ReportBlockFileError(run, Error::AccessingTemporaryFile, {});
   b.WriteFill = 0;
 }
 
@@ -114,7 +121,7 @@ void CreateBlockFile(Conversion& run) {
     const CreateStatus status = run.files.CreateNew(b.BlockPath.c_str(), &handle);
     if (status == CreateStatus::Created) break;
     if (status == CreateStatus::Failed)
-      ReportError(run, Error::OpeningTemporaryFile, GroupLines(run));
+      ReportBlockFileError(run, Error::OpeningTemporaryFile, GroupLines(run));
     b.TakenBlockHashes[hash] = hash + 1;
   }
   b.BlockHandle = handle;
@@ -163,7 +170,7 @@ void CloseWrittenBlockFile(Conversion& run) {
   const FileHandle handle = b.BlockHandle;
   b.BlockHandle = kNoFile;
   b.OpenBlockHandles[0] = kNoFile;
-  if (!run.files.Close(handle)) ReportError(run, Error::AccessingTemporaryFile);
+  if (!run.files.Close(handle)) ReportBlockFileError(run, Error::AccessingTemporaryFile, {});
 }
 
 void OpenBlockFile(Conversion& run, At where) {
@@ -176,7 +183,12 @@ void OpenBlockFile(Conversion& run, At where) {
   // run of names that hash alike would be opened and read for every copy. A
   // name that no BLOCK defined has no file (an undefined block).
   const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName.View()));
-  if (found == b.BlockFileOfName.end()) ReportError(run, Error::OpeningTemporaryFile, where);
+  if (found == b.BlockFileOfName.end()) {
+    char reason[kTextBufferSize + 64];
+    std::snprintf(reason, sizeof reason, "the drawing defines no block '%s'",
+                  r.CurrentBlockName.c_str());
+    ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
+  }
   BuildBlockPath(run, found->second, where);
   FileHandle handle = kNoFile;
   FileHandle& kept = b.KeptBlockHandles[depth];
@@ -186,11 +198,11 @@ void OpenBlockFile(Conversion& run, At where) {
     } else {
       const FileHandle other = kept;
       kept = kNoFile;
-      if (!run.files.Close(other)) ReportError(run, Error::AccessingTemporaryFile);
+      if (!run.files.Close(other)) ReportBlockFileError(run, Error::AccessingTemporaryFile, {});
     }
   }
   if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath.c_str());
-  if (handle < 0) ReportError(run, Error::OpeningTemporaryFile, where);
+  if (handle < 0) ReportBlockFileError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
   b.KeptBlockHash[depth] = found->second;
   b.BlockHandle = handle;
@@ -204,7 +216,21 @@ void OpenBlockFile(Conversion& run, At where) {
   if (HoldsBlock(run)) return;
 
   // The file no longer holds the block it was written with.
-  ReportError(run, Error::OpeningTemporaryFile, where);
+  char reason[kMaxNativePathLength + 64];
+  std::snprintf(reason, sizeof reason, "'%s' no longer holds the block", b.BlockPath.c_str());
+  ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
+}
+
+void KeepBlockBaseZ(Conversion& run) {
+  BlockStore& b = Blocks(run);
+  if (b.BlockBaseZ != 0.0)
+    b.BaseZOfName.emplace(BlockKey(run, run.reader.CurrentBlockName.View()), b.BlockBaseZ);
+}
+
+double BlockBaseZOf(Conversion& run, std::string_view name) {
+  BlockStore& b = Blocks(run);
+  const auto found = b.BaseZOfName.find(BlockKey(run, name));
+  return found == b.BaseZOfName.end() ? 0.0 : found->second;
 }
 
 bool BlockDefined(Conversion& run, std::string_view name) {
@@ -221,12 +247,16 @@ void CloseReadBlockFile(Conversion& run) {
 }
 
 void CloseKeptBlockFiles(Conversion& run) {
-  bool closed = true;
+  int failure = -1;  // the errno value of a failed close
   for (FileHandle& handle : Blocks(run).KeptBlockHandles) {
-    if (handle != kNoFile && !run.files.Close(handle)) closed = false;
+    if (handle != kNoFile && !run.files.Close(handle)) failure = run.files.LastError();
     handle = kNoFile;
   }
-  if (!closed) ReportError(run, Error::AccessingTemporaryFile);
+  if (failure < 0) return;
+  char reason[128] = "";
+  if (failure > 0)
+    std::snprintf(reason, sizeof reason, "closing a block file: %s", std::strerror(failure));
+  ReportErrorBecause(run, Error::AccessingTemporaryFile, {}, WhichFile::Input, reason);
 }
 
 void DeleteBlockFiles(Conversion& run) {
@@ -234,6 +264,7 @@ void DeleteBlockFiles(Conversion& run) {
   Blocks(run).CreatedBlockFiles.clear();
   Blocks(run).TakenBlockHashes.clear();
   Blocks(run).BlockFileOfName.clear();
+  Blocks(run).BaseZOfName.clear();
 }
 
 void CloseBlockFileQuietly(Conversion& run) {

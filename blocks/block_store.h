@@ -22,9 +22,11 @@ struct Conversion;
 // The block files of a run.
 struct BlockStore {
   FileHandle BlockHandle = kNoFile;
-  FixedText<kMaxTextLength> BlockPath;
+  FixedText<kMaxNativePathLength> BlockPath;
   double BlockBaseX = 0.0;
   double BlockBaseY = 0.0;
+  double BlockBaseZ = 0.0;  // the modern reader's, kept by name where it is not 0
+  std::unordered_map<std::string, double> BaseZOfName;
   std::vector<std::string> CreatedBlockFiles;
   // Hash values whose names are known to be taken in the block directory, by
   // a block file of this run or by a file found there. Each leads on to a
@@ -81,6 +83,10 @@ bool FormatBaseCoordinate(double value, char* out, std::size_t size);
 void OpenBlockFile(Conversion& run, At where);
 // Whether a BLOCK of that name was stored in this run.
 bool BlockDefined(Conversion& run, std::string_view name);
+// The base point's Z of the block being stored (BlockBaseZ), and of a block
+// by name (0 where it has none).
+void KeepBlockBaseZ(Conversion& run);
+double BlockBaseZOf(Conversion& run, std::string_view name);
 // Closes the block file read at the current BlockDepth (Error 16).
 void CloseReadBlockFile(Conversion& run);
 // Closes the block files kept open for further copies (Error 16).

@@ -45,7 +45,8 @@ constexpr GroupField kModernBlockFields[] = {
     {2, Take::Present, Need::Required, SetModernBlockName},
     {70, Take::Present},
     {10, Take::Double, Need::Optional, CheckBaseCoordinate},
-    {20, Take::Double, Need::Optional, CheckBaseCoordinate}};
+    {20, Take::Double, Need::Optional, CheckBaseCoordinate},
+    {30, Take::Double}};
 
 // The end of a block's entities: in the R12 reader the value ENDBLK under
 // any code (an error unless the code is 0), in the modern reader only a
@@ -62,6 +63,9 @@ void ReadBlockHeader(Conversion& run, const GroupField (&fields)[N]) {
   ReadDefinitionGroups(run, g, Error::IncompleteBlock);
   b.BlockBaseX = g.Number(10, 0.0);
   b.BlockBaseY = g.Number(20, 0.0);
+  b.BlockBaseZ = 0.0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (fields[i].code == 30) b.BlockBaseZ = g.Number(30, 0.0);
 }
 
 // Called with 0/BLOCK read; returns with the group after the ENDBLK entity
@@ -74,6 +78,7 @@ void ReadBlockDefinition(Conversion& run) {
     ReadBlockHeader(run, kBlockFields);
 
   CreateBlockFile(run);
+  if (run.drawing.Modern) KeepBlockBaseZ(run);
   WriteBlockHeader(run);
   // Every group up to ENDBLK is copied, the header's closing 0 group first.
   // The keyword test is made whatever the code, so a value ENDBLK under any

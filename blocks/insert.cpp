@@ -169,14 +169,54 @@ constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, Ch
                                               {71, Take::Int},
                                               {44, Take::Length},
                                               {45, Take::Length},
+                                              {43, Take::Double},
                                               {66, Take::Int}};
+
+// What an insert that stands out of the XY plane (or lies inside one that
+// does) needs beyond the plane's 2D values: its plane's axes, the Z of its
+// insertion point, its Z scale, and its block's base Z.
+struct Insert3 {
+  OcsAxes axes;
+  double z = 0.0;  // mm
+  double scaleZ = 1.0;
+  double baseZ = 0.0;  // mm
+};
+
+// The insert's own placement in space for one array cell:
+//   axes ∘ translate(p + cell) · rotate(θ) · scale(sx, sy, sz) · translate(−base)
+Placement3 InsertPlacement(const ModernPlacement& v, const Insert3& s, Point base, Point cell) {
+  const double c = std::cos(v.rotation), n = std::sin(v.rotation);
+  // rotate · scale, then the translation of −base through it.
+  const double rs[9] = {c * v.scaleX, -n * v.scaleY, 0.0,  // row by row
+                        n * v.scaleX, c * v.scaleY,  0.0,  //
+                        0.0,          0.0,           s.scaleZ};
+  const double b[3] = {base.x, base.y, s.baseZ};
+  double local[3] = {v.position.x + cell.x, v.position.y + cell.y, s.z};
+  for (int row = 0; row < 3; ++row)
+    for (int k = 0; k < 3; ++k) local[row] -= rs[row * 3 + k] * b[k];
+  // The plane's axes are the columns of its rotation.
+  const Vec3* columns[3] = {&s.axes.X, &s.axes.Y, &s.axes.Z};
+  Placement3 axes;
+  for (int col = 0; col < 3; ++col) {
+    axes.L[col] = columns[col]->x;
+    axes.L[3 + col] = columns[col]->y;
+    axes.L[6 + col] = columns[col]->z;
+  }
+  Placement3 inner;
+  for (int i = 0; i < 9; ++i) inner.L[i] = rs[i];
+  for (int i = 0; i < 3; ++i) inner.t[i] = local[i];
+  Placement3 placed = ComposePlacement(axes, inner);
+  placed.Tilted = true;
+  return placed;
+}
 
 // One copy of the block, for the array cell whose offset (in the insert's
 // plane) is cell: the block's base point goes to the insertion point plus
 // the offset, scaled and rotated about it, all inside the placement in
 // force (the enclosing inserts and the insert's own plane):
 //   outer ∘ translate(p + cell) · rotate(θ) · scale(sx, sy) · translate(−base)
-void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At insertLine) {
+void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At insertLine,
+                      const Insert3* inSpace) {
   GroupReader& r = run.reader;
   TransformState& t = run.transform;
   OpenBlockFile(run, insertLine);
@@ -189,18 +229,39 @@ void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At 
   base.y = r.DoubleValue * run.drawing.UnitFactor;
 
   const Transform outer = t.CurrentTransform;
-  Transform placement;
-  SetIdentity(placement);
-  Translate(placement, -base.x, -base.y);
-  Scale(placement, v.scaleX, v.scaleY);
-  Rotate(placement, v.rotation);
-  Translate(placement, v.position.x + cell.x, v.position.y + cell.y);
-  Compose(placement, outer);
-  t.CurrentTransform = placement;
+  Placement3& space = Modern(run).Placement;
+  const Placement3 outerSpace = space;
+  if (inSpace) {
+    // Out of the XY plane: the placement in space, and the block's own XY
+    // plane seen from above for its entities that have no plane of their own.
+    // A placement still in the XY plane is its 2D map, Z kept as it is.
+    Placement3 around = outerSpace;
+    if (!around.Tilted) {
+      around = Placement3{};
+      around.L[0] = outer.a;
+      around.L[1] = outer.c;
+      around.t[0] = outer.e;
+      around.L[3] = outer.b;
+      around.L[4] = outer.d;
+      around.t[1] = outer.f;
+    }
+    space = ComposePlacement(around, InsertPlacement(v, *inSpace, base, cell));
+    t.CurrentTransform = PlaneOnXy(space, OcsAxes{}, 0.0);
+  } else {
+    Transform placement;
+    SetIdentity(placement);
+    Translate(placement, -base.x, -base.y);
+    Scale(placement, v.scaleX, v.scaleY);
+    Rotate(placement, v.rotation);
+    Translate(placement, v.position.x + cell.x, v.position.y + cell.y);
+    Compose(placement, outer);
+    t.CurrentTransform = placement;
+  }
 
   DispatchEntities(run);
   CloseReadBlockFile(run);
   t.CurrentTransform = outer;
+  space = outerSpace;
 }
 
 // The cells of an array insert in the frame around it: its steps along its
@@ -238,6 +299,7 @@ void ConvertModernInsert(Conversion& run) {
   p.position = {g.Number(10), g.Number(20)};
   p.scaleX = g.Number(41, 1.0);
   p.scaleY = g.Number(42, 1.0);
+  p.scaleZ = g.Number(43, 1.0);
   p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
   p.columns = g.Int(70, 1);
   p.rows = g.Int(71, 1);
@@ -268,7 +330,24 @@ void ExpandModernBlock(Conversion& run, std::string_view name, EntityAttributes&
 
   // What BYBLOCK means inside: the insert's own values.
   const ResolvedAttributes own = ResolveModernAttributes(run, attributes);
-  if (v.inEntityPlane) ApplyEntityPlane(run, attributes);
+  // An insert in the XY plane (+Z or -Z) inside a placement that is too is
+  // placed by a 2D map, exactly; any other one in space. A placement in
+  // world coordinates (a dimension's) has no plane of its own.
+  const Vec3 extrusion = v.inEntityPlane ? Vec3{attributes.Extrusion[0], attributes.Extrusion[1],
+                                                attributes.Extrusion[2]}
+                                         : Vec3{0.0, 0.0, 1.0};
+  Insert3 space;
+  const bool flat = extrusion.x == 0.0 && extrusion.y == 0.0;
+  const bool inSpace = Modern(run).Placement.Tilted ||
+                       (!flat && ArbitraryAxes(extrusion, space.axes) == GeomStatus::Ok);
+  if (inSpace) {
+    if (ArbitraryAxes(extrusion, space.axes) != GeomStatus::Ok) space.axes = OcsAxes{};
+    space.z = v.inEntityPlane ? attributes.Elevation : 0.0;
+    space.scaleZ = v.scaleZ;
+    space.baseZ = BlockBaseZOf(run, name) * run.drawing.UnitFactor;
+  } else if (v.inEntityPlane) {
+    ApplyEntityPlane(run, attributes);
+  }
   // The array steps along the insert's rotated axes, not scaled.
   Transform steps;
   SetIdentity(steps);
@@ -293,7 +372,7 @@ void ExpandModernBlock(Conversion& run, std::string_view name, EntityAttributes&
       ExpandModernCopy(
           run, v,
           {row * rowStep.x + column * columnStep.x, row * rowStep.y + column * columnStep.y},
-          Line(savedLineCount));
+          Line(savedLineCount), inSpace ? &space : nullptr);
 
   byBlock = outerByBlock;
   r.BlockDepth = depth;

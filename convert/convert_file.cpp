@@ -2,12 +2,18 @@
 // it finishes, and the one place where a failed run is abandoned.
 #include "convert/convert_file.h"
 
+#include <errno.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "blocks/block_store.h"
 #include "blocks/blocks_section.h"
 #include "convert/entity_handlers.h"
 #include "convert/modern_sections.h"
+#include "convert/run_directory.h"
 #include "core/conversion.h"
 #include "core/dispatch.h"
 #include "core/drawing.h"
@@ -19,8 +25,11 @@
 namespace dz {
 namespace {
 
-bool IsSeparator(char c) {
-  return c == '\\' || c == ':' || c == '/';
+// Links followed in a row before a target is given up, as on Linux.
+constexpr int kMaxLinks = 40;
+
+bool IsSeparator(char c, bool dosSeparators) {
+  return c == '/' || (dosSeparators && (c == '\\' || c == ':'));
 }
 
 // The drawing, and the group after each section, must open a section:
@@ -38,6 +47,90 @@ bool IsSectionName(const Conversion& run, Keyword name) {
   return run.reader.GroupCode == 2 && run.reader.KeywordIndex == name;
 }
 
+// A target of "-" is the caller's stream, where the caller gave one.
+bool IsStreamTarget(const Conversion& run) {
+  return run.output.StreamHandle != kNoFile && run.paths.TargetPath.View() == "-";
+}
+
+// The directory part of a native path, up to and including its last "/";
+// "./" for a bare name.
+std::string_view DirectoryOf(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view("./") : path.substr(0, slash + 1);
+}
+
+// Error 2 for the output, with the reason "'path' what".
+[[noreturn]] void RefuseTarget(Conversion& run, const char* path, const char* what) {
+  char reason[kMaxNativePathLength + 128];
+  std::snprintf(reason, sizeof reason, "'%s' %s", path, what);
+  ReportErrorBecause(run, Error::OpeningFile, {}, WhichFile::Output, reason);
+}
+
+// Only a regular file, or nothing, can take the target's place: a device, a
+// FIFO, a socket or a directory is refused before anything is made. target
+// is the path as given: the system follows every link, those of /dev/stdout
+// to a pipe included.
+void CheckTarget(Conversion& run, const char* target) {
+  const FileKind kind = run.files.KindOf(target);
+  run.output.ReplacesFile = kind == FileKind::Regular;
+  switch (kind) {
+    case FileKind::Missing:
+    case FileKind::Regular:
+      break;
+    case FileKind::Directory:
+      ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, target, EISDIR);
+    case FileKind::Fifo:
+      RefuseTarget(run, target, "is a FIFO, not a regular file");
+    case FileKind::CharDevice:
+      RefuseTarget(run, target, "is a character device, not a regular file");
+    case FileKind::BlockDevice:
+      RefuseTarget(run, target, "is a block device, not a regular file");
+    case FileKind::Socket:
+      RefuseTarget(run, target, "is a socket, not a regular file");
+    case FileKind::Unknown:
+      ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, target,
+                      run.files.LastError());
+  }
+  // Replacing the drawing itself would destroy it.
+  if (kind == FileKind::Regular && run.files.SameFile(run.paths.NativeInput.c_str(), target))
+    RefuseTarget(run, target, "is the drawing itself");
+}
+
+// Checks the target (above) and sets FinalTarget to the file it names: a
+// link is followed to the file it names (which the finished target
+// replaces; the link stays), a dangling link to the file that it would name.
+void ResolveTarget(Conversion& run) {
+  RunPaths& p = run.paths;
+  char native[kMaxNativePathLength + 1];
+  if (!run.files.NativePath(p.OutputPath.c_str(), true, native, sizeof native))
+    RefuseTarget(run, p.OutputPath.c_str(), "names no file of this system");
+  CheckTarget(run, native);
+  std::string path = native;
+  for (int links = 0;; ++links) {
+    char text[kMaxNativePathLength + 1];
+    if (run.files.ReadLink(path.c_str(), text, sizeof text) < 0) break;
+    if (links == kMaxLinks)
+      ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, native, ELOOP);
+    path = text[0] == '/' ? std::string(text) : std::string(DirectoryOf(path)) + text;
+  }
+  if (!p.FinalTarget.Assign(path))
+    ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, native, ENAMETOOLONG);
+}
+
+// The drawing name of a target of "-": the source's file name up to its
+// first ".".
+void NameAfterSource(Conversion& run) {
+  RunPaths& p = run.paths;
+  const std::string_view source = p.SourcePath.View();
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < source.size(); ++i)
+    if (IsSeparator(source[i], p.DosSeparators)) start = i + 1;
+  std::string_view name = source.substr(start);
+  name = name.substr(0, std::min(name.find('.'), static_cast<std::size_t>(kMaxDrawingName)));
+  p.DrawingName.Assign(name);
+  p.TempDir.Clear();
+}
+
 }  // namespace
 
 bool SetRunPaths(Conversion& run, const char* source, const char* target) {
@@ -49,14 +142,15 @@ bool SetRunPaths(Conversion& run, const char* source, const char* target) {
   return true;
 }
 
-bool SplitTargetPath(std::string_view target, PathText& tempDir, PathText& drawingName) {
+bool SplitTargetPath(std::string_view target, bool dosSeparators, PathText& tempDir,
+                     PathText& drawingName) {
   const int length = static_cast<int>(target.size());
   int nameEnd = length;
   int separator = -1;
   for (int i = length - 1; i >= 0; --i) {
     const char c = target[static_cast<std::size_t>(i)];
     if (c == '.') nameEnd = i;
-    if (IsSeparator(c)) {
+    if (IsSeparator(c, dosSeparators)) {
       separator = i;
       break;
     }
@@ -71,22 +165,52 @@ bool SplitTargetPath(std::string_view target, PathText& tempDir, PathText& drawi
 }
 
 void OpenFiles(Conversion& run) {
-  const RunPaths& p = run.paths;
+  RunPaths& p = run.paths;
   GroupReader& r = run.reader;
   OutputState& o = run.output;
-  r.DxfHandle = run.files.OpenRead(p.InputPath.c_str());
+
+  char native[kMaxNativePathLength + 1];
+  if (!run.files.NativePath(p.InputPath.c_str(), false, native, sizeof native))
+    ReportErrorBecause(run, Error::OpeningFile, {}, WhichFile::Input,
+                       "the path names no file of this system");
+  p.NativeInput.Assign(native);
+  r.DxfHandle = run.files.OpenRead(p.NativeInput.c_str());
   if (r.DxfHandle < 0) {
     r.DxfHandle = kNoFile;
-    ReportError(run, Error::OpeningFile, {}, WhichFile::Input);
+    ReportFileError(run, Error::OpeningFile, {}, WhichFile::Input, p.NativeInput.c_str(),
+                    run.files.LastError());
   }
-  // Creating the target over the drawing itself would destroy the drawing.
-  if (run.files.SameFile(p.InputPath.c_str(), p.OutputPath.c_str()))
-    ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
-  o.OutputHandle = run.files.Create(p.OutputPath.c_str());
-  if (o.OutputHandle < 0) {
-    o.OutputHandle = kNoFile;
-    ReportError(run, Error::OpeningFile, {}, WhichFile::Output);
+
+  std::string_view directory;
+  if (IsStreamTarget(run)) {
+    p.FinalTarget.Clear();
+    directory = p.StreamDirectory.View();
+  } else {
+    ResolveTarget(run);
+    directory = DirectoryOf(p.FinalTarget.View());
   }
+  // Every file of the run lies in its private directory: the longest path
+  // must fit, whether the drawing has blocks or not.
+  if (directory.size() + kRunDirPathExtra > static_cast<std::size_t>(kMaxNativePathLength)) {
+    char reason[kMaxNativePathLength + 128];
+    std::snprintf(reason, sizeof reason,
+                  "the path of the directory '%.*s' is too long for the files of a run "
+                  "(at most %zu characters)",
+                  static_cast<int>(directory.size()), directory.data(),
+                  static_cast<std::size_t>(kMaxNativePathLength) - kRunDirPathExtra);
+    ReportErrorBecause(run, Error::OpeningTemporaryFile, {}, WhichFile::Input, reason);
+  }
+  RemoveLeftOvers(run, directory);
+  MakeRunDirectory(run, directory);
+  p.BlockDir = p.RunDir;
+  p.TempTarget = p.RunDir;
+  for (char c : kTempTargetName) (void)p.TempTarget.Push(c);
+
+  FileHandle handle = kNoFile;
+  if (run.files.CreateNew(p.TempTarget.c_str(), &handle) != CreateStatus::Created)
+    ReportFileError(run, Error::OpeningFile, {}, WhichFile::Output, p.TempTarget.c_str(),
+                    run.files.LastError());
+  o.OutputHandle = handle;
   o.OutputCreated = true;
   InstallFreshReaderState(run);
 }
@@ -95,10 +219,11 @@ void CloseFiles(Conversion& run) {
   GroupReader& r = run.reader;
   OutputState& o = run.output;
   if (o.OutputHandle != kNoFile) {
-    FlushOutput(run);
     FileHandle out = o.OutputHandle;
     o.OutputHandle = kNoFile;
-    if (!run.files.Close(out)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
+    if (!run.files.Close(out))
+      ReportFileError(run, Error::AccessingFile, {}, WhichFile::Output,
+                      run.paths.OutputPath.c_str(), run.files.LastError());
   }
   if (r.DxfHandle != kNoFile) {
     run.files.Close(r.DxfHandle);
@@ -174,32 +299,56 @@ void StartRun(Conversion& run) {
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
   run.output.OutputCreated = false;
+  run.output.ReplacesFile = false;
   Blocks(run).BlockHandle = kNoFile;
   Blocks(run).CreatedBlockFiles.clear();
 
   RunPaths& p = run.paths;
   p.OutputPath = p.TargetPath;
-  if (!SplitTargetPath(p.TargetPath.View(), p.TempDir, p.DrawingName))
+  if (IsStreamTarget(run))
+    NameAfterSource(run);
+  else if (!SplitTargetPath(p.TargetPath.View(), p.DosSeparators, p.TempDir, p.DrawingName))
     ReportError(run, Error::IllegalCommandLine);
-  p.BlockDir = p.BlockDirOverride.empty() ? p.TempDir : p.BlockDirOverride;
   p.InputPath = p.SourcePath;
   run.hooks.ShowWaitCursor();
   OpenFiles(run);
 }
 
 void FinishRun(Conversion& run) {
+  const bool stream = IsStreamTarget(run);
   CloseKeptBlockFiles(run);
-  CloseFiles(run);
+  FlushOutput(run);
   RewriteHeader(run);
+  // Synced before it takes its name: after a power cut the name holds the
+  // earlier file or the whole new one. A copy to a stream needs no sync.
+  if (stream) {
+    CopyOutputToStream(run);
+  } else {
+    // A file that is replaced keeps who may read and write it.
+    if (run.output.ReplacesFile)
+      run.files.CopyPermissions(run.paths.FinalTarget.c_str(), run.output.OutputHandle);
+    SyncOutput(run);
+  }
+  CloseFiles(run);
+  RunPaths& p = run.paths;
+  if (stream) {
+    run.files.Remove(p.TempTarget.c_str());
+  } else if (!run.files.Rename(p.TempTarget.c_str(), p.FinalTarget.c_str())) {
+    ReportFileError(run, Error::AccessingFile, {}, WhichFile::Output, p.FinalTarget.c_str(),
+                    run.files.LastError());
+  }
+  run.output.OutputCreated = false;
   DeleteBlockFiles(run);
+  LeaveRunDirectory(run);
 }
 
 void AbandonRun(Conversion& run) {
   CloseFilesQuietly(run);
   CloseBlockFileQuietly(run);
-  if (run.output.OutputCreated) run.files.Remove(run.paths.OutputPath.c_str());
+  if (run.output.OutputCreated) run.files.Remove(run.paths.TempTarget.c_str());
   run.output.OutputCreated = false;
   DeleteBlockFiles(run);
+  LeaveRunDirectory(run);
 }
 
 bool ConvertFile(Conversion& run) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/dispatch.h"
 #include "core/drawing.h"
@@ -27,18 +29,45 @@ struct EntityScratch;  // entities/entity_scratch.h
 
 // A path or a name of the run: at most 255 characters.
 using PathText = FixedText<kMaxTextLength>;
+// A path as the operating system names it.
+using NativePathText = FixedText<kMaxNativePathLength>;
 
 struct RunPaths {
+  // The paths as the caller gave them; the messages name these.
   PathText SourcePath;
   PathText TargetPath;
   PathText InputPath;
   PathText OutputPath;
   PathText TempDir;
   PathText DrawingName;
-  // Where the block files go: TempDir, unless the caller of ConvertFile set
-  // BlockDirOverride (a directory path ending with "/") for this run.
-  PathText BlockDir;
-  PathText BlockDirOverride;
+  // "\\" and ":" separate directories as "/" does (the desktop program's
+  // DOS paths); on the command line they are characters of a name.
+  bool DosSeparators = false;
+  // Where a run whose target is "-" (standard output, see OutputState)
+  // keeps its private directory, ending with "/"; set by the caller.
+  NativePathText StreamDirectory;
+
+  // Resolved once when the run starts, and used for every file call of the
+  // run, so that a directory or a link that appears meanwhile changes
+  // nothing: the drawing, the file the target names (its links followed),
+  // the run's private directory in that file's directory (ending with "/"),
+  // the target being written there, and where the block files go (the
+  // private directory).
+  NativePathText NativeInput;
+  NativePathText FinalTarget;
+  NativePathText RunDir;
+  NativePathText TempTarget;
+  NativePathText BlockDir;
+};
+
+// The run's private directory: made when the run starts, locked for the
+// run's life, removed with everything in it when the run ends.
+struct RunDirectory {
+  FileHandle LockHandle = kNoFile;
+  bool Made = false;  // RunDir exists and is this run's
+  // Directories whose private directories left by killed runs this context
+  // has removed already: once is enough.
+  std::vector<std::string> Swept;
 };
 
 struct Conversion {
@@ -60,6 +89,7 @@ struct Conversion {
   RunReport report;
 
   RunPaths paths;
+  RunDirectory runDir;
   GroupReader reader;
   LayerTable layers;
   ByBlockState byBlock;

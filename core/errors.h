@@ -66,6 +66,16 @@ struct RunAborted {
 [[noreturn]] void ReportError(Conversion& run, Error error, At where = {},
                               WhichFile file = WhichFile::Input);
 
+// ReportError with a line that explains the message (see Hooks::ShowReason);
+// an empty reason adds nothing.
+[[noreturn]] void ReportErrorBecause(Conversion& run, Error error, At where, WhichFile file,
+                                     const char* reason);
+// ReportError for a failed file call on path: the reason is the path and
+// the operating system's text for osError ("'/out/a.ZRG': No space left on
+// device"), nothing when osError is 0.
+[[noreturn]] void ReportFileError(Conversion& run, Error error, At where, WhichFile file,
+                                  const char* path, int osError);
+
 // Ends the run as ReportError does, with the given message instead of a
 // numbered one: a limit set by the caller of the conversion was reached.
 [[noreturn]] void ReportStop(Conversion& run, const char* message);
@@ -73,5 +83,11 @@ struct RunAborted {
 // The text of error (1 to 23) into out (at most size − 1 characters and a
 // terminating zero; a longer text is cut). path is what Errors 2 and 3 name.
 void FormatErrorMessage(Error error, At where, const char* path, char* out, std::size_t size);
+
+// text into out (at most size - 1 characters and a terminating zero) with
+// every control character (0x00 to 0x1F, 0x7F) written as \xHH, so that a
+// name from a drawing or a directory shows as what it is and cannot steer a
+// terminal; true when it all fits.
+bool EscapeControls(const char* text, char* out, std::size_t size);
 
 }  // namespace dz

@@ -8,6 +8,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -80,6 +81,19 @@ constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
+// Error 7; a failed read gives its reason.
+[[noreturn]] void ReportEndOfInput(Conversion& run) {
+  const GroupReader& r = run.reader;
+  const int error = r.State.ReadError;
+  if (error != 0 && r.BlockDepth == 0)
+    ReportFileError(run, Error::UnexpectedEnd, {}, WhichFile::Input, run.paths.InputPath.c_str(),
+                    error);
+  char reason[128] = "";
+  if (error != 0)
+    std::snprintf(reason, sizeof reason, "reading a block file: %s", std::strerror(error));
+  ReportErrorBecause(run, Error::UnexpectedEnd, {}, WhichFile::Input, reason);
+}
+
 // Fetches the next piece of input into the slot's buffer; false at the end of
 // the input or on a read error.
 bool Refill(Conversion& run) {
@@ -88,6 +102,7 @@ bool Refill(Conversion& run) {
   if (s.InputEnded || r.InputHandle == kNoFile) return false;
   long n = run.files.Read(r.InputHandle, s.InputBuffer, kInputBufferSize);
   if (n <= 0) {
+    if (n < 0) s.ReadError = run.files.LastError();
     s.InputEnded = true;
     s.InputPos = 0;
     s.InputFill = 0;
@@ -121,7 +136,7 @@ int ReadLineSlow(Conversion& run, char* dst) {
         // the modern reader takes the last line as a line.
         if (run.report.ReadingFinalEof && stored == 3 && std::memcmp(dst, "EOF", 3) == 0)
           run.report.Hint = ReadHint::LastLineWithoutBreak;
-        ReportError(run, Error::UnexpectedEnd);
+        ReportEndOfInput(run);
       }
       if (s.InputPos >= s.InputFill) continue;  // a piece that began with Ctrl-Z
     }
@@ -179,8 +194,9 @@ int ReadLineModern(Conversion& run, char* dst, int limit, bool truncate) {
   for (;;) {
     if (s.InputPos >= s.InputFill) {
       if (!Refill(run)) {
+        // A read that failed is the end of the input, whatever was read.
+        if (s.ReadError != 0 || (stored == 0 && !cut && !pendingCR)) ReportEndOfInput(run);
         if (pendingCR) keep("\r", 1);
-        if (stored == 0 && !cut && !pendingCR) ReportError(run, Error::UnexpectedEnd);
         break;
       }
       if (s.InputPos >= s.InputFill) continue;
@@ -390,6 +406,7 @@ bool PeekMore(Conversion& run) {
   const long n = run.files.Read(r.InputHandle, s.InputBuffer + s.InputFill,
                                 kInputBufferSize - static_cast<std::size_t>(s.InputFill));
   if (n <= 0) {
+    if (n < 0) s.ReadError = run.files.LastError();
     s.InputEnded = true;
     return false;
   }
@@ -418,8 +435,18 @@ void ReadGroup(Conversion& run) {
   GroupReader& r = run.reader;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
-  if (r.LineCount % 32 == 0 && r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+  if (r.LineCount % 32 == 0) {
+    if (r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+    if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
+  }
   for (;;) {
+    // LineCount, and the line numbers computed from it, stay within 32 bits.
+    if (r.LineCount >= kMaxInputLines) {
+      char message[96];
+      std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %ld input lines",
+                    static_cast<long>(kMaxInputLines));
+      ReportStop(run, message);
+    }
     r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine, false));
     ++r.LineCount;
     r.ValueTruncated = false;

@@ -24,6 +24,7 @@ struct ReaderState {
   int32_t InputPos = 0;
   int32_t InputFill = -1;   // -1: nothing read yet
   bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
+  int ReadError = 0;        // why the input ended early: the failed read's errno value
 };
 
 struct GroupReader {

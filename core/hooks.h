@@ -16,6 +16,11 @@ class Hooks {
   // Shows a message (lines separated by '\n') in a short alert box with the
   // single button "&Cancel" and returns once the user has closed it.
   virtual void ShowMessage(const char* text) = 0;
+  // A line that explains the message just shown: the operating system's
+  // reason ("'/out/': Permission denied") or a cause recognised in the
+  // input. At most one per message; the command line prints it after the
+  // message, the desktop program's fixed alert texts leave it out.
+  virtual void ShowReason(const char* /*reason*/) {}
 
   virtual void ShowWaitCursor() {}
   virtual void ShowArrowCursor() {}
@@ -24,6 +29,12 @@ class Hooks {
   // (never inside a block): the place to redraw a line counter. It must not
   // run anything that could start another conversion.
   virtual void KeepCounterAlive(int32_t /*lineCount*/) {}
+
+  // Asked every 32 input lines at every depth, after KeepCounterAlive where
+  // that is called: true ends the run as an error does (nothing of it is
+  // left behind), with the message "Conversion stopped". The same rule as
+  // above: nothing it runs may start another conversion.
+  virtual bool StopRequested() { return false; }
 };
 
 }  // namespace dz

@@ -22,6 +22,9 @@ inline constexpr int kMaxRecordEntries = 2000;   // entries of the record buffer
 inline constexpr int kMaxDrawingName = 63;       // characters of the drawing name in the ZRG header
 inline constexpr int kKeywordCount = 36;         // entries of the keyword table
 inline constexpr int kMaxStringLength = 240;     // characters of a translated TEXT string
+inline constexpr int kMaxNativePathLength = 4095;  // a path as the operating system names it
+inline constexpr int32_t kMaxInputLines =
+    2000000000;  // lines of one drawing (LineCount stays 32-bit)
 
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;   // bytes read from a file at once
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;  // bytes gathered before a write

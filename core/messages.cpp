@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
+#include "core/limits.h"
 
 namespace dz {
 namespace {
@@ -57,9 +58,12 @@ void FormatErrorMessage(Error error, At where, const char* path, char* out, std:
     case Show::Nothing:
       std::snprintf(out, size, "%s", m.head);
       break;
-    case Show::Path:
-      std::snprintf(out, size, "%s%s%s", m.head, path ? path : "", m.tail);
+    case Show::Path: {
+      char shown[kTextBufferSize * 4];
+      EscapeControls(path ? path : "", shown, sizeof shown);
+      std::snprintf(out, size, "%s%s%s", m.head, shown, m.tail);
       break;
+    }
     case Show::FirstLine:
       std::snprintf(out, size, "%s%ld%s", m.head, first, m.tail);
       break;
@@ -70,6 +74,28 @@ void FormatErrorMessage(Error error, At where, const char* path, char* out, std:
       std::snprintf(out, size, "%s%ld%s%ld%s", m.head, first, m.between, last, m.tail);
       break;
   }
+}
+
+bool EscapeControls(const char* text, char* out, std::size_t size) {
+  if (size == 0) return false;
+  std::size_t n = 0;
+  for (const char* p = text; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    const bool control = c < 0x20 || c == 0x7F;
+    const std::size_t need = control ? 4 : 1;
+    if (n + need >= size) {
+      out[n] = '\0';
+      return false;
+    }
+    if (control) {
+      std::snprintf(out + n, 5, "\\x%02X", c);
+    } else {
+      out[n] = static_cast<char>(c);
+    }
+    n += need;
+  }
+  out[n] = '\0';
+  return true;
 }
 
 }  // namespace dz

@@ -188,12 +188,49 @@ ResolvedAttributes ResolveModernAttributes(Conversion& run, EntityAttributes& a)
   return out;
 }
 
+Placement3 ComposePlacement(const Placement3& outer, const Placement3& inner) {
+  Placement3 p;
+  for (int row = 0; row < 3; ++row) {
+    for (int col = 0; col < 3; ++col) {
+      double sum = 0.0;
+      for (int k = 0; k < 3; ++k) sum += outer.L[row * 3 + k] * inner.L[k * 3 + col];
+      p.L[row * 3 + col] = sum;
+    }
+    double moved = outer.t[row];
+    for (int k = 0; k < 3; ++k) moved += outer.L[row * 3 + k] * inner.t[k];
+    p.t[row] = moved;
+  }
+  p.Tilted = outer.Tilted || inner.Tilted;
+  return p;
+}
+
+Transform PlaneOnXy(const Placement3& place, const OcsAxes& axes, double elevation) {
+  // Only the rows of X and Y: the drawing is seen from above.
+  auto linear = [&place](const Vec3& v, int row) {
+    return place.L[row * 3] * v.x + place.L[row * 3 + 1] * v.y + place.L[row * 3 + 2] * v.z;
+  };
+  const Vec3 lift{axes.Z.x * elevation, axes.Z.y * elevation, axes.Z.z * elevation};
+  return {linear(axes.X, 0),
+          linear(axes.X, 1),
+          linear(axes.Y, 0),
+          linear(axes.Y, 1),
+          linear(lift, 0) + place.t[0],
+          linear(lift, 1) + place.t[1]};
+}
+
 void ApplyEntityPlane(Conversion& run, const EntityAttributes& a) {
   if (!run.drawing.Modern) return;
   const Vec3 extrusion{a.Extrusion[0], a.Extrusion[1], a.Extrusion[2]};
+  const double elevation = a.Elevation38Seen ? a.Elevation38 : a.Elevation;
+  const Placement3& place = run.modern->Placement;
+  if (place.Tilted) {
+    OcsAxes axes;
+    if (ArbitraryAxes(extrusion, axes) != GeomStatus::Ok) axes = OcsAxes{};
+    run.transform.CurrentTransform = PlaneOnXy(place, axes, elevation);
+    return;
+  }
   if (IsWorldExtrusion(extrusion)) return;
   Affine2 map;
-  const double elevation = a.Elevation38Seen ? a.Elevation38 : a.Elevation;
   // An extrusion without a direction is taken as +Z.
   if (OcsMapToXy(extrusion, elevation, map) != GeomStatus::Ok) return;
   Transform plane{map.a, map.b, map.c, map.d, map.e, map.f};

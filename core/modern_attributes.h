@@ -27,6 +27,10 @@
 
 #include <cstdint>
 
+#include "core/modern_tables.h"
+#include "geom/ocs.h"
+#include "geom/transform.h"
+
 namespace dz {
 
 struct Conversion;
@@ -58,9 +62,17 @@ ResolvedAttributes ResolveModernAttributes(Conversion& run, EntityAttributes& at
 
 // The entity lies in the plane of its extrusion: unless that is +Z, the map
 // from the plane (at the entity's elevation) into the drawing is composed
-// before the current transformation, until the handler returns. Nothing in
-// the R12 reader.
+// before the current transformation, until the handler returns. Inside an
+// insert that stands out of the XY plane the plane is mapped through the
+// placement in space instead, whatever its extrusion. Nothing in the R12
+// reader.
 void ApplyEntityPlane(Conversion& run, const EntityAttributes& attributes);
+
+// An insert's placement inside outer (outer ∘ inner).
+Placement3 ComposePlacement(const Placement3& outer, const Placement3& inner);
+// The plane of the axes at elevation, placed by place and seen from above:
+// the map of its (x, y) onto the drawing's XY.
+Transform PlaneOnXy(const Placement3& place, const OcsAxes& axes, double elevation);
 
 // Whether the entity's layer is DEFPOINTS, whose points are not drawn.
 bool OnDefpointsLayer(const Conversion& run, const EntityAttributes& attributes);

@@ -325,6 +325,7 @@ void PrepareModernTables(Conversion& run) {
   int16_t index = 0;
   AddLayer(t, DefaultLayer("0"), &index);
   t.ByBlock = ModernByBlock{};
+  t.Placement = Placement3{};
   t.Pattern = DashPattern{};
 }
 

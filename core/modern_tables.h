@@ -50,6 +50,16 @@ struct ModernByBlock {
   int16_t Layer = 0;
 };
 
+// The placement in space of the block being expanded: a point p of the
+// block goes to L·p + t (L row by row). Tilted once an insert on the way
+// stands out of the XY plane: the block's Z then reaches the drawing's XY,
+// and each entity's plane is mapped through the whole placement.
+struct Placement3 {
+  double L[9] = {1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0};
+  double t[3] = {0.0, 0.0, 0.0};
+  bool Tilted = false;
+};
+
 // A line type's dash pattern as its LTYPE entry gives it, element by element.
 struct DashPattern {
   int Dashes = 0;
@@ -64,6 +74,7 @@ struct ModernTables {
   std::unique_ptr<int16_t[]> LineTypeSlots;
   int LineTypeCount = 0;
   ModernByBlock ByBlock;
+  Placement3 Placement;
   DashPattern Pattern;  // of the LTYPE entry being read
 };
 

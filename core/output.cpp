@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/conversion.h"
 #include "core/errors.h"
@@ -30,13 +31,21 @@ class TargetSink final : public ZrgSink {
   Conversion& run_;
 };
 
+// A failed call on the target: Error 3, with the operating system's reason.
+[[noreturn]] void ReportTargetError(Conversion& run) {
+  ReportFileError(run, Error::AccessingFile, {}, WhichFile::Output, run.paths.OutputPath.c_str(),
+                  run.files.LastError());
+}
+
 void Check(Conversion& run, ZrgStatus status) {
   switch (status) {
     case ZrgStatus::Ok:
       return;
     case ZrgStatus::WriteFailed:
+      ReportTargetError(run);
     case ZrgStatus::TooLarge:
-      ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
+      // Not a fault of the file: the format cannot describe more.
+      ReportStop(run, "Conversion stopped:\nthe ZRG file would exceed 4 GiB");
     case ZrgStatus::NotFinite:
       ReportError(run, Error::IllegalValue, GroupLines(run));
   }
@@ -94,14 +103,31 @@ void FlushOutput(Conversion& run) {
 
 void RewriteHeader(Conversion& run) {
   FinishHeader(run.writer, run.output.ObjectCounter);
-  FileHandle f = run.files.OpenReadWrite(run.paths.OutputPath.c_str());
-  if (f == kNoFile || f < 0) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
-  run.output.OutputHandle = f;
-  const long written = run.files.Write(f, run.writer.HeaderBuffer, kZrgHeaderSize);
-  if (written != static_cast<long>(kZrgHeaderSize))
-    ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
-  run.output.OutputHandle = kNoFile;
-  if (!run.files.Close(f)) ReportError(run, Error::AccessingFile, {}, WhichFile::Output);
+  const long written =
+      run.files.WriteAt(run.output.OutputHandle, 0, run.writer.HeaderBuffer, kZrgHeaderSize);
+  if (written != static_cast<long>(kZrgHeaderSize)) ReportTargetError(run);
+}
+
+void SyncOutput(Conversion& run) {
+  if (!run.files.Sync(run.output.OutputHandle)) ReportTargetError(run);
+}
+
+void CopyOutputToStream(Conversion& run) {
+  OutputState& o = run.output;
+  if (!run.files.Rewind(o.OutputHandle)) ReportTargetError(run);
+  // The writer's buffer is free once the file is finished.
+  uint8_t* buffer = run.writer.OutputBuffer.get();
+  for (;;) {
+    const long n = run.files.Read(o.OutputHandle, buffer, kZrgOutputBufferSize);
+    if (n < 0) ReportTargetError(run);
+    if (n == 0) return;
+    if (run.files.Write(o.StreamHandle, buffer, static_cast<std::size_t>(n)) != n) {
+      char reason[128];
+      std::snprintf(reason, sizeof reason, "standard output: %s",
+                    std::strerror(run.files.LastError()));
+      ReportErrorBecause(run, Error::AccessingFile, {}, WhichFile::Output, reason);
+    }
+  }
 }
 
 }  // namespace dz

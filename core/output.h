@@ -14,7 +14,12 @@ struct Conversion;
 
 struct OutputState {
   FileHandle OutputHandle = kNoFile;
-  bool OutputCreated = false;  // this run created (or emptied) OutputPath
+  bool OutputCreated = false;  // this run created TempTarget
+  bool ReplacesFile = false;   // FinalTarget was a regular file when the run started
+  // Where a target of "-" goes: the finished file is copied there instead
+  // of taking the target's place (the command line's standard output). The
+  // caller's setting, it outlives the run.
+  FileHandle StreamHandle = kNoFile;
   // Objects of inserted blocks are numbered from 1 in every run.
   uint32_t ObjectCounter = 0;
   // Records appended in this run, and at most how many a run may append
@@ -34,8 +39,14 @@ void BeginRecord(Conversion& run);
 void AppendRecord(Conversion& run);
 // Writes what is gathered to the target file (Error 3).
 void FlushOutput(Conversion& run);
-// Writes the header again with the file's length and object count (Error 3).
+// Writes the header again, at the start of the target through the run's
+// own handle, with the file's length and object count (Error 3).
 void RewriteHeader(Conversion& run);
+// Makes the target's bytes durable, so that the name it is about to take
+// never holds less than a whole file, whatever happens next (Error 3).
+void SyncOutput(Conversion& run);
+// Copies the finished target to StreamHandle (Error 3).
+void CopyOutputToStream(Conversion& run);
 
 // The conversion time: SOURCE_DATE_EPOCH (as UTC) when it is set to a valid
 // number of seconds, otherwise the current local time.

@@ -1,8 +1,9 @@
 // Fuzz target: converts its input as a DXF file into in-memory files and
 // checks what every run promises. A success leaves a well-formed ZRG file and
 // nothing else; a failure leaves one numbered message (two inside a block),
-// no target file, no block file and no open handle. The drawing is never
-// changed. A broken promise aborts, which the fuzzer reports as a crash.
+// no target file, no block file, no private directory and no open handle.
+// The drawing is never changed. A broken promise aborts, which the fuzzer
+// reports as a crash.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -111,6 +112,7 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg
   for (const std::string& name : files.Names()) {
     if (name != kSource && name != kTarget) Broken("a file was left behind", o.messages);
   }
+  if (!files.Directories().empty()) Broken("a directory was left behind", o.messages);
   if (o.ok) {
     if (!o.messages.empty()) Broken("a success showed a message", o.messages);
     if (!files.Has(kTarget)) Broken("a success left no target file", o.messages);

@@ -15,8 +15,10 @@
 // the parameters [knot[p], knot[n]]: for a clamped knot vector (p + 1 equal
 // knots at each end) that is the whole vector and the curve starts and ends
 // at the first and last control point; for an unclamped one (uniform,
-// periodic) it is the inner part. Without knots the clamped uniform vector
-// of MakeClampedKnots is meant. The closed and periodic flags of the entity
+// periodic) it is the inner part. A curve stored without knots takes the
+// clamped uniform vector, which the caller has MakeClampedKnots write. A
+// knot of multiplicity p + 1 inside the vector may break the curve; the
+// polyline then jumps with it. The closed and periodic flags of the entity
 // need no handling of their own: writers store a closed curve with its
 // wrapped control points and a matching knot vector, and the curve is what
 // the knots and control points say.
@@ -44,14 +46,17 @@
 // chord length; a missing or zero tangent is estimated from the first (last)
 // five points (Akima's estimate, with the end differences extrapolated), or
 // from the chord when there are only two points. Consecutive equal fit points
-// count once. The result agrees with ezdxf's reading of such splines; a CAD
-// program's own curve may differ slightly. The closed flag is not
-// considered: the curve through the points is open.
+// count once. The result agrees with ezdxf's reading of such splines (to
+// about 1e-13; ezdxf takes the file's tangents only when both are given,
+// here each counts on its own, and where Akima's weights are 0/0 on a
+// straight run this takes the mean of the two differences); a CAD program's
+// own curve may differ slightly. The closed flag is not considered: the
+// curve through the points is open.
 //
 // Limits: degree 1 to 16, up to 4,096 control points (4,113 knots) and
 // 4,094 fit points; up to kMaxSplinePoints points per flattening call. Past a
 // limit the functions return its status without reading past any buffer.
-// The workspace (about 300 KB) is allocated once per run by the caller and
+// The workspace (about 430 KB) is allocated once per run by the caller and
 // holds every buffer the functions need; no function allocates.
 #pragma once
 
@@ -79,13 +84,21 @@ struct SplineCurve {
   std::span<const double> Weights;  // empty (not rational) or one per control point
 };
 
-// Point of homogeneous coordinates, for the rational arithmetic.
+// Internal: a point in homogeneous coordinates, for the rational arithmetic.
 struct HomPoint {
   double wx = 0.0, wy = 0.0, w = 1.0;
 };
 
-// Everything the functions below need beyond their arguments.
+// Everything the functions below need beyond their arguments, and room for
+// the caller's curve as it reads it.
 struct SplineWorkspace {
+  // The caller's: a curve's control points (mapped into output coordinates
+  // as they are read), knots and weights, to be viewed by a SplineCurve; the
+  // reader stops storing at the capacity and reports the limit's status.
+  std::array<Vec2, kMaxSplineControlPoints> ControlPoints;
+  std::array<double, kMaxSplineKnots> Knots;
+  std::array<double, kMaxSplineControlPoints> Weights;
+
   // The pieces waiting to be halved: one Bézier (degree + 1 points) each.
   struct Piece {
     std::array<HomPoint, kMaxSplineDegree + 1> Points;
@@ -95,11 +108,12 @@ struct SplineWorkspace {
   std::array<HomPoint, kMaxSplineDegree + 1> Scratch;
 
   // The result of InterpolateFitPoints: control points (in the fit points'
-  // own coordinates) and knots, ControlCount + 4 of them.
+  // own coordinates) and knots, FitControlCount + 4 of them.
   std::array<Vec3, kMaxSplineControlPoints> FitControlPoints;
   std::array<double, kMaxSplineKnots> FitKnots;
   std::size_t FitControlCount = 0;
-  // Interpolation scratch: the distinct fit points and their parameters.
+  // The distinct fit points and their parameters. The caller may read the
+  // fit points into FitPoints and pass them from there.
   std::array<Vec3, kMaxFitPoints> FitPoints;
   std::array<double, kMaxFitPoints> FitParams;
   std::array<double, kMaxFitPoints> FitDiagonal;
@@ -132,7 +146,9 @@ GeomStatus MakeClampedKnots(std::size_t count, int degree, std::span<double> out
 
 // The cubic through the fit points (see the top of this file) into
 // workspace.FitControlPoints, FitControlCount and FitKnots. Tangents may be
-// null. TooFewFitPoints, TooManyFitPoints or BadPoint otherwise.
+// null. TooFewFitPoints, FitPointsTooClose, TooManyFitPoints or BadPoint
+// otherwise. The caller maps the control points into output coordinates and
+// flattens them as a SplineCurve of degree 3.
 GeomStatus InterpolateFitPoints(std::span<const Vec3> fitPoints, const Vec3* startTangent,
                                 const Vec3* endTangent, SplineWorkspace& workspace);
 

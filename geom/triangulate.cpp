@@ -123,12 +123,19 @@ class Cutter {
   }
   bool Stopped() const { return incomplete_ || sinkFull_; }
 
-  // Rings as stored.
-  std::size_t RingBegin(std::size_t r) const { return rings_.RingStart[r]; }
-  std::size_t RingEnd(std::size_t r) const {
-    return r + 1 < ringCount_ || !rings_.RingOpen ? rings_.RingStart[r + 1] : rings_.PointCount;
+  // The rings being cut: as stored, or as rebuilt without shared edges.
+  // Point k of the ring arrays is Pt(k).
+  std::size_t RingBegin(std::size_t r) const { return starts_[r]; }
+  std::size_t RingEnd(std::size_t r) const { return starts_[r + 1]; }
+  Vec2 Pt(std::size_t k) const {
+    return rebuilt_ ? rings_.Points[static_cast<std::size_t>(ws_.RebuiltPoints[k])]
+                    : rings_.Points[k];
   }
-  void MeasureRings();
+  bool CancelSharedEdges();
+  void AddSplit(std::int32_t edge, std::int32_t point, double t);
+  bool TraceRings(std::size_t pieceCount);
+  void MeasureRings(bool countSkipped);
+  std::int32_t FindTouch(std::int32_t hole, std::int32_t outer, std::int32_t& holeNode);
   bool RingContains(std::size_t outer, std::size_t inner);
   bool Nest();
 
@@ -149,6 +156,8 @@ class Cutter {
 
   // Clipping.
   void RebuildReflex(std::int32_t start);
+  void RebuildPinch(std::int32_t start);
+  std::int32_t Tidy(std::int32_t p);
   void UpdateReflex(std::int32_t p);
   void UnlinkReflex(std::int32_t p);
   bool IsEar(std::int32_t ear);
@@ -162,10 +171,15 @@ class Cutter {
   const RingSet& rings_;
   TriangulateWorkspace& ws_;
   TriangleSink& sink_;
+  const std::uint32_t* starts_ = nullptr;
+  bool rebuilt_ = false;
+  std::size_t splitCount_ = 0;
+  bool splitsFull_ = false;
   std::size_t ringCount_ = 0;
   std::size_t nodeCount_ = 0;
   std::size_t taskCount_ = 0;
   std::int32_t reflexHead_ = -1;
+  std::size_t pinchCount_ = 0;
   std::uint64_t work_ = 0;
   double areaEpsilon_ = 0.0;  // leftovers smaller than this are rounding
   bool incomplete_ = false;
@@ -173,17 +187,220 @@ class Cutter {
   TriangulateResult result_;
 };
 
-void Cutter::MeasureRings() {
+// Stretches of edge that two rings share (a hole along its outer ring,
+// holes side by side), or that one ring runs along twice, bound nothing by
+// the even-odd rule: such pairs cancel. When there are any, every edge is
+// cut at the ends of the stretches it shares, pieces that lie on each other
+// cancel in pairs, and the rings are traced anew from the pieces left.
+// Returns true when it rebuilt the rings (into RebuiltPoints and
+// RebuiltStarts); false when nothing is shared, or when the rebuilt rings
+// would not fit their limits (the rings are then cut as they are).
+bool Cutter::CancelSharedEdges() {
+  std::size_t edgeCount = 0;
+  for (std::size_t r = 0; r < ringCount_; ++r) {
+    if (ws_.Rings[r].depth < 0) continue;
+    const std::size_t begin = RingBegin(r), end = RingEnd(r);
+    for (std::size_t k = begin; k < end; ++k) {
+      const std::size_t next = k + 1 < end ? k + 1 : begin;
+      const Vec2 a = Pt(k), b = Pt(next);
+      if (a.x == b.x && a.y == b.y) continue;
+      ws_.Edges[edgeCount++] = {static_cast<std::int32_t>(k), static_cast<std::int32_t>(next)};
+    }
+  }
+  const auto minX = [this](const TriangulateWorkspace::Edge& e) {
+    return std::min(Pt(static_cast<std::size_t>(e.from)).x, Pt(static_cast<std::size_t>(e.to)).x);
+  };
+  const auto maxX = [this](const TriangulateWorkspace::Edge& e) {
+    return std::max(Pt(static_cast<std::size_t>(e.from)).x, Pt(static_cast<std::size_t>(e.to)).x);
+  };
+  std::int32_t* order = ws_.EdgeOrder.data();
+  for (std::size_t i = 0; i < edgeCount; ++i) order[i] = static_cast<std::int32_t>(i);
+  std::sort(order, order + edgeCount, [&](std::int32_t a, std::int32_t b) {
+    return minX(ws_.Edges[static_cast<std::size_t>(a)]) <
+           minX(ws_.Edges[static_cast<std::size_t>(b)]);
+  });
+  // Along the edge a–b, the parameter of p (a point on its line).
+  const auto param = [](Vec2 a, Vec2 b, Vec2 p) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    return ((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy);
+  };
+  splitCount_ = 0;
+  splitsFull_ = false;
+  bool shared = false;
+  for (std::size_t oi = 0; oi < edgeCount; ++oi) {
+    const std::int32_t ie = order[oi];
+    const TriangulateWorkspace::Edge& e = ws_.Edges[static_cast<std::size_t>(ie)];
+    const Vec2 a = Pt(static_cast<std::size_t>(e.from)), b = Pt(static_cast<std::size_t>(e.to));
+    const double right = maxX(e);
+    for (std::size_t oj = oi + 1; oj < edgeCount; ++oj) {
+      const std::int32_t jf = order[oj];
+      const TriangulateWorkspace::Edge& f = ws_.Edges[static_cast<std::size_t>(jf)];
+      if (minX(f) > right) break;
+      if (!Spend(1)) return false;
+      const Vec2 c = Pt(static_cast<std::size_t>(f.from)), d = Pt(static_cast<std::size_t>(f.to));
+      if (std::max(c.y, d.y) < std::min(a.y, b.y) || std::min(c.y, d.y) > std::max(a.y, b.y))
+        continue;
+      if (Cross(a.x, a.y, b.x, b.y, c.x, c.y) != 0.0 || Cross(a.x, a.y, b.x, b.y, d.x, d.y) != 0.0)
+        continue;
+      const double tc = param(a, b, c), td = param(a, b, d);
+      if (!(std::max(std::min(tc, td), 0.0) < std::min(std::max(tc, td), 1.0))) continue;
+      shared = true;
+      if (tc > 0.0 && tc < 1.0) AddSplit(ie, f.from, tc);
+      if (td > 0.0 && td < 1.0) AddSplit(ie, f.to, td);
+      const double ta = param(c, d, a), tb = param(c, d, b);
+      if (ta > 0.0 && ta < 1.0) AddSplit(jf, e.from, ta);
+      if (tb > 0.0 && tb < 1.0) AddSplit(jf, e.to, tb);
+    }
+  }
+  if (!shared || splitsFull_) return false;
+
+  // The pieces of every edge, in order along it.
+  TriangulateWorkspace::Split* splits = ws_.Splits.data();
+  std::sort(splits, splits + splitCount_,
+            [](const TriangulateWorkspace::Split& x, const TriangulateWorkspace::Split& y) {
+              return x.edge < y.edge || (x.edge == y.edge && x.t < y.t);
+            });
+  const auto same = [this](std::int32_t i, std::int32_t j) {
+    const Vec2 p = Pt(static_cast<std::size_t>(i)), q = Pt(static_cast<std::size_t>(j));
+    return p.x == q.x && p.y == q.y;
+  };
+  const auto less = [this](std::int32_t i, std::int32_t j) {
+    const Vec2 p = Pt(static_cast<std::size_t>(i)), q = Pt(static_cast<std::size_t>(j));
+    return p.x < q.x || (p.x == q.x && p.y < q.y);
+  };
+  std::size_t pieceCount = 0;
+  std::size_t si = 0;
+  const auto addPiece = [&](std::int32_t from, std::int32_t to) {
+    if (same(from, to)) return;
+    ws_.Pieces[pieceCount++] = less(from, to) ? TriangulateWorkspace::Edge{from, to}
+                                              : TriangulateWorkspace::Edge{to, from};
+  };
+  for (std::size_t ei = 0; ei < edgeCount; ++ei) {
+    std::int32_t from = ws_.Edges[ei].from;
+    for (; si < splitCount_ && splits[si].edge == static_cast<std::int32_t>(ei); ++si) {
+      addPiece(from, splits[si].point);
+      from = splits[si].point;
+    }
+    addPiece(from, ws_.Edges[ei].to);
+  }
+
+  // Pieces on each other cancel in pairs: of a run of equal ones, one is
+  // kept when the run is odd.
+  std::int32_t* pieceOrder = ws_.PieceOrder.data();
+  for (std::size_t i = 0; i < pieceCount; ++i) pieceOrder[i] = static_cast<std::int32_t>(i);
+  const auto pieceLess = [&](std::int32_t x, std::int32_t y) {
+    const TriangulateWorkspace::Edge& p = ws_.Pieces[static_cast<std::size_t>(x)];
+    const TriangulateWorkspace::Edge& q = ws_.Pieces[static_cast<std::size_t>(y)];
+    if (less(p.from, q.from)) return true;
+    if (less(q.from, p.from)) return false;
+    return less(p.to, q.to);
+  };
+  std::sort(pieceOrder, pieceOrder + pieceCount, pieceLess);
+  for (std::size_t i = 0; i < pieceCount; ++i) ws_.Used[i] = false;  // here: kept
+  for (std::size_t i = 0; i < pieceCount;) {
+    std::size_t j = i + 1;
+    while (j < pieceCount && !pieceLess(pieceOrder[i], pieceOrder[j])) ++j;
+    if ((j - i) % 2 == 1) ws_.Used[static_cast<std::size_t>(pieceOrder[i])] = true;
+    i = j;
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < pieceCount; ++i)
+    if (ws_.Used[i]) ws_.Pieces[kept++] = ws_.Pieces[i];
+  if (!Spend(pieceCount)) return false;
+  return TraceRings(kept);
+}
+
+void Cutter::AddSplit(std::int32_t edge, std::int32_t point, double t) {
+  if (splitCount_ == ws_.Splits.size()) {
+    splitsFull_ = true;
+    return;
+  }
+  ws_.Splits[splitCount_++] = {edge, point, t};
+}
+
+// Joins the pieces into rings: from a piece not yet used, on along pieces
+// that meet at their ends, at a point where several meet taking the one that
+// turns furthest right, until the ring is back at its start.
+bool Cutter::TraceRings(std::size_t pieceCount) {
+  // The ends of the pieces grouped by place: End[k] is 2·piece + end,
+  // sorted, and Group[g] is where place g's ends begin in it.
+  const auto endPoint = [this](std::int32_t end) {
+    const TriangulateWorkspace::Edge& p = ws_.Pieces[static_cast<std::size_t>(end / 2)];
+    return Pt(static_cast<std::size_t>(end % 2 == 0 ? p.from : p.to));
+  };
+  std::int32_t* ends = ws_.Ends.data();
+  const std::size_t endCount = 2 * pieceCount;
+  for (std::size_t i = 0; i < endCount; ++i) ends[i] = static_cast<std::int32_t>(i);
+  std::sort(ends, ends + endCount, [&](std::int32_t x, std::int32_t y) {
+    const Vec2 p = endPoint(x), q = endPoint(y);
+    return p.x < q.x || (p.x == q.x && p.y < q.y);
+  });
+  std::size_t groupCount = 0;
+  for (std::size_t i = 0; i < endCount; ++i) {
+    if (i == 0 || endPoint(ends[i]).x != endPoint(ends[i - 1]).x ||
+        endPoint(ends[i]).y != endPoint(ends[i - 1]).y)
+      ws_.Groups[groupCount++] = static_cast<std::int32_t>(i);
+    ws_.PlaceOf[static_cast<std::size_t>(ends[i])] = static_cast<std::int32_t>(groupCount - 1);
+  }
+  ws_.Groups[groupCount] = static_cast<std::int32_t>(endCount);
+  for (std::size_t k = 0; k < pieceCount; ++k) ws_.Used[k] = false;
+
+  std::size_t ringCount = 0, pointCount = 0;
+  for (std::size_t k0 = 0; k0 < pieceCount; ++k0) {
+    if (ws_.Used[k0]) continue;
+    if (ringCount == kMaxRings) return false;
+    ws_.RebuiltStarts[ringCount] = static_cast<std::uint32_t>(pointCount);
+    ws_.Used[k0] = true;
+    const std::int32_t startEnd = static_cast<std::int32_t>(2 * k0);
+    const std::int32_t startPlace = ws_.PlaceOf[static_cast<std::size_t>(startEnd)];
+    ws_.RebuiltPoints[pointCount++] = ws_.Pieces[k0].from;
+    std::int32_t prevEnd = startEnd, curEnd = startEnd + 1;
+    for (;;) {
+      if (!Spend(1)) return false;
+      const std::int32_t place = ws_.PlaceOf[static_cast<std::size_t>(curEnd)];
+      if (place == startPlace) break;
+      const TriangulateWorkspace::Edge& cur = ws_.Pieces[static_cast<std::size_t>(curEnd / 2)];
+      if (pointCount == ws_.RebuiltPoints.size()) return false;
+      ws_.RebuiltPoints[pointCount++] = curEnd % 2 == 0 ? cur.from : cur.to;
+      const Vec2 from = endPoint(prevEnd), at = endPoint(curEnd);
+      const double inX = at.x - from.x, inY = at.y - from.y;
+      std::int32_t best = -1;
+      double bestTurn = 0.0;
+      for (std::int32_t g = ws_.Groups[static_cast<std::size_t>(place)];
+           g < ws_.Groups[static_cast<std::size_t>(place) + 1]; ++g) {
+        const std::int32_t end = ends[g];
+        if (ws_.Used[static_cast<std::size_t>(end / 2)]) continue;
+        const Vec2 to = endPoint(end ^ 1);
+        const double outX = to.x - at.x, outY = to.y - at.y;
+        const double turn = std::atan2(inX * outY - inY * outX, inX * outX + inY * outY);
+        if (best < 0 || turn < bestTurn) {
+          best = end;
+          bestTurn = turn;
+        }
+      }
+      if (best < 0) break;  // an end without a partner: close the ring here
+      ws_.Used[static_cast<std::size_t>(best / 2)] = true;
+      prevEnd = best;
+      curEnd = best ^ 1;
+    }
+    ++ringCount;
+  }
+  ws_.RebuiltStarts[ringCount] = static_cast<std::uint32_t>(pointCount);
+  ringCount_ = ringCount;
+  return true;
+}
+
+void Cutter::MeasureRings(bool countSkipped) {
   for (std::size_t r = 0; r < ringCount_; ++r) {
     TriangulateWorkspace::RingInfo& info = ws_.Rings[r];
     const std::size_t begin = RingBegin(r), end = RingEnd(r);
-    const Vec2 o = rings_.Points[begin];
+    const Vec2 o = Pt(begin);
     info.minX = info.maxX = o.x;
     info.minY = info.maxY = o.y;
     double twice = 0.0;
     for (std::size_t i = begin; i < end; ++i) {
-      const Vec2 p = rings_.Points[i];
-      const Vec2 q = rings_.Points[i + 1 < end ? i + 1 : begin];
+      const Vec2 p = Pt(i);
+      const Vec2 q = Pt(i + 1 < end ? i + 1 : begin);
       twice += (p.x - o.x) * (q.y - o.y) - (q.x - o.x) * (p.y - o.y);
       info.minX = std::min(info.minX, p.x);
       info.maxX = std::max(info.maxX, p.x);
@@ -196,7 +413,7 @@ void Cutter::MeasureRings() {
     info.outer = -1;
     if (end - begin < 3 || !(std::fabs(info.area) > 1e-12 * diagonal2)) {
       info.depth = -1;
-      ++result_.SkippedRings;
+      if (countSkipped) ++result_.SkippedRings;
     } else {
       info.depth = 0;
       areaEpsilon_ = std::max(areaEpsilon_, 1e-12 * diagonal2);
@@ -215,15 +432,15 @@ bool Cutter::RingContains(std::size_t outer, std::size_t inner) {
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t k = ib; k < ie; ++k) {
       if (!Spend(oe - ob)) return false;
-      Vec2 p = rings_.Points[k];
+      Vec2 p = Pt(k);
       if (pass == 1) {
-        const Vec2 q = rings_.Points[k + 1 < ie ? k + 1 : ib];
+        const Vec2 q = Pt(k + 1 < ie ? k + 1 : ib);
         p = {(p.x + q.x) * 0.5, (p.y + q.y) * 0.5};
       }
       bool inside = false, onBoundary = false;
       for (std::size_t j = ob; j < oe; ++j) {
-        const Vec2 a = rings_.Points[j];
-        const Vec2 b = rings_.Points[j + 1 < oe ? j + 1 : ob];
+        const Vec2 a = Pt(j);
+        const Vec2 b = Pt(j + 1 < oe ? j + 1 : ob);
         if (Cross(a.x, a.y, b.x, b.y, p.x, p.y) == 0.0 && p.x >= std::min(a.x, b.x) &&
             p.x <= std::max(a.x, b.x) && p.y >= std::min(a.y, b.y) && p.y <= std::max(a.y, b.y)) {
           onBoundary = true;
@@ -292,6 +509,7 @@ void Cutter::RemoveNode(std::int32_t p) {
   N(Next(p)).prev = Prev(p);
   N(Prev(p)).next = Next(p);
   UnlinkReflex(p);
+  N(p).removed = true;
 }
 
 // The ring's points as a circular list in the wanted orientation; the last
@@ -312,7 +530,7 @@ std::int32_t Cutter::BuildList(std::size_t ring, bool counterClockwise) {
   std::int32_t first = -1, last = -1;
   for (std::size_t k = 0; k < end - begin; ++k) {
     const std::size_t i = forward ? begin + k : end - 1 - k;
-    const Vec2 p = rings_.Points[i];
+    const Vec2 p = Pt(i);
     if (last >= 0 && near(last, p.x, p.y)) continue;
     last = NewNode(static_cast<std::int32_t>(i), p.x, p.y, last);
     if (last < 0) return -1;
@@ -356,14 +574,80 @@ std::int32_t Cutter::Leftmost(std::int32_t start) {
   return left;
 }
 
-// Joins the hole to the outer boundary by a bridge from its leftmost vertex.
+// Joins the hole to the outer boundary: where it touches the boundary,
+// there; otherwise by a bridge from its leftmost vertex.
 std::int32_t Cutter::EliminateHole(std::int32_t hole, std::int32_t outer) {
-  const std::int32_t bridge = FindHoleBridge(hole, outer);
+  std::int32_t holeNode = hole;
+  std::int32_t bridge = FindTouch(hole, outer, holeNode);
+  if (bridge < 0 && !Stopped()) bridge = FindHoleBridge(hole, outer);
   if (bridge < 0) return outer;
-  const std::int32_t reverse = SplitPolygon(bridge, hole);
+  const std::int32_t reverse = SplitPolygon(bridge, holeNode);
   if (reverse < 0) return outer;
   FilterPoints(reverse, Next(reverse));
   return FilterPoints(bridge, Next(bridge));
+}
+
+// A place where the hole touches the outer boundary: a vertex of both, or a
+// vertex of one on an edge of the other (a node is put in there), such that
+// the hole's edges at that point start inside the boundary. Returns the
+// outer node and sets holeNode, or returns -1. A bridge of zero length
+// there keeps the polygon from cutting across the touching point.
+std::int32_t Cutter::FindTouch(std::int32_t hole, std::int32_t outer, std::int32_t& holeNode) {
+  double x0 = N(hole).x, x1 = x0, y0 = N(hole).y, y1 = y0;
+  std::int32_t h = hole;
+  do {
+    x0 = std::min(x0, N(h).x), x1 = std::max(x1, N(h).x);
+    y0 = std::min(y0, N(h).y), y1 = std::max(y1, N(h).y);
+    h = Next(h);
+  } while (h != hole);
+  const auto onEdge = [this](std::int32_t p, std::int32_t a) {
+    const Node& q = N(p);
+    const Node& s = N(a);
+    const Node& t = N(s.next);
+    return Cross(s, t, q) == 0.0 && !Same(q, s) && !Same(q, t) && q.x >= std::min(s.x, t.x) &&
+           q.x <= std::max(s.x, t.x) && q.y >= std::min(s.y, t.y) && q.y <= std::max(s.y, t.y);
+  };
+  const auto fits = [this](std::int32_t o, std::int32_t hn) {
+    return LocallyInside(o, Next(hn)) && LocallyInside(o, Prev(hn));
+  };
+  std::int32_t o = outer;
+  do {
+    const Node& n = N(o);
+    const Node& m = N(n.next);
+    const bool near = std::max(n.x, m.x) >= x0 && std::min(n.x, m.x) <= x1 &&
+                      std::max(n.y, m.y) >= y0 && std::min(n.y, m.y) <= y1;
+    if (near) {
+      h = hole;
+      do {
+        if (!Spend(1)) return -1;
+        if (Same(N(h), n) && fits(o, h)) {
+          holeNode = h;
+          return o;
+        }
+        if (onEdge(h, o)) {  // the hole's vertex on the outer edge
+          const std::int32_t added = NewNode(N(o).source, N(h).x, N(h).y, o);
+          if (added < 0) return -1;
+          if (fits(added, h)) {
+            holeNode = h;
+            return added;
+          }
+          RemoveNode(added);
+        }
+        if (onEdge(o, h)) {  // the outer vertex on the hole's edge
+          const std::int32_t added = NewNode(N(h).source, N(o).x, N(o).y, h);
+          if (added < 0) return -1;
+          if (fits(o, added)) {
+            holeNode = added;
+            return o;
+          }
+          RemoveNode(added);
+        }
+        h = Next(h);
+      } while (h != hole);
+    }
+    o = Next(o);
+  } while (o != outer);
+  return -1;
 }
 
 // The outer vertex that the hole's leftmost vertex h sees to its left: the
@@ -508,6 +792,25 @@ void Cutter::UpdateReflex(std::int32_t p) {
   reflexHead_ = p;
 }
 
+// Removes p or its successor while one of them equals the node after it or
+// lies on the line through its neighbours; each removal joins two nodes,
+// and both are looked at again. Returns a node still in the list.
+std::int32_t Cutter::Tidy(std::int32_t p) {
+  const auto degenerate = [this](std::int32_t q) {
+    return Same(N(q), N(Next(q))) || Cross3(Prev(q), q, Next(q)) == 0.0;
+  };
+  while (Prev(p) != Next(p)) {
+    std::int32_t q = p;
+    if (!degenerate(q)) q = Next(p);
+    if (!degenerate(q)) break;
+    p = Prev(q);
+    RemoveNode(q);
+    UpdateReflex(p);
+    UpdateReflex(Next(p));
+  }
+  return p;
+}
+
 // The reflex and collinear vertices of the polygon through start: the only
 // ones that can lie in an ear's triangle.
 void Cutter::RebuildReflex(std::int32_t start) {
@@ -538,7 +841,51 @@ bool Cutter::IsEar(std::int32_t ear) {
         InTriangle(a.x, a.y, b.x, b.y, c.x, c.y, p.x, p.y))
       return false;
   }
+  // Another visit of one of the corners' places (a touching point) must not
+  // have an edge that runs into the triangle from there.
+  const Node* corners[] = {&a, &b, &c};
+  for (std::size_t k = 0; k < pinchCount_; ++k) {
+    if (!Spend(1)) return false;
+    const std::int32_t q = ws_.Pinch[k];
+    const Node& p = N(q);
+    if (p.removed || q == ia || q == ear || q == ic) continue;
+    for (int i = 0; i < 3; ++i) {
+      const Node& x = *corners[i];
+      if (!Same(p, x)) continue;
+      const Node& y = *corners[(i + 1) % 3];
+      const Node& z = *corners[(i + 2) % 3];
+      for (const std::int32_t w : {p.next, p.prev}) {
+        const double dx = N(w).x - x.x, dy = N(w).y - x.y;
+        if ((y.x - x.x) * dy - (y.y - x.y) * dx > 0.0 && dx * (z.y - x.y) - dy * (z.x - x.x) > 0.0)
+          return false;
+      }
+    }
+  }
   return true;
+}
+
+// The nodes of the polygon through start that share their place with
+// another: the touching points that IsEar looks at.
+void Cutter::RebuildPinch(std::int32_t start) {
+  std::size_t count = 0;
+  std::int32_t p = start;
+  do {
+    ws_.Pinch[count++] = p;
+    p = Next(p);
+  } while (p != start);
+  std::int32_t* nodes = ws_.Pinch.data();
+  std::sort(nodes, nodes + count, [this](std::int32_t x, std::int32_t y) {
+    return N(x).x < N(y).x || (N(x).x == N(y).x && N(x).y < N(y).y);
+  });
+  Spend(count);
+  pinchCount_ = 0;
+  for (std::size_t i = 0; i < count;) {
+    std::size_t j = i + 1;
+    while (j < count && Same(N(nodes[i]), N(nodes[j]))) ++j;
+    if (j - i > 1)
+      for (std::size_t k = i; k < j; ++k) nodes[pinchCount_++] = nodes[k];
+    i = j;
+  }
 }
 
 bool Cutter::Emit(std::int32_t a, std::int32_t b, std::int32_t c) {
@@ -604,7 +951,10 @@ void Cutter::CheckLeftover(std::int32_t start) {
     twice += (s.x - N(start).x) * (t.y - N(start).y) - (t.x - N(start).x) * (s.y - N(start).y);
     p = s.next;
   } while (p != start);
-  if (std::fabs(twice) * 0.5 > areaEpsilon_) incomplete_ = true;
+  if (std::fabs(twice) * 0.5 > areaEpsilon_) {
+    incomplete_ = true;
+    result_.LeftoverArea += std::fabs(twice) * 0.5;
+  }
 }
 
 bool Cutter::Queue(std::int32_t start, std::uint8_t pass) {
@@ -623,6 +973,7 @@ void Cutter::Clip() {
     std::int32_t ear = task.start;
     if (Prev(ear) == Next(ear)) continue;  // two nodes or one: nothing left
     RebuildReflex(ear);
+    RebuildPinch(ear);
     std::int32_t stop = ear;
     while (Prev(ear) != Next(ear)) {
       const std::int32_t prev = Prev(ear), next = Next(ear);
@@ -631,7 +982,10 @@ void Cutter::Clip() {
         RemoveNode(ear);
         UpdateReflex(prev);
         UpdateReflex(next);
-        ear = Next(next);
+        // What the ear leaves behind at its two neighbours may be a spike or
+        // a straight run (the rest of a region cut up to a touching point):
+        // such nodes go at once, before they make a false ear.
+        ear = Next(Next(Tidy(prev)));
         stop = ear;
         continue;
       }
@@ -662,7 +1016,24 @@ TriangulateResult Cutter::Run() {
       return result_;
     }
   }
-  MeasureRings();
+  for (std::size_t r = 0; r <= ringCount_; ++r)
+    ws_.Starts[r] = r < ringCount_ || !rings_.RingOpen
+                        ? rings_.RingStart[r]
+                        : static_cast<std::uint32_t>(rings_.PointCount);
+  starts_ = ws_.Starts.data();
+  // Rings without area are counted and left out before anything else; what
+  // the shared edges leave of the others is measured again.
+  MeasureRings(true);
+  if (CancelSharedEdges()) {
+    rebuilt_ = true;
+    starts_ = ws_.RebuiltStarts.data();
+    areaEpsilon_ = 0.0;
+    MeasureRings(false);
+  }
+  if (Stopped()) {
+    result_.Status = GeomStatus::TriangulationIncomplete;
+    return result_;
+  }
   if (Nest()) {
     for (std::size_t o = 0; o < ringCount_ && !Stopped(); ++o) {
       const std::int32_t depth = ws_.Rings[o].depth;

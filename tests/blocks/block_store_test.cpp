@@ -13,6 +13,7 @@
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
+#include "support/memfs_support.h"
 
 namespace dz::test {
 namespace {
@@ -84,8 +85,9 @@ TEST(BlockFile, ProbingTellsCollidingAndRepeatedNamesApart) {
 }
 
 // Files of other runs or other programs that happen to carry a block file's
-// name, and links at such names, are stepped over: never written, never
-// followed, never read as a block, never deleted.
+// name in the target directory, and links at such names, are never written,
+// followed, read as a block or deleted: the run's block files are in its
+// private directory.
 TEST(BlockFile, ForeignFilesAtBlockNamesAreLeftAlone) {
   ScratchDir dir;
   ScratchDir elsewhere;
@@ -104,8 +106,8 @@ TEST(BlockFile, ForeignFilesAtBlockNamesAreLeftAlone) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_DOUBLE_EQ(lines[0].x1, 25.3995);
   EXPECT_DOUBLE_EQ(lines[0].y1, 2 * 25.3995);
-  EXPECT_EQ(r.removed.size(), 1u);
-  EXPECT_EQ(r.removed.count("2f2fbe10.BLK"), 1u);
+  ASSERT_EQ(r.removed.size(), 1u);
+  EXPECT_NE(r.removed["2f2fbe0e.BLK"], planted);
   EXPECT_EQ(ReadFile(dir.File("2f2fbe0e.BLK")), planted);
   EXPECT_EQ(ReadFile(elsewhere.File("victim")), "keep me");
   EXPECT_TRUE(FileExists(dir.File("2f2fbe0f.BLK")));
@@ -176,22 +178,46 @@ TEST(BlocksSection, BaseCoordinateOfALineLengthIsStoredAndReadBack) {
   EXPECT_DOUBLE_EQ(lines[0].x1, -1e241 * 25.3995);
 }
 
-// A block directory so long that no block file name fits in a path.
-TEST(BlocksSection, BlockPathTooLongIsError15) {
+// A target directory whose path leaves no room for the run's files (here
+// reached through a link, as a path given directly is shorter) fails when
+// the run starts, whether the drawing has blocks or not: Error 15 and the
+// reason, nothing made.
+TEST(BlocksSection, RunDirectoryPathTooLongIsError15AtTheStart) {
+  const std::string deep = "/" + std::string(kMaxNativePathLength - 20, 'd');
+  for (bool blocks : {true, false}) {
+    SCOPED_TRACE(blocks ? "with blocks" : "without blocks");
+    MemFiles files;
+    files.Put(deep + "/other", "");  // the directory exists
+    files.Put(kMemSource, blocks ? BlocksAndEntities({Block("B", "0", "0", {})}, {})
+                                 : EntitiesOnly(Line("0", "0", "1", "1")));
+    files.PutLink(kMemTarget, deep + "/OUT.ZRG");
+    RecordingHooks hooks;
+    Conversion run(hooks, files);
+    SetRunPaths(run, kMemSource, kMemTarget);
+    EXPECT_FALSE(ConvertFile(run));
+    EXPECT_EQ(hooks.messages,
+              std::vector<std::string>{"Error 15:\nError opening temporary file 0\n"});
+    EXPECT_EQ(files.Names(), (std::vector<std::string>{deep + "/other", kMemSource, kMemTarget}));
+    EXPECT_TRUE(files.Directories().empty());
+  }
+}
+
+// A target directory of 250 characters, which the block files of a run once
+// did not fit beside, takes drawings with blocks and without alike.
+TEST(BlocksSection, LongTargetDirectoryTakesBlocks) {
   ScratchDir dir;
-  const std::string sub = dir.File(std::string(248 - dir.path().size(), 'd'));
+  const std::string sub = dir.File(std::string(250 - dir.path().size() - 1, 'd'));
   ASSERT_EQ(::mkdir(sub.c_str(), 0700), 0);
-  const std::string source = dir.File("IN.DXF");
   const std::string target = sub + "/O";
-  ASSERT_LE(target.size(), 255u);
-  ASSERT_GT(sub.size() + 1 + 12, 255u);
-  WriteFile(source, BlocksAndEntities({Block("B", "0", "0", {})}, {}));
+  ASSERT_EQ(sub.size(), 250u);
+  WriteFile(dir.File("IN.DXF"),
+            BlocksAndEntities({Block("B", "0", "0", PointAt("1", "1"))}, Insert("B", "0", "0")));
   RecordingHooks hooks;
   auto run = std::make_unique<Conversion>(hooks, SystemFiles());
-  SetRunPaths(*run, source.c_str(), target.c_str());
-  EXPECT_FALSE(ConvertFile(*run));
-  ASSERT_EQ(hooks.messages.size(), 1u);
-  EXPECT_EQ(hooks.messages[0], "Error 15:\nError opening temporary file 18\n");
+  SetRunPaths(*run, dir.File("IN.DXF").c_str(), target.c_str());
+  EXPECT_TRUE(ConvertFile(*run)) << hooks.messages.at(0);
+  EXPECT_EQ(LineRecords(ReadFile(target)).size(), 1u);
+  ::unlink(target.c_str());
   ::rmdir(sub.c_str());
 }
 
@@ -329,7 +355,8 @@ TEST(BlockStore, ManyNamesThatHashAlike) {
   for (int i = 0; i < kBlocks; ++i)
     EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(i)].x1, i * 25.3995) << i;
   EXPECT_EQ(files.blockOpens, kBlocks);
-  EXPECT_EQ(files.blockCreates, kBlocks + 1);  // the foreign file's name is tried once
+  // The foreign file is beside the target, not in the run's own directory.
+  EXPECT_EQ(files.blockCreates, kBlocks);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));
 }
 

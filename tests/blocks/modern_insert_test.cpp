@@ -86,6 +86,35 @@ TEST(ModernInsert, TheInsertsPlane) {
   ExpectSegment(RecordsOf(r.zrg).at(0), {-1, 0, -2, 0});
 }
 
+TEST(ModernInsert, AnInsertStandingUpIsPlacedInSpace) {
+  // Extrusion +X: the insert's plane has the axes X = (0,1,0), Y = (0,0,1),
+  // Z = (1,0,0). Its insertion point (3,4,5) and the block's base point
+  // (0,0,2) both have a Z that moves the block along +X, seen from above:
+  // the circle's centre (0,0,0) goes to 3 X + 4 Y + (5 - 2) Z = (3,3,4).
+  std::vector<Group> block =
+      ModernBlock("UP", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}});
+  for (std::size_t i = 0; i + 1 < block.size(); ++i)
+    if (block[i].code == 30 && block[i + 1].code == 3) block[i].value = "2";
+  const RunResult r = ConvertModern({.blocks = block,
+                                     .entities = {{0, "INSERT"},
+                                                  {8, "0"},
+                                                  {2, "UP"},
+                                                  {10, "3"},
+                                                  {20, "4"},
+                                                  {30, "5"},
+                                                  {210, "1"},
+                                                  {220, "0"},
+                                                  {230, "0"}}});
+  ASSERT_TRUE(r.ok) << r.messages.back();
+  const ZrgRecord e = RecordsOf(r.zrg).at(0);
+  ASSERT_EQ(e.ObjectKind, KindEllipse);
+  EXPECT_NEAR(e.Entries[0].X, 3 * kF, 1e-9);  // the centre
+  EXPECT_NEAR(e.Entries[0].Y, 3 * kF, 1e-9);
+  EXPECT_NEAR(e.Entries[1].X, 3 * kF, 1e-9);  // the 0° axis point, (1,0,0) of the block
+  EXPECT_NEAR(e.Entries[1].Y, 4 * kF, 1e-9);
+  EXPECT_NEAR(e.Entries[2].Y, 3 * kF, 1e-9);  // the 90° axis point goes up, out of sight
+}
+
 TEST(ModernInsert, ByBlockAndLayerZeroComeFromTheInsert) {
   const std::vector<Group> tables = Table(
       "LAYER", {LayerEntry("Red", "1"), LayerEntry("Blue", "5"), LayerEntry("Gone", "3", "1")});

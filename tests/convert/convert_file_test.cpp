@@ -16,31 +16,41 @@ namespace {
 const std::vector<Group> kOneLine = {{0, "LINE"}, {8, "0"},  {10, "0"},
                                      {20, "0"},   {11, "1"}, {21, "0"}};
 
+// "\\" and ":" separate directories in the desktop program's DOS paths only;
+// in a Linux path they are characters of the name.
 TEST(SplitTargetPath, DirectoryAndDrawingName) {
   struct Case {
     const char* target;
+    bool dos;
     bool ok;
     const char* tempDir;
     const char* name;
   } cases[] = {
-      {"C:\\OUT\\PLAN.ZRG", true, "C:\\OUT\\", "PLAN"},
-      {"C:PLAN.ZRG", true, "C:", "PLAN"},
-      {"D:\\OUT\\A.B.ZRG", true, "D:\\OUT\\", "A"},
-      {"C:\\OUT\\", true, "C:\\OUT\\", ""},
-      {"/tmp/out/plan.zrg", true, "/tmp/out/", "plan"},
-      {"./plan.zrg", true, "./", "plan"},
-      {"/tmp/x.d/plan", true, "/tmp/x.d/", "plan"},  // a dot in the directory is not the name's
-      {"PLAN.ZRG", false, "", ""},
-      {"", false, "", ""},
+      {"C:\\OUT\\PLAN.ZRG", true, true, "C:\\OUT\\", "PLAN"},
+      {"C:PLAN.ZRG", true, true, "C:", "PLAN"},
+      {"D:\\OUT\\A.B.ZRG", true, true, "D:\\OUT\\", "A"},
+      {"C:\\OUT\\", true, true, "C:\\OUT\\", ""},
+      {"/tmp/out/plan.zrg", true, true, "/tmp/out/", "plan"},
+      {"PLAN.ZRG", true, false, "", ""},
+      {"/tmp/out/plan.zrg", false, true, "/tmp/out/", "plan"},
+      {"./plan.zrg", false, true, "./", "plan"},
+      {"/tmp/x.d/plan", false, true, "/tmp/x.d/",
+       "plan"},  // a dot in the directory is not the name's
+      {"/tmp/out/plan:v2.zrg", false, true, "/tmp/out/", "plan:v2"},
+      {"/tmp/out/a\\b.zrg", false, true, "/tmp/out/", "a\\b"},
+      {"C:\\OUT\\PLAN.ZRG", false, false, "", ""},
+      {"PLAN.ZRG", false, false, "", ""},
+      {"", false, false, "", ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.target) + (c.dos ? " (DOS)" : ""));
     PathText dir, name;
     dir.Assign("unset");
     name.Assign("unset");
-    EXPECT_EQ(SplitTargetPath(c.target, dir, name), c.ok) << c.target;
+    EXPECT_EQ(SplitTargetPath(c.target, c.dos, dir, name), c.ok);
     if (c.ok) {
-      EXPECT_EQ(dir.View(), c.tempDir) << c.target;
-      EXPECT_EQ(name.View(), c.name) << c.target;
+      EXPECT_EQ(dir.View(), c.tempDir);
+      EXPECT_EQ(name.View(), c.name);
     }
   }
 }
@@ -48,7 +58,7 @@ TEST(SplitTargetPath, DirectoryAndDrawingName) {
 TEST(SplitTargetPath, LongNameIsCutTo63Characters) {
   std::string target = "/tmp/" + std::string(100, 'n') + ".zrg";
   PathText dir, name;
-  ASSERT_TRUE(SplitTargetPath(target, dir, name));
+  ASSERT_TRUE(SplitTargetPath(target, false, dir, name));
   EXPECT_EQ(name.View(), std::string(63, 'n'));
 }
 
@@ -201,6 +211,22 @@ TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {
   struct stat st;
   ASSERT_EQ(::stat(dir.File("OUT.ZRG").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0600, 0600u);
+}
+
+// The file that replaces an earlier target keeps its permissions.
+TEST(ConvertFile, AReplacedTargetKeepsItsPermissions) {
+  ScratchDir dir;
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
+  WriteFile(dir.File("IN.DXF"), EntitiesOnly({}));
+  WriteFile(dir.File("OUT.ZRG"), "the earlier result");
+  ASSERT_EQ(::chmod(dir.File("OUT.ZRG").c_str(), 0640), 0);
+  SetRunPaths(run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
+  ASSERT_TRUE(ConvertFile(run));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("OUT.ZRG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_size, 796);
 }
 
 }  // namespace

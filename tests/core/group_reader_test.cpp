@@ -54,6 +54,25 @@ TEST(GroupReader, FirstGroupOfAFile) {
   EXPECT_EQ(f.run.reader.LineCount, 2);
 }
 
+// LineCount is 32 bits: a drawing of more lines than it can count (and the
+// messages print) stops with a message of its own, before any count wraps,
+// also while comments are skipped.
+TEST(GroupReader, TooManyLinesStopTheRun) {
+  const std::string text = "999\ncomment\n  0\nLINE\n  0\nLINE\n";
+  for (int32_t before : {kMaxInputLines - 4, kMaxInputLines - 2}) {
+    SCOPED_TRACE(before);
+    ReaderFixture f(text);
+    f.run.reader.LineCount = before;
+    if (before == kMaxInputLines - 4) {
+      ASSERT_EQ(f.Read(), 0);
+      EXPECT_EQ(f.run.reader.LineCount, kMaxInputLines);
+    }
+    EXPECT_EQ(f.Read(), static_cast<int>(Error::Stopped));
+    EXPECT_EQ(f.Message(), "Conversion stopped:\nmore than 2000000000 input lines");
+    EXPECT_EQ(f.run.reader.LineCount, kMaxInputLines);
+  }
+}
+
 TEST(GroupReader, ValueIsTheFirstWordAndTheRawLineIsKept) {
   struct Case {
     const char* valueLine;

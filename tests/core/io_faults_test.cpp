@@ -12,6 +12,7 @@
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
 #include "support/memfs_support.h"
+#include "support/modern_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -47,6 +48,33 @@ std::string WithLayersAndBlocks() {
               {20, "0"},      {11, "3"},       {21, "4"},      {0, "ENDSEC"}, {0, "EOF"}});
 }
 
+// A modern drawing of a few kilobytes with a block inserted twice, its last
+// line without a line break.
+std::string ModernWithBlocks() {
+  std::vector<Group> lines;
+  for (int i = 0; i < 200; ++i) {
+    const std::vector<Group> l = ModernLine(std::to_string(i), "0", "1", "1");
+    lines.insert(lines.end(), l.begin(), l.end());
+  }
+  std::vector<Group> block = {{0, "BLOCK"}, {8, "0"}, {2, "Door"}, {70, "0"}, {10, "0"}, {20, "0"}};
+  block.insert(block.end(), lines.begin(), lines.begin() + 40);
+  block.insert(block.end(), {{0, "ENDBLK"}, {8, "0"}});
+  std::vector<Group> entities = lines;
+  entities.insert(entities.end(), {{0, "INSERT"},
+                                   {8, "0"},
+                                   {2, "DOOR"},
+                                   {10, "5"},
+                                   {20, "5"},
+                                   {0, "INSERT"},
+                                   {8, "0"},
+                                   {2, "door"},
+                                   {10, "9"},
+                                   {20, "5"}});
+  std::string dxf = ModernDxf({.blocks = block, .entities = entities});
+  dxf.pop_back();
+  return dxf;
+}
+
 struct Expected {
   int error;         // 0: the run still succeeds
   std::string path;  // the file that the message names, if any
@@ -54,6 +82,7 @@ struct Expected {
 
 // What a failure of this call must give.
 Expected ExpectedFor(const MemFiles::LoggedCall& c) {
+  const bool inRunDir = c.path.rfind(std::string(kMemDir) + ".dxf2zrg-", 0) == 0;
   if (EndsWith(c.path, ".BLK")) {
     switch (c.call) {
       case FileCall::CreateNew:
@@ -80,15 +109,40 @@ Expected ExpectedFor(const MemFiles::LoggedCall& c) {
     }
   } else if (c.path == kMemTarget) {
     switch (c.call) {
-      case FileCall::Create:
+      case FileCall::ReadLink:
+        return {0, ""};  // taken as no link: the name itself is the target
+      case FileCall::KindOf:
+        return {2, kMemTarget};
+      default:
+        break;
+    }
+  } else if (c.path == kMemDir) {
+    if (c.call == FileCall::ListDirectory) return {0, ""};  // nothing is swept
+  } else if (inRunDir && EndsWith(c.path, "/target.zrg")) {
+    switch (c.call) {
+      case FileCall::CreateNew:
         return {2, kMemTarget};
       case FileCall::Write:
-      case FileCall::OpenReadWrite:
+      case FileCall::WriteAt:
+      case FileCall::Sync:
       case FileCall::Close:
+      case FileCall::Rename:
         return {3, kMemTarget};
       default:
         break;
     }
+  } else if (inRunDir && EndsWith(c.path, "/lock")) {
+    switch (c.call) {
+      case FileCall::CreateNew:
+        return {2, kMemTarget};
+      case FileCall::TryLock:  // where nothing can be locked, the run goes on
+      case FileCall::Close:    // the lock goes with the run's end
+        return {0, ""};
+      default:
+        break;
+    }
+  } else if (inRunDir && c.call == FileCall::MakeTempDirectory) {
+    return {2, kMemTarget};
   }
   return {-1, ""};
 }
@@ -100,7 +154,9 @@ std::string Describe(const MemFiles::LoggedCall& c, int index) {
 class IoFaults : public ::testing::TestWithParam<const char*> {
  protected:
   std::string Drawing() const {
-    return std::string(GetParam()) == "lines" ? ManyLines(3000) : WithLayersAndBlocks();
+    const std::string kind = GetParam();
+    if (kind == "modern") return ModernWithBlocks();
+    return kind == "lines" ? ManyLines(3000) : WithLayersAndBlocks();
   }
 };
 
@@ -120,7 +176,8 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
 
   int injected = 0;
   for (std::size_t i = 0; i < calls.size(); ++i) {
-    if (calls[i].call == FileCall::Remove) continue;  // only the clean-up removes
+    // Only the clean-up removes.
+    if (calls[i].call == FileCall::Remove || calls[i].call == FileCall::RemoveDirectory) continue;
     const std::string what = Describe(calls[i], static_cast<int>(i + 1));
     const Expected expected = ExpectedFor(calls[i]);
     ASSERT_NE(expected.error, -1) << "unexpected " << what;
@@ -193,7 +250,9 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   EXPECT_TRUE(Convert(files).ok);
 }
 
-INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks"));
+// The modern reader reads lines of its own (a last line may end without a
+// line break): a failed read is still the end of the input, never a line.
+INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks", "modern"));
 
 // A failing Read of the drawing is an unexpected end, wherever it happens.
 TEST(IoFaultsRead, ReadErrorMidLineIsError7) {
@@ -247,71 +306,74 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
 // Failures of the target file: every one is Error 3 naming the target, and
 // the run leaves neither the file nor an open descriptor behind.
 
-enum class Fault {
-  None,
-  ShortWrite,
-  FailedWrite,
-  ReopenFails,
-  RewriteShort,
-  CloseFails,
-  FinalCloseFails
-};
+enum class Fault { ShortWrite, FailedWrite, RewriteShort, SyncFails, CloseFails, RenameFails };
 
-// The system's files, with one failure on the target file.
+// The system's files, with one failure on the target being written.
 class FaultyTarget final : public ForwardingFiles {
  public:
-  FaultyTarget(std::string target, Fault fault) : target_(std::move(target)), fault_(fault) {}
+  explicit FaultyTarget(Fault fault) : fault_(fault) {}
 
-  FileHandle Create(const char* path) override {
-    FileHandle f = ForwardingFiles::Create(path);
-    if (target_ == path) created_ = f;
-    return f;
-  }
-  FileHandle OpenReadWrite(const char* path) override {
-    if (target_ == path && fault_ == Fault::ReopenFails) return kNoFile;
-    FileHandle f = ForwardingFiles::OpenReadWrite(path);
-    if (target_ == path) reopened_ = f;
-    return f;
+  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
+    const CreateStatus status = ForwardingFiles::CreateNew(path, handle);
+    if (status == CreateStatus::Created && EndsWith(path, "/target.zrg")) target_ = *handle;
+    return status;
   }
   long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    const bool shortWrite = (file == created_ && fault_ == Fault::ShortWrite) ||
-                            (file == reopened_ && fault_ == Fault::RewriteShort);
-    if (file == created_ && fault_ == Fault::FailedWrite) return -1;
-    return ForwardingFiles::Write(file, buffer, shortWrite ? size - 1 : size);
+    if (file == target_ && fault_ == Fault::FailedWrite) return -1;
+    const bool cut = file == target_ && fault_ == Fault::ShortWrite;
+    return ForwardingFiles::Write(file, buffer, cut ? size - 1 : size);
+  }
+  long WriteAt(FileHandle file, std::uint64_t offset, const void* buffer,
+               std::size_t size) override {
+    const bool cut = file == target_ && fault_ == Fault::RewriteShort;
+    return ForwardingFiles::WriteAt(file, offset, buffer, cut ? size - 1 : size);
+  }
+  bool Sync(FileHandle file) override {
+    return ForwardingFiles::Sync(file) && !(file == target_ && fault_ == Fault::SyncFails);
   }
   bool Close(FileHandle file) override {
     const bool ok = ForwardingFiles::Close(file);
-    if (file == created_ && fault_ == Fault::CloseFails) return false;
-    if (file == reopened_ && fault_ == Fault::FinalCloseFails) return false;
-    return ok;
+    return ok && !(file == target_ && fault_ == Fault::CloseFails);
+  }
+  bool Rename(const char* from, const char* to) override {
+    return fault_ != Fault::RenameFails && ForwardingFiles::Rename(from, to);
   }
 
  private:
-  std::string target_;
   Fault fault_;
-  FileHandle created_ = kNoFile, reopened_ = kNoFile;
+  FileHandle target_ = kNoFile;
 };
 
+// Every failure of the target is Error 3 naming the target; an earlier
+// target of that name keeps its bytes, and nothing of the run is left.
 TEST(TargetFileFaults, EveryFailureOfTheTargetIsError3AndLeavesNothing) {
-  const Fault faults[] = {Fault::ShortWrite,   Fault::FailedWrite, Fault::ReopenFails,
-                          Fault::RewriteShort, Fault::CloseFails,  Fault::FinalCloseFails};
+  const Fault faults[] = {Fault::ShortWrite, Fault::FailedWrite, Fault::RewriteShort,
+                          Fault::SyncFails,  Fault::CloseFails,  Fault::RenameFails};
   const std::string dxf =
       EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
   for (Fault fault : faults) {
-    ScratchDir dir;
-    WriteFile(dir.File("IN.DXF"), dxf);
-    const std::string target = dir.File("OUT.ZRG");
-    FaultyTarget files(target, fault);
-    RecordingHooks hooks;
-    Conversion run(hooks, files);
-    SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
-    const int descriptors = OpenDescriptorCount();
-    EXPECT_FALSE(ConvertFile(run)) << static_cast<int>(fault);
-    EXPECT_EQ(hooks.messages,
-              std::vector<std::string>{"Error 3:\nError accessing file\n\"" + target + "\""})
-        << static_cast<int>(fault);
-    EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"}) << static_cast<int>(fault);
-    EXPECT_EQ(OpenDescriptorCount(), descriptors) << static_cast<int>(fault);
+    SCOPED_TRACE(static_cast<int>(fault));
+    for (bool earlier : {false, true}) {
+      ScratchDir dir;
+      WriteFile(dir.File("IN.DXF"), dxf);
+      const std::string target = dir.File("OUT.ZRG");
+      if (earlier) WriteFile(target, "the earlier result");
+      FaultyTarget files(fault);
+      RecordingHooks hooks;
+      Conversion run(hooks, files);
+      SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
+      const int descriptors = OpenDescriptorCount();
+      EXPECT_FALSE(ConvertFile(run));
+      EXPECT_EQ(hooks.messages,
+                std::vector<std::string>{"Error 3:\nError accessing file\n\"" + target + "\""});
+      if (earlier) {
+        EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
+        EXPECT_EQ(ReadFile(target), "the earlier result");
+      } else {
+        EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"});
+      }
+      EXPECT_EQ(OpenDescriptorCount(), descriptors);
+    }
   }
 }
 

@@ -11,35 +11,25 @@
 #include "core/conversion.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
 // One file in memory, delivered in reads of at most `piece` bytes.
-class PieceFiles final : public FileService {
+class PieceFiles final : public ForwardingFiles {
  public:
   PieceFiles(std::string data, std::size_t piece) : data_(std::move(data)), piece_(piece) {}
 
   FileHandle OpenRead(const char*) override { return 3; }
-  FileHandle Create(const char*) override { return kNoFile; }
-  CreateStatus CreateNew(const char*, FileHandle* handle) override {
-    *handle = kNoFile;
-    return CreateStatus::Failed;
-  }
-  FileHandle OpenReadWrite(const char*) override { return kNoFile; }
   long Read(FileHandle, void* buffer, std::size_t size) override {
     std::size_t n = std::min({size, piece_, data_.size() - pos_});
     std::memcpy(buffer, data_.data() + pos_, n);
     pos_ += n;
     return static_cast<long>(n);
   }
-  long Write(FileHandle, const void*, std::size_t) override { return -1; }
-  bool Rewind(FileHandle) override { return false; }
   bool Close(FileHandle) override { return true; }
-  bool Remove(const char*) override { return false; }
-  bool Exists(const char*) override { return false; }
-  bool SameFile(const char*, const char*) override { return false; }
 
  private:
   std::string data_;

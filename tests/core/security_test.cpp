@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "convert/convert_file.h"
+#include "convert/run_directory.h"
 #include "support/memfs_support.h"
 
 namespace dz::test {
@@ -245,8 +246,8 @@ TEST(Security, PlantedLinkUnderABlockFileNameIsNeverFollowed) {
   }
 }
 
-// Whatever the block name holds, the block file is the target directory, eight
-// hexadecimal digits and .BLK.
+// Whatever the block name holds, the block file is the run's private
+// directory inside the target directory, eight hexadecimal digits and .BLK.
 TEST(Security, BlockNamesWithPathCharactersStayInTheTargetDirectory) {
   if (!BlocksWork()) GTEST_SKIP() << "blocks are not stored yet";
   for (const char* name :
@@ -260,8 +261,14 @@ TEST(Security, BlockNamesWithPathCharactersStayInTheTargetDirectory) {
     for (const MemFiles::LoggedCall& c : files.Log()) {
       if (c.call != FileCall::CreateNew && !(c.call == FileCall::OpenRead && c.path != kMemSource))
         continue;
+      const std::size_t slash = c.path.rfind('/');
+      const std::string file = c.path.substr(slash + 1);
+      if (file == "lock" || file == "target.zrg") continue;
       ++created;
-      EXPECT_EQ(c.path, std::string(kMemDir) + BlockFileName(name)) << FileCallName(c.call);
+      EXPECT_EQ(file, BlockFileName(name)) << FileCallName(c.call);
+      const std::size_t dir = c.path.rfind('/', slash - 1);
+      EXPECT_EQ(c.path.substr(0, dir + 1), kMemDir) << c.path;
+      EXPECT_TRUE(IsRunDirName(c.path.substr(dir + 1, slash - dir - 1))) << c.path;
     }
     EXPECT_GT(created, 0);
     EXPECT_TRUE(r.leftOver.empty());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -201,11 +202,11 @@ TEST(FlattenSpline, WithinToleranceBothWaysOnRandomCurves) {
     const std::size_t n = static_cast<std::size_t>(c.degree + 1 + round % 7);
     for (std::size_t i = 0; i < n; ++i) c.points.push_back({coord(rng), coord(rng)});
     const bool clamped = round % 3 != 0;
-    double k = 0.0;
+    double knot = 0.0;
     for (std::size_t i = 0; i < n + static_cast<std::size_t>(c.degree) + 1; ++i) {
       const bool end = i <= static_cast<std::size_t>(c.degree) || i >= n;
-      if (!(clamped && end) && i > 0) k += round % 2 ? gap(rng) : 1.0;
-      c.knots.push_back(k);
+      if (!(clamped && end) && i > 0) knot += round % 2 ? gap(rng) : 1.0;
+      c.knots.push_back(knot);
     }
     if (round % 4 == 1)
       for (std::size_t i = 0; i < n; ++i) c.weights.push_back(weight(rng));
@@ -310,8 +311,11 @@ TEST(InterpolateFitPoints, PassesThroughTheFitPoints) {
     }
   }
 
-  const std::vector<Vec3> two{{1, 1, 0}, {1, 1, 0}, {5, 4, 0}};  // one duplicate
-  ASSERT_EQ(InterpolateFitPoints(two, nullptr, nullptr, *ws), GeomStatus::Ok);
+  // One duplicate; read into the workspace's own buffer, as a reader would.
+  const Vec3 two[] = {{1, 1, 0}, {1, 1, 0}, {5, 4, 0}};
+  std::copy(std::begin(two), std::end(two), ws->FitPoints.begin());
+  ASSERT_EQ(InterpolateFitPoints(std::span(ws->FitPoints).first(3), nullptr, nullptr, *ws),
+            GeomStatus::Ok);
   const SplineCurve line = FitCurve(*ws, control);
   for (double u : {0.0, 0.3, 0.8, 1.0}) {
     const Vec2 p = SplinePoint(line, u);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "geom/flatten.h"
@@ -156,6 +157,27 @@ TEST(Triangulate, NestedRingsByTheEvenOddRule) {
   }
 }
 
+// Every pattern of square holes in a 3 × 3 grid, in both orientations:
+// holes side by side share edges with each other and with the outer ring,
+// and touch at corners; the even-odd region is the squares left.
+TEST(Triangulate, EveryPatternOfTouchingSquareHoles) {
+  Fixture f;
+  for (unsigned mask = 0; mask < 512; ++mask) {
+    for (const bool clockwise : {false, true}) {
+      SCOPED_TRACE(std::to_string(mask) + (clockwise ? " clockwise" : ""));
+      std::vector<Ring> rings{Rect(0, 0, 3, 3)};
+      for (int i = 0; i < 9; ++i) {
+        if ((mask >> i & 1) == 0) continue;
+        const Ring hole = Rect(i % 3, i / 3, i % 3 + 1, i / 3 + 1);
+        rings.push_back(clockwise ? Reversed(hole) : hole);
+      }
+      const TriangulateResult r = f.Run(rings);
+      ASSERT_EQ(r.Status, GeomStatus::Ok) << GeomStatusText(r.Status);
+      ExpectCovers(f.out.triangles, rings, 9.0 - static_cast<double>(rings.size() - 1));
+    }
+  }
+}
+
 TEST(Triangulate, RingsWithoutAreaAreLeftOutAndCounted) {
   const struct {
     const char* what;
@@ -258,6 +280,29 @@ TEST(Triangulate, RandomRegionsCoverExactlyTheirArea) {
     const TriangulateResult r = f.Run(rings);
     ASSERT_EQ(r.Status, GeomStatus::Ok) << GeomStatusText(r.Status);
     ExpectCovers(f.out.triangles, rings, area);
+  }
+}
+
+// Rings of random points cross themselves and each other: no promise about
+// the triangles but that they are finite, and the call ends within its
+// limits, whatever the points (repeated ones and duplicates of others
+// included).
+TEST(Triangulate, CrossingRingsEndSafely) {
+  std::mt19937_64 rng(42);
+  std::uniform_int_distribution<int> grid(0, 8);
+  Fixture f;
+  for (int round = 0; round < 300; ++round) {
+    std::vector<Ring> rings(static_cast<std::size_t>(1 + round % 4));
+    for (Ring& r : rings) {
+      const int n = 3 + (round * 7) % 40;
+      for (int i = 0; i < n; ++i) r.push_back({grid(rng) * 1.5, grid(rng) * 1.5});
+    }
+    const TriangulateResult r = f.Run(rings);
+    EXPECT_TRUE(r.Status == GeomStatus::Ok || r.Status == GeomStatus::DegenerateRing ||
+                r.Status == GeomStatus::TriangulationIncomplete)
+        << GeomStatusText(r.Status);
+    for (const Triangle& t : f.out.triangles)
+      for (const Vec2& v : {t.a, t.b, t.c}) ASSERT_TRUE(std::isfinite(v.x) && std::isfinite(v.y));
   }
 }
 

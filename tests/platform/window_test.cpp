@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "headless_fixture.h"
+#include "platform/dc_cairo.h"
 
 namespace dz {
 namespace {
@@ -313,6 +314,51 @@ TEST_F(Headless, LinesExcludeTheirEndPointAndTextMeasures) {
   EXPECT_EQ(Pixel(w, 1, 5), 0xFFFFFFu);
   EXPECT_GT(nine.cx, 6 * one.cx);
   EXPECT_EQ(nine.cy, GetDialogBaseUnits().cy);
+}
+
+TEST_F(Headless, CairoOnADeviceContextDrawsInItsClipAndIsShown) {
+  WindowClass wc;
+  wc.className = "Cairo";
+  wc.proc = [](WindowHandle w, MessageId m, WParam wp, LParam lp) -> LResult {
+    if (m != WM_PAINT) return DefWindowProc(w, m, wp, lp);
+    PaintStruct ps;
+    const DeviceContext dc = BeginPaint(w, &ps);
+    cairo_t* cr = GetDCCairo(dc);
+    EXPECT_NE(cr, nullptr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_paint(cr);  // as far as the clip lets it
+    EndPaint(w, &ps);
+    return 0;
+  };
+  RegisterClass(wc);
+  WindowHandle w = CreateWindow("Cairo", "", WS_POPUP | WS_VISIBLE, 0, 0, 40, 20, kNoWindow);
+  DeviceContext dc = GetDC(w);
+  FillRect(dc, Rect{0, 0, 40, 20}, GetStockObject(WHITE_BRUSH));
+  const DeviceContext memory = CreateCompatibleDC(dc);
+  EXPECT_EQ(GetDCCairo(memory), nullptr);
+  DeleteDC(memory);
+  ReleaseDC(w, dc);
+  ValidateRect(w, nullptr);
+  const HeadlessPresented before = HeadlessPresentedSoFar();
+  const Rect part{10, 5, 20, 15};
+  InvalidateRect(w, &part, false);
+  UpdateWindow(w);
+  const HeadlessPresented after = HeadlessPresentedSoFar();
+  EXPECT_EQ(after.times, before.times + 1);
+  EXPECT_EQ(after.pixels - before.pixels, 100u) << "the update rectangle reaches the screen";
+  EXPECT_EQ(Pixel(w, 10, 5), 0u);
+  EXPECT_EQ(Pixel(w, 19, 14), 0u);
+  EXPECT_EQ(Pixel(w, 20, 5), 0xFFFFFFu);
+  EXPECT_EQ(Pixel(w, 9, 14), 0xFFFFFFu);
+  // Outside a paint, what cairo draws is not followed: the whole client
+  // area is shown.
+  const DeviceContext any = GetDC(w);
+  cairo_set_source_rgb(GetDCCairo(any), 0, 0, 0);
+  cairo_rectangle(GetDCCairo(any), 30, 2, 2, 2);
+  cairo_fill(GetDCCairo(any));
+  ReleaseDC(w, any);
+  EXPECT_EQ(HeadlessPresentedSoFar().pixels - after.pixels, 40u * 20u);
+  EXPECT_EQ(Pixel(w, 31, 3), 0u);
 }
 
 }  // namespace

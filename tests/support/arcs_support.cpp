@@ -78,8 +78,10 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   run->transform.CurrentTransform = transform;
   DispatchEntities(*run);
   run->reader.BlockDepth = 0;
-  CloseFiles(*run);
-  return Records(ReadFile(dir.File("OUT.ZRG")));
+  FlushOutput(*run);
+  const std::string zrg = ReadFile(run->paths.TempTarget.c_str());
+  AbandonRun(*run);
+  return Records(zrg);
 }
 
 void ExpectMappedArc(const std::string& record, const Point (&plain)[5], const Transform& t,

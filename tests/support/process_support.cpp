@@ -94,4 +94,39 @@ ProcessResult RunOnTerminal(const std::string& program, const std::vector<std::s
   return result;
 }
 
+pid_t StartProgram(const std::string& program, const Launch& launch, const std::string& logDir) {
+  const std::string out = logDir + "/stdout", err = logDir + "/stderr";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int o =
+        launch.out >= 0 ? launch.out : ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int in = ::open("/dev/null", O_RDONLY);
+    ::dup2(in, 0);
+    ::dup2(o, 1);
+    ::dup2(e, 2);
+    for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+    for (const auto& [resource, value] : launch.limits) {
+      rlimit r;
+      ::getrlimit(resource, &r);
+      r.rlim_cur = value;
+      if (r.rlim_max != RLIM_INFINITY && r.rlim_max < value) r.rlim_max = value;
+      ::setrlimit(resource, &r);
+    }
+    if (!launch.cwd.empty() && ::chdir(launch.cwd.c_str()) != 0) ::_exit(126);
+    ExecProgram(program, launch.args, launch.env);
+  }
+  return pid;
+}
+
+ProcessResult WaitProgram(pid_t pid, const std::string& logDir) {
+  ProcessResult r;
+  int status = 0;
+  if (::waitpid(pid, &status, 0) == pid)
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  r.out = ReadFile(logDir + "/stdout");
+  r.err = ReadFile(logDir + "/stderr");
+  return r;
+}
+
 }  // namespace dz::test

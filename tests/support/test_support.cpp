@@ -44,8 +44,12 @@ ScratchDir::~ScratchDir() {
 }
 
 std::vector<std::string> ScratchDir::List() const {
+  return ListNames(path_);
+}
+
+std::vector<std::string> ListNames(const std::string& dir) {
   std::vector<std::string> names;
-  if (DIR* d = ::opendir(path_.c_str())) {
+  if (DIR* d = ::opendir(dir.c_str())) {
     while (dirent* e = ::readdir(d)) {
       if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) names.push_back(e->d_name);
     }
@@ -115,8 +119,8 @@ bool IsBlockFile(const char* path) {
   return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
 }
 
-// The system's files, with a copy of each file taken just before it is
-// removed, and the failures of block files asked for.
+// The system's files, with a copy of each block file taken just before it
+// is removed, and the failures of block files asked for.
 class CopyOnRemoveFiles : public ForwardingFiles {
  public:
   explicit CopyOnRemoveFiles(const BlockFaults& faults) : faults_(faults) {}
@@ -147,7 +151,7 @@ class CopyOnRemoveFiles : public ForwardingFiles {
   bool Remove(const char* p) override {
     std::string path = p;
     std::string name = path.substr(path.find_last_of('/') + 1);
-    if (FileExists(path)) removed[name] = ReadFile(path);
+    if (IsBlockFile(p) && FileExists(path)) removed[name] = ReadFile(path);
     return ForwardingFiles::Remove(p);
   }
 
@@ -226,6 +230,7 @@ RunResult Convert(MemFiles& files, const char* source, const char* target,
   for (const std::string& name : files.Names()) {
     if (name != source && name != target) r.leftOver.push_back(name);
   }
+  for (const std::string& dir : files.Directories()) r.leftOver.push_back(dir + "/");
   r.openHandles = files.OpenHandles();
   KeepFacts(*run, r);
   return r;

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/conversion.h"
@@ -22,6 +24,7 @@ class RecordingHooks : public Hooks {
  public:
   void Beep() override { ++beeps; }
   void ShowMessage(const char* text) override { messages.emplace_back(text); }
+  void ShowReason(const char* text) override { reasons.emplace_back(text); }
   void ShowWaitCursor() override { cursor = "wait"; }
   void ShowArrowCursor() override { cursor = "arrow"; }
   void KeepCounterAlive(int32_t lineCount) override { counterCalls.push_back(lineCount); }
@@ -29,6 +32,7 @@ class RecordingHooks : public Hooks {
   int beeps = 0;
   std::string cursor;
   std::vector<std::string> messages;
+  std::vector<std::string> reasons;
   std::vector<int32_t> counterCalls;
 };
 
@@ -64,6 +68,21 @@ class ScopedEnv {
   std::string old_;
 };
 
+// Waits until done() holds, for at most a generous while (to catch a hang);
+// false when it never did.
+template <typename F>
+bool WaitFor(F done) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Names in a directory, "." and ".." left out, sorted.
+std::vector<std::string> ListNames(const std::string& dir);
+
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
@@ -86,7 +105,8 @@ struct RunResult {
   bool targetExists = false;
   // Files that were not there before the run, but the target.
   std::vector<std::string> leftOver;
-  // On disk: every file the run removed, by name, with its bytes just before.
+  // On disk: every block file the run removed, by name, with its bytes just
+  // before.
   std::map<std::string, std::string> removed;
   int openFilesAfter = 0;  // on disk: descriptors this process holds after the run
   int openHandles = 0;     // in memory: handles the run left open

@@ -44,7 +44,8 @@ TEST(Dxf2ZrgCli, FailureWritesExactlyTheMessages) {
 
   r = Dxf2Zrg({dir.File("MISSING.DXF"), dir.File("X.ZRG")});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error 2:\nError opening file\n\"" + dir.File("MISSING.DXF") + "\"\n");
+  EXPECT_EQ(r.err, "Error 2:\nError opening file\n\"" + dir.File("MISSING.DXF") + "\"\ndxf2zrg: '" +
+                       dir.File("MISSING.DXF") + "': No such file or directory\n");
 }
 
 TEST(Dxf2ZrgCli, DirectoryMode) {

@@ -13,64 +13,31 @@
 #include <thread>
 #include <vector>
 
+#include "support/process_support.h"
 #include "support/test_support.h"
 
 namespace dz::test {
 namespace {
 
-struct ToolResult {
-  int status = -1;  // exit status, or 128 + signal
-  std::string out, err;
-};
+using ToolResult = ProcessResult;
 
 // Starts dxf2zrg with the given arguments; its standard output and error go
-// to files in dir. The date in the ZRG header is fixed.
+// to files in dir. The date in the ZRG header is fixed; a SIGQUIT dumps no
+// core.
 pid_t StartTool(const std::vector<std::string>& args, const ScratchDir& dir) {
-  const std::string out = dir.File("stdout.txt"), err = dir.File("stderr.txt");
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
-    int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(o, 1);
-    ::dup2(e, 2);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(DZ_DXF2ZRG));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(DZ_DXF2ZRG, argv.data());
-    ::_exit(127);
-  }
-  return pid;
+  return StartProgram(DZ_DXF2ZRG,
+                      {args, "", -1, {"SOURCE_DATE_EPOCH=1700000000"}, {{RLIMIT_CORE, 0}}},
+                      dir.path());
 }
 
 ToolResult WaitTool(pid_t pid, const ScratchDir& dir) {
-  ToolResult r;
-  int status = 0;
-  if (::waitpid(pid, &status, 0) == pid) {
-    if (WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) r.status = 128 + WTERMSIG(status);
-  }
-  r.out = ReadFile(dir.File("stdout.txt"));
-  r.err = ReadFile(dir.File("stderr.txt"));
-  return r;
+  return WaitProgram(pid, dir.path());
 }
 
 // The outputs go to a scratch directory of their own.
 ToolResult RunTool(const std::vector<std::string>& args) {
   ScratchDir logs;
   return WaitTool(StartTool(args, logs), logs);
-}
-
-// Waits (for at most a generous while, to catch a hang) until done() holds.
-template <typename F>
-bool WaitFor(F done) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
 }
 
 // prefix followed by n in decimal.
@@ -84,10 +51,19 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-bool HasBlockFile(const ScratchDir& dir) {
+// The files in the private directories of the runs in dir.
+std::vector<std::string> RunFiles(const ScratchDir& dir) {
+  std::vector<std::string> files;
   for (const std::string& name : dir.List()) {
-    if (EndsWith(name, ".BLK")) return true;
+    if (name.rfind(".dxf2zrg-", 0) != 0) continue;
+    for (const std::string& file : ListNames(dir.File(name))) files.push_back(name + "/" + file);
   }
+  return files;
+}
+
+bool HasRunFile(const ScratchDir& dir, const std::string& tail) {
+  for (const std::string& name : RunFiles(dir))
+    if (EndsWith(name, tail)) return true;
   return false;
 }
 
@@ -135,7 +111,8 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
   const std::string head = BlocksHead();
   ASSERT_EQ(::write(writer, head.data(), head.size()), static_cast<ssize_t>(head.size()));
 
-  ASSERT_TRUE(WaitFor([&] { return FileExists(target) && (!blocks || HasBlockFile(out)); }));
+  ASSERT_TRUE(WaitFor(
+      [&] { return HasRunFile(out, "target.zrg") && (!blocks || HasRunFile(out, ".BLK")); }));
   ASSERT_EQ(::kill(pid, sig), 0);
   const ToolResult r = WaitTool(pid, logs);
   ::close(writer);
@@ -144,9 +121,19 @@ TEST_P(Interrupt, StopsAFileInProgressAndLeavesNothing) {
   EXPECT_EQ(out.List(), std::vector<std::string>{}) << "left in the target directory";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM),
+// SIGHUP comes when the terminal goes, SIGQUIT from Ctrl-\.
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupt, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& signal) {
-                           return std::string(signal.param == SIGINT ? "INT" : "TERM");
+                           switch (signal.param) {
+                             case SIGINT:
+                               return std::string("INT");
+                             case SIGTERM:
+                               return std::string("TERM");
+                             case SIGHUP:
+                               return std::string("HUP");
+                             default:
+                               return std::string("QUIT");
+                           }
                          });
 
 // Interrupted while converting a directory side by side: the files in

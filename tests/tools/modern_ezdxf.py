@@ -510,7 +510,8 @@ def check_file(dxf2zrg, dxf, workdir, verbose=False):
                 reading.count(t, "fault")
             elif t.isupper() and t not in SUPPORTED:
                 reading.count(t, "unsupported")
-    problems = compare_counts(rep["entities"], reading.counts, reading.not_drawn, rep["not_drawn"])
+    problems = compare_counts(rep.get("entities", {}), reading.counts, reading.not_drawn,
+                              rep.get("not_drawn", {}))
     ours_points, ours_paths = record_points(records, factor, tolerance)
     theirs = Segments(reading.paths, reading.points, tolerance * 4)
     far = [p for p in ours_points if theirs.distance(p, tolerance) > tolerance]
@@ -524,7 +525,7 @@ def check_file(dxf2zrg, dxf, workdir, verbose=False):
         problems.append(f"{len(missing)} of {len(their_points)} points of ezdxf's geometry not drawn, "
                         f"first at {missing[0]}")
     if verbose:
-        print(json.dumps({"ours": rep["entities"], "ezdxf": reading.counts}, indent=1))
+        print(json.dumps({"ours": rep.get("entities", {}), "ezdxf": reading.counts}, indent=1))
     return problems, len(ours_points)
 
 

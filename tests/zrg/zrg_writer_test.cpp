@@ -9,6 +9,7 @@
 #include "core/conversion.h"
 #include "core/errors.h"
 #include "core/output.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -121,37 +122,29 @@ TEST(ZrgWriter, DrawingNameField) {
 }
 
 // Discards every byte; counts what it was given.
-class NullFiles final : public FileService {
+class NullFiles final : public ForwardingFiles {
  public:
-  FileHandle OpenRead(const char*) override { return 3; }
-  FileHandle Create(const char*) override { return 4; }
-  CreateStatus CreateNew(const char*, FileHandle* h) override {
-    *h = 5;
-    return CreateStatus::Created;
-  }
-  FileHandle OpenReadWrite(const char*) override { return 6; }
-  long Read(FileHandle, void*, std::size_t) override { return 0; }
   long Write(FileHandle, const void*, std::size_t size) override {
     written += size;
     return static_cast<long>(size);
   }
-  bool Rewind(FileHandle) override { return false; }
   bool Close(FileHandle) override { return true; }
   bool Remove(const char*) override {
     ++removed;
     return true;
   }
-  bool Exists(const char*) override { return false; }
-  bool SameFile(const char*, const char*) override { return false; }
   std::size_t written = 0;
   int removed = 0;
 };
 
-TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
+// The format cannot describe a file of 4 GiB or more: the run stops with a
+// message of its own, not as if a write had failed.
+TEST(ZrgWriter, FileLengthThatWouldPass32BitsStopsTheRun) {
   NullFiles files;
   RecordingHooks hooks;
   Conversion run(hooks, files);
   run.paths.OutputPath.Assign("/big/OUT.ZRG");
+  run.paths.TempTarget.Assign("/big/.dxf2zrg-AAAAAA/target.zrg");
   run.output.OutputHandle = 4;
   run.output.OutputCreated = true;
   WriteHeader(run);
@@ -162,7 +155,8 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsIsError3) {
   AppendRecord(run);  // exactly 4 GiB − 1
   EXPECT_EQ(run.writer.FileLength, UINT32_MAX);
   EXPECT_THROW(AppendRecord(run), RunAborted);
-  EXPECT_EQ(hooks.messages, std::vector<std::string>{"Error 3:\nError accessing file\n\"/big/OUT.ZRG\""});
+  EXPECT_EQ(hooks.messages,
+            std::vector<std::string>{"Conversion stopped:\nthe ZRG file would exceed 4 GiB"});
   EXPECT_EQ(files.removed, 0);  // reporting removes nothing; abandoning the run does
   AbandonRun(run);
   EXPECT_EQ(files.removed, 1);

@@ -5,12 +5,17 @@
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
-// in name order. SIGINT and SIGTERM stop the program without leaving a
-// half-written target or a block file behind.
+// in name order; so does a list of drawings (--files-from). Every file is
+// written under a name of its own in a private directory and takes its
+// target's name only when it is whole. SIGINT, SIGTERM, SIGHUP and SIGQUIT
+// stop the program without leaving a half-written file or a block file
+// behind; the list of converted files going unread (a closed pipe) stops a
+// batch once the drawings in progress are done.
 #include "tools/dxf2zrg/cli.h"
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -32,13 +37,18 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "core/units.h"
+#include "tools/dxf2zrg/created_files.h"
+#include "tools/dxf2zrg/explain.h"
+#include "tools/dxf2zrg/file_list.h"
 #include "tools/dxf2zrg/progress.h"
+#include "tools/dxf2zrg/report.h"
 #include "tools/dxf2zrg/read_report.h"
 #include "zrg/render.h"
 
@@ -63,6 +73,7 @@ class CliHooks final : public Hooks {
 
   void Start(const std::string& label) {
     messages_.clear();
+    reasons_.clear();
     label_ = label;
     showFrom_ = Now() + 1.0;  // quick files show no counter
     calls_ = 0;
@@ -73,6 +84,11 @@ class CliHooks final : public Hooks {
   void ShowMessage(const char* text) override {
     Finish();
     messages_.push_back(text);
+    reasons_.emplace_back();
+  }
+
+  void ShowReason(const char* reason) override {
+    if (!reasons_.empty()) reasons_.back() = reason;
   }
 
   void KeepCounterAlive(int32_t lineCount) override {
@@ -85,7 +101,9 @@ class CliHooks final : public Hooks {
         now);
   }
 
+  // The alert texts alone, and the reason of each (empty for none).
   const std::vector<std::string>& messages() const { return messages_; }
+  std::vector<std::string>& reasons() { return reasons_; }
 
  private:
   bool showProgress_;
@@ -95,114 +113,12 @@ class CliHooks final : public Hooks {
   double showFrom_ = 0;
   unsigned calls_ = 0;
   std::vector<std::string> messages_;
+  std::vector<std::string> reasons_;
 };
 
-// The files and directories that runs in progress have made. An interrupt
-// removes them all; the lock, taken by the interrupt and never given back,
-// keeps any run from making another one before the program ends.
-class CreatedFiles {
- public:
-  void Add(const std::string& path) { files_.insert(path); }
-  void Drop(const std::string& path) { files_.erase(path); }
-  void AddDir(const std::string& path) { dirs_.insert(path); }
-  void DropDir(const std::string& path) { dirs_.erase(path); }
-
-  // Called with mutex() held, and it stays held.
-  void RemoveAll() {
-    for (const std::string& f : files_) ::unlink(f.c_str());
-    for (const std::string& d : dirs_) ::rmdir(d.c_str());
-    files_.clear();
-    dirs_.clear();
-  }
-
-  std::mutex& mutex() { return mutex_; }
-
- private:
-  std::mutex mutex_;
-  std::set<std::string> files_;
-  std::set<std::string> dirs_;
-};
-
-// The system's files, with every file that a run creates noted in
-// CreatedFiles until the run is over.
-class TrackedFiles final : public FileService {
- public:
-  explicit TrackedFiles(CreatedFiles& created) : created_(created), files_(SystemFiles()) {}
-
-  // The run is over: what it leaves is meant to stay.
-  void Forget(const char* path) {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    created_.Drop(path);
-  }
-
-  FileHandle OpenRead(const char* path) override { return files_.OpenRead(path); }
-  FileHandle Create(const char* path) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    FileHandle f = files_.Create(path);
-    if (f >= 0) created_.Add(path);
-    return f;
-  }
-  CreateStatus CreateNew(const char* path, FileHandle* handle) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    CreateStatus status = files_.CreateNew(path, handle);
-    if (status == CreateStatus::Created) created_.Add(path);
-    return status;
-  }
-  FileHandle OpenReadWrite(const char* path) override { return files_.OpenReadWrite(path); }
-  long Read(FileHandle file, void* buffer, std::size_t size) override {
-    return files_.Read(file, buffer, size);
-  }
-  long Write(FileHandle file, const void* buffer, std::size_t size) override {
-    return files_.Write(file, buffer, size);
-  }
-  bool Close(FileHandle file) override { return files_.Close(file); }
-  bool Rewind(FileHandle file) override { return files_.Rewind(file); }
-  bool Remove(const char* path) override {
-    std::lock_guard<std::mutex> lock(created_.mutex());
-    created_.Drop(path);
-    return files_.Remove(path);
-  }
-  bool Exists(const char* path) override { return files_.Exists(path); }
-  bool SameFile(const char* a, const char* b) override { return files_.SameFile(a, b); }
-
- private:
-  CreatedFiles& created_;
-  FileService& files_;
-};
-
-// SIGINT and SIGTERM are taken by a thread of their own: it removes what the
-// runs in progress have made and then ends the program by the same signal,
-// so that the caller sees the conventional status.
-void StartSignalWatch(CreatedFiles& created) {
-  sigset_t set;
-  sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM}) {
-    struct sigaction old;
-    // A signal ignored by whoever started us stays ignored.
-    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
-    sigaddset(&set, sig);
-  }
-  if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([set, &created] {
-    int sig = 0;
-    if (::sigwait(&set, &sig) != 0) return;
-    created.mutex().lock();  // never unlocked: no run creates a file from now on
-    created.RemoveAll();
-    std::fflush(stdout);
-    // A progress line on the terminal goes with the program.
-    if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
-    ::signal(sig, SIG_DFL);
-    sigset_t one;
-    sigemptyset(&one);
-    sigaddset(&one, sig);
-    ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-    ::raise(sig);
-    ::_exit(128 + sig);
-  }).detach();
-}
-
+// "\\" and ":" are characters of a name on Linux: only "/" separates.
 bool HasSeparator(const std::string& path) {
-  return path.find_first_of("/\\:") != std::string::npos;
+  return path.find('/') != std::string::npos;
 }
 
 bool IsDirectory(const std::string& path) {
@@ -232,7 +148,6 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
 struct ConverterSettings {
   uint64_t maxRecords = 0;
   ReadOptions read;
-  bool report = false;  // --report: each drawing's report is kept
 };
 
 // One converter: a conversion context on tracked files.
@@ -241,8 +156,7 @@ struct Converter {
             std::atomic<int64_t>* lineSink = nullptr)
       : hooks(showProgress, lineSink),
         files(created),
-        run(std::make_unique<Conversion>(hooks, files)),
-        settings(s) {
+        run(std::make_unique<Conversion>(hooks, files)) {
     run->output.RecordLimit = s.maxRecords;
     run->options = s.read;
   }
@@ -250,7 +164,7 @@ struct Converter {
   CliHooks hooks;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
-  ConverterSettings settings;
+  bool reporting = false;  // each Outcome carries its drawing's report
 };
 
 // What converting one file printed: to standard error, and on success the
@@ -260,45 +174,70 @@ struct Outcome {
   bool ok = false;
   std::string errors;
   std::string notes;
-  nlohmann::ordered_json report;
   int64_t lines = 0;  // lines of the drawing read
+  DrawingReport report;
 };
 
-// The report of a drawing that no conversion run read.
-nlohmann::ordered_json UnreadReport(const std::string& source, const std::string& target,
-                                    const std::string& why) {
-  return {{"source", source}, {"target", target}, {"status", "failed"}, {"exit_code", 1},
-          {"error", nullptr}, {"message", why},   {"lines", nullptr},   {"version", DZ_VERSION}};
+// Where a run whose target is standard output keeps its private directory.
+std::string StreamDirectory() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string dir = tmp && *tmp == '/' ? tmp : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
 }
 
 // Converts one file. namePath: a failure is preceded by the source's path.
+// A target of "-" is standard output.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
   Outcome o;
+  const bool toStream = target == "-";
+  const std::string givenTarget = target;
+  const double started = Now();
+  const DrawingFacts facts = c.reporting ? PeekDrawing(source) : DrawingFacts{};
   // A bare file name means the current directory.
-  if (!HasSeparator(target)) target = "./" + target;
+  if (!toStream && !HasSeparator(target)) target = "./" + target;
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
-    if (namePath) o.errors += source + "\n";
+    if (namePath) o.errors += Escaped(source) + "\n";
     const std::string why = "path longer than " + std::to_string(kMaxTextLength) + " characters";
-    o.errors += "dxf2zrg: " + why + "\n";
-    if (c.settings.report) o.report = UnreadReport(source, target, why);
+    o.errors += kLinePrefix + why + "\n";
+    if (c.reporting) o.report = ReportOfRefusal(source, givenTarget, why, facts);
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
+  c.run->output.StreamHandle = toStream ? STDOUT_FILENO : kNoFile;
+  if (toStream) c.run->paths.StreamDirectory.Assign(StreamDirectory());
   c.hooks.Start(source);
+  c.run->output.RecordCount = 0;
+  c.run->output.ObjectCounter = 0;
   o.ok = ConvertFile(*c.run);
   o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
-  if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
+  if (c.reporting) {
+    const RunCounts counts{c.run->output.RecordCount, c.run->output.ObjectCounter, o.lines};
+    o.report =
+        ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
+  }
   if (!o.ok) {
-    if (namePath) o.errors += source + "\n";
-    for (const std::string& m : c.hooks.messages()) o.errors += m + "\n";
-    for (const std::string& hint : HintLines(*c.run, source)) o.errors += hint + "\n";
+    // The reader's own explanation first (a modern drawing read as R12, a
+    // strict R12 reading the modern reader relaxes), then what the first
+    // bytes show; at most one line after the message.
+    std::vector<std::string>& reasons = c.hooks.reasons();
+    if (!reasons.empty() && reasons.back().empty()) {
+      const std::vector<std::string> hints = HintLines(*c.run, source);
+      if (!hints.empty()) {
+        std::string hint = hints.front();
+        if (hint.rfind(kLinePrefix, 0) == 0) hint.erase(0, std::string(kLinePrefix).size());
+        reasons.back() = hint;
+      }
+    }
+    ExplainFailure(c.hooks.messages(), c.hooks.reasons(), source);
+    if (namePath) o.errors += Escaped(source) + "\n";
+    o.errors += MessagesWithReasons(c.hooks.messages(), c.hooks.reasons());
   } else if (const std::string summary = SummaryLine(*c.run, source); !summary.empty()) {
     o.notes = summary + "\n";
   }
-  if (c.settings.report)
-    o.report = DrawingReportJson(*c.run, source, target, o.ok, c.hooks.messages());
+  if (c.reporting) AddReadFacts(*c.run, o.ok, o.report);
   return o;
 }
 
@@ -315,12 +254,36 @@ Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
     Outcome o;
     const std::string why =
         "'" + job.target + "' is already converted from '" + earlier->second + "'";
-    o.errors = job.source + "\ndxf2zrg: " + why + "\n";
-    if (c.settings.report) o.report = UnreadReport(job.source, job.target, why);
+    o.errors = Escaped(job.source) + "\n" + kLinePrefix + Escaped(why) + "\n";
+    if (c.reporting)
+      o.report = ReportOfRefusal(job.source, job.target, why, PeekDrawing(job.source));
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
   if (o.ok) written.emplace(job.target, job.source);
+  return o;
+}
+
+// ConvertJob, with a failure that is not the drawing's (memory ran out)
+// reported as the drawing's outcome instead of ending the program.
+Outcome ConvertJobSafely(Converter& c, const Job& job, WrittenTargets& written) {
+  try {
+    return ConvertJob(c, job, written);
+  } catch (const std::exception& e) {
+    Outcome o;
+    o.errors = Escaped(job.source) + "\n" + kLinePrefix + "internal error: " + e.what() + "\n";
+    return o;
+  }
+}
+
+// ConvertJobSafely, with the drawing reported as in progress and then as
+// done.
+Outcome ConvertReported(Converter& c, const Job& job, std::size_t index, WrittenTargets& written,
+                        ReportSink* reports) {
+  if (!reports) return ConvertJobSafely(c, job, written);
+  reports->Started(index, job.source, job.target);
+  Outcome o = ConvertJobSafely(c, job, written);
+  reports->Finished(index, std::move(o.report));
   return o;
 }
 
@@ -340,42 +303,25 @@ struct Batch {
   // Jobs that share a target are done by one worker in name order.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
+  // Set when the list of converted files cannot be written: no worker
+  // starts another drawing.
+  std::atomic<bool> stop{false};
   std::mutex mutex;
   std::condition_variable finished;
 };
-
-// A directory of its own inside the target directory for the block files of
-// one worker, so that two drawings' blocks of the same name never meet.
-std::string MakePrivateBlockDir(CreatedFiles& created, const std::string& targetDir) {
-  std::string tmpl = JoinPath(targetDir, ".dxf2zrg-blocks-XXXXXX");
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  std::lock_guard<std::mutex> lock(created.mutex());
-  if (!::mkdtemp(buf.data())) return std::string();
-  created.AddDir(buf.data());
-  return buf.data();
-}
-
-void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
-  std::lock_guard<std::mutex> lock(created.mutex());
-  ::rmdir(dir.c_str());
-  created.DropDir(dir);
-}
 
 std::string BaseName(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
-               const ConverterSettings& settings) {
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const ConverterSettings& settings,
+               ReportSink* reports) {
   Converter c(created, false, settings, &slot.lines);
-  // A private directory whose path is too long for a run is not used: the
-  // block files then go beside the targets, where names already taken are
-  // stepped over.
-  if (!c.run->paths.BlockDirOverride.Assign(blockDir)) c.run->paths.BlockDirOverride.Clear();
+  c.reporting = reports != nullptr;
   WrittenTargets written;  // all drawings of one target are in one group
   for (;;) {
+    if (batch.stop.load()) break;
     const std::size_t g = batch.nextGroup.fetch_add(1);
     if (g >= batch.groups.size()) break;
     for (std::size_t i : batch.groups[g]) {
@@ -384,7 +330,7 @@ void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std:
         slot.name = BaseName(batch.jobs[i].source);
         slot.lines.store(0, std::memory_order_relaxed);
       }
-      Outcome o = ConvertJob(c, batch.jobs[i], written);
+      Outcome o = ConvertReported(c, batch.jobs[i], i, written, reports);
       std::lock_guard<std::mutex> lock(batch.mutex);
       slot.name.clear();
       batch.linesDone += o.lines;
@@ -415,31 +361,38 @@ struct BatchOptions {
   bool quiet = false;
   unsigned jobs = 1;
   ConverterSettings settings;
-  std::string reportPath;  // --report FILE.json
+  ReportSink* reports = nullptr;  // set when a report is wanted
 };
 
-// What the run of the program reports, drawing after drawing (--report).
-struct Reports {
-  std::vector<nlohmann::ordered_json> drawings;
-};
-
-void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
+// Prints what a file gave; false when the list of converted files cannot
+// be written (a closed pipe, a full disk).
+bool Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
   if (o.ok) {
     ++converted;
-    if (!quiet) std::printf("%s -> %s\n", job.source.c_str(), job.target.c_str());
+    if (!quiet) std::printf("%s -> %s\n", Escaped(job.source).c_str(), Escaped(job.target).c_str());
     if (!quiet && !o.notes.empty()) {
       std::fflush(stdout);
       std::fputs(o.notes.c_str(), stderr);
     }
   } else {
     ++failed;
-    std::fflush(stdout);
     std::fputs(o.errors.c_str(), stderr);
   }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
+// The list of converted files could not be written (error: the errno
+// value): an error of its own.
+int ListNotWritten(int error) {
+  std::fprintf(stderr, "%scannot write the list of converted files: %s\n", kLinePrefix,
+               std::strerror(error));
+  return 1;
+}
+
+int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& options);
+
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
-                     const std::string& targetDir, const BatchOptions& options, Reports& reports) {
+                     const std::string& targetDir, const BatchOptions& options) {
   if (!IsDirectory(targetDir)) {
     std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
     return 2;
@@ -449,7 +402,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
-    return 1;
+    return 2;
   }
   while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
@@ -463,37 +416,27 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     batch.jobs.push_back(
         {JoinPath(sourceDir, name), JoinPath(targetDir, name.substr(0, name.size() - 3) + "ZRG")});
   }
+  return ConvertBatch(created, batch, options);
+}
 
+// Converts the jobs of a directory or a list.
+int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& options) {
   // Stopping at the first failure in name order leaves the later files
   // untouched: only the serial run can promise that.
   std::size_t workers =
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
-  std::vector<std::string> blockDirs;
-  for (std::size_t w = 0; workers > 1 && w < workers; ++w) {
-    const std::string dir = MakePrivateBlockDir(created, targetDir);
-    // A block file's path is the directory, "/" and twelve characters.
-    if (dir.empty() || dir.size() + 1 + 12 > static_cast<std::size_t>(kMaxTextLength)) {
-      // No room for private block directories: one file at a time.
-      if (!dir.empty()) RemovePrivateBlockDir(created, dir);
-      workers = 1;
-      break;
-    }
-    blockDirs.push_back(dir);
-  }
-  if (workers <= 1) {
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
-    blockDirs.clear();
-  }
-
   int failed = 0, converted = 0;
+  bool listed = true;
+  int listError = 0;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
+    c.reporting = options.reports != nullptr;
     WrittenTargets written;
-    for (const Job& job : batch.jobs) {
-      const Outcome o = ConvertJob(c, job, written);
-      Report(job, o, options.quiet, converted, failed);
-      if (options.settings.report) reports.drawings.push_back(o.report);
-      if (!o.ok && options.stopOnError) break;
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+      const Outcome o = ConvertReported(c, batch.jobs[i], i, written, options.reports);
+      listed = Report(batch.jobs[i], o, options.quiet, converted, failed);
+      if (!listed) listError = errno;
+      if (!listed || (!o.ok && options.stopOnError)) break;
     }
   } else {
     batch.outcomes.resize(batch.jobs.size());
@@ -504,12 +447,21 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
-    batch.slots = std::vector<WorkerSlot>(blockDirs.size());
+    // A thread that cannot be started (no memory for its stack, a limit on
+    // processes) leaves the work to those that did start; with none, this
+    // thread does it all before the results are printed.
+    batch.slots = std::vector<WorkerSlot>(workers);
     std::vector<std::thread> threads;
-    for (std::size_t w = 0; w < blockDirs.size(); ++w) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]), std::ref(created),
-                           blockDirs[w] + "/", std::cref(options.settings));
+    for (std::size_t w = 0; w < workers; ++w) {
+      try {
+        threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]),
+                             std::ref(created), std::cref(options.settings), options.reports);
+      } catch (const std::system_error&) {
+        break;
+      }
     }
+    if (threads.empty())
+      RunWorker(batch, batch.slots[0], created, options.settings, options.reports);
     // One line for the whole batch on a terminal, erased before a file's
     // result is printed and drawn again after it.
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
@@ -517,7 +469,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     auto drawProgress = [&](const BatchProgress& p) {
       progress.Draw(FormatBatchProgress(p, TerminalWidth(STDERR_FILENO)), Now());
     };
-    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+    for (std::size_t i = 0; i < batch.jobs.size() && listed; ++i) {
       Outcome o;
       {
         std::unique_lock<std::mutex> lock(batch.mutex);
@@ -539,10 +491,9 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
         o = std::move(batch.outcomes[i]);
       }
       progress.Erase();
-      Report(batch.jobs[i], o, options.quiet, converted, failed);
-      if (options.settings.report) reports.drawings.push_back(o.report);
-      std::fflush(stdout);
-      if (showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
+      listed = Report(batch.jobs[i], o, options.quiet, converted, failed);
+      if (!listed) listError = errno;
+      if (listed && showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
         BatchProgress p;
         {
           std::lock_guard<std::mutex> lock(batch.mutex);
@@ -552,31 +503,17 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       }
     }
     progress.Erase();
+    // The drawings in progress are finished, whole; no other is started.
+    batch.stop = true;
     for (std::thread& t : threads) t.join();
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
   }
-  if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
+  if (listed && !options.quiet) {
+    std::printf("%d converted, %d failed\n", converted, failed);
+    listed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    if (!listed) listError = errno;
+  }
+  if (!listed) return ListNotWritten(listError);
   return failed == 0 ? 0 : 1;
-}
-
-// Writes the report document: one object for a drawing, an array for a
-// directory. Bytes of paths and texts that are not UTF-8 become U+FFFD.
-bool WriteReport(const std::string& path, const nlohmann::ordered_json& document) {
-  const std::string text =
-      document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  FILE* f = path == "-" ? stdout : std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "dxf2zrg: cannot write report '%s': %s\n", path.c_str(),
-                 std::strerror(errno));
-    return false;
-  }
-  const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = f == stdout ? std::fflush(f) == 0 : std::fclose(f) == 0;
-  if (!written || !closed) {
-    std::fprintf(stderr, "dxf2zrg: cannot write report '%s'\n", path.c_str());
-    return false;
-  }
-  return true;
 }
 
 // A count given on the command line: a whole number from 1 to max. On a bad
@@ -611,6 +548,37 @@ bool ParseCount(const std::string& option, const std::string& text, uint64_t max
   return true;
 }
 
+// Converts the drawings of a list (--files-from), their targets named.
+int ConvertList(CreatedFiles& created, const std::vector<ListedDrawing>& drawings,
+                const BatchOptions& options) {
+  Batch batch;
+  for (const ListedDrawing& d : drawings) batch.jobs.push_back({d.source, d.target});
+  return ConvertBatch(created, batch, options);
+}
+
+// The cores this process may run on: a batch engine's share of the machine
+// (a CPU set, taskset), not every core it has.
+unsigned AvailableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", text.c_str());
+  return 2;
+}
+
+// The run's status, unless the report could not be written: then the batch
+// engine must not take the run's word for it.
+int CloseReports(ReportSink& reports, int status) {
+  std::string error;
+  if (reports.Close(error)) return status;
+  std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int RunDxf2Zrg(int argc, char** argv) {
@@ -621,15 +589,17 @@ int RunDxf2Zrg(int argc, char** argv) {
       "dxf2zrg"};
   std::string source, target, jobs, maxRecords;
   BatchOptions options;
-  options.jobs = std::max(1u, std::thread::hardware_concurrency());
-  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
-  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files")->required();
+  options.jobs = AvailableCores();
+  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files");
+  app.add_option("TARGET", target,
+                 "ZRG file ('-': standard output), or the directory for the ZRG files");
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
   CLI::Option* jobsOption =
       app.add_option("-j,--jobs", jobs,
-                     "Directory mode: files converted side by side (default: the number of cores)")
+                     "Directory or list mode: files converted side by side (default: the cores\n"
+                     "this process may run on)")
           ->type_name("N");
   CLI::Option* maxRecordsOption =
       app.add_option("--max-records", maxRecords,
@@ -644,6 +614,24 @@ int RunDxf2Zrg(int argc, char** argv) {
                                                    : "the picture's name must end in .png, "
                                                      ".svg or .pdf";
       });
+  std::string listPath, reportPath, appendPath;
+  bool nulSeparated = false;
+  CLI::Option* list =
+      app.add_option("--files-from,--list", listPath,
+                     "Convert the drawings listed in FILE ('-': standard input), one a line\n"
+                     "(SOURCE or SOURCE<TAB>TARGET), into the optional single argument TARGET_DIR")
+          ->type_name("FILE");
+  app.add_flag("-0,--null", nulSeparated,
+               "The list's names end with NUL instead of a line feed (sources only)")
+      ->needs(list);
+  app.add_option("--report", reportPath,
+                 "Write a JSON report of each drawing to FILE ('-': standard output): an\n"
+                 "object for one drawing, an array for a directory or a list")
+      ->type_name("FILE");
+  app.add_option("--report-append", appendPath,
+                 "Append one JSON line per drawing to FILE ('-': standard output), safely\n"
+                 "from many processes at once")
+      ->type_name("FILE");
   std::string dxfMode = "auto", units, unmappable = "question";
   app.add_option("--dxf", dxfMode,
                  "Which reader: auto (the modern reader for $ACADVER AC1012 and later), r12, "
@@ -658,9 +646,6 @@ int RunDxf2Zrg(int argc, char** argv) {
                  "Modern reader: characters ZRG text lacks become ? (question), \\U+XXXX "
                  "(escape) or nothing (drop)")
       ->check(CLI::IsMember({"question", "escape", "drop"}));
-  app.add_option("--report", options.reportPath,
-                 "Write what each drawing converted and left out as JSON to FILE (- for "
-                 "standard output)");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -703,32 +688,72 @@ int RunDxf2Zrg(int argc, char** argv) {
     }
     read.UnitsOverride = *code;
   }
-  options.settings.report = !options.reportPath.empty();
 
+  // With a list the one argument is the target directory.
+  const bool listMode = !listPath.empty();
+  if (listMode && !target.empty()) return UsageError("with --files-from give only TARGET_DIR");
+  if (!listMode && source.empty()) return UsageError("SOURCE is required");
+  if (!listMode && target.empty()) return UsageError("TARGET is required");
+  const std::string targetDir = listMode ? source : target;
+  if (listMode && !targetDir.empty() && !IsDirectory(targetDir)) {
+    std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
+    return 2;
+  }
+  const bool batch = listMode || IsDirectory(source);
+  if (batch && !preview.empty()) {
+    std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a %s\n",
+                 listMode ? "list" : "directory");
+    return 2;
+  }
+  if (target == "-" && (reportPath == "-" || appendPath == "-")) {
+    std::fprintf(stderr, "dxf2zrg: standard output cannot take both the drawing and the report\n");
+    return 2;
+  }
+  if (!preview.empty() && target == "-") {
+    std::fprintf(stderr, "dxf2zrg: --preview draws the file written, not standard output\n");
+    return 2;
+  }
+  std::vector<ListedDrawing> drawings;
+  if (listMode && !ReadFileList(listPath, nulSeparated, targetDir, drawings, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  // Freed on an early return; once the signal thread has it, kept to the end.
+  auto reportsOwner = std::make_unique<ReportSink>();
+  ReportSink& reports = *reportsOwner;
+  if (!reports.Open(reportPath, appendPath, batch, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  if (reports.Active()) options.reports = &reports;
+  // A report on standard output has it to itself.
+  if (reportPath == "-" || appendPath == "-") options.quiet = true;
+
+  // A reader of our output that goes away (a pipe into head) makes writes
+  // fail with EPIPE, which ends a batch cleanly, instead of killing us.
+  ::signal(SIGPIPE, SIG_IGN);
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
-  StartSignalWatch(created);
-  if (IsDirectory(source)) {
-    if (!preview.empty()) {
-      std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a directory\n");
-      return 2;
-    }
-    Reports reports;
-    int status = ConvertDirectory(created, source, target, options, reports);
-    if (options.settings.report && status != 2 &&
-        !WriteReport(options.reportPath, nlohmann::ordered_json(reports.drawings)))
-      status = 1;
-    return status;
-  }
+  StartSignalWatch(created, [&reports](int sig) { reports.Interrupted(sig); });
+  reportsOwner.release();
+  if (listMode) return CloseReports(reports, ConvertList(created, drawings, options));
+  if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.settings);
-  const Outcome o = ConvertOne(c, source, target, false);
+  c.reporting = options.reports != nullptr;
+  if (options.reports) options.reports->Started(0, source, target);
+  Outcome o = ConvertOne(c, source, target, false);
+  if (options.reports) options.reports->Finished(0, std::move(o.report));
   std::fputs(o.errors.c_str(), stderr);
+  if (!reports.Close(error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
   // On a terminal the user sees what was written, as in directory mode;
   // scripts reading the output see nothing.
-  if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))
-    std::printf("%s -> %s\n", source.c_str(), target.c_str());
+  if (o.ok && !options.quiet && target != "-" && ::isatty(STDOUT_FILENO))
+    std::printf("%s -> %s\n", Escaped(source).c_str(), Escaped(target).c_str());
+  if (std::fflush(stdout) != 0) return ListNotWritten(errno);
   if (!options.quiet) std::fputs(o.notes.c_str(), stderr);
-  if (options.settings.report && !WriteReport(options.reportPath, o.report)) return 1;
   if (!o.ok) return 1;
   // The picture is drawn from the file written, as any reader sees it.
   if (!preview.empty() &&

@@ -14,7 +14,6 @@
 namespace dz {
 namespace {
 
-using Json = nlohmann::ordered_json;
 
 std::string Plural(uint64_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -109,22 +108,6 @@ std::string ReleaseOf(std::string_view acadver) {
   return name ? std::string(" (") + name + (v > 1032 ? " or later)" : ")") : std::string();
 }
 
-Json Lines(const At& at) {
-  return Json{{"first", at.first}, {"last", at.last}};
-}
-
-// The lines a numbered message names: none for Errors 1, 2, 3, 7 and 16.
-bool NamesLines(Error error) {
-  const int n = static_cast<int>(error);
-  return n >= 4 && n <= 23 && n != 7 && n != 16;
-}
-
-std::string Joined(const std::vector<std::string>& messages) {
-  std::string out;
-  for (const std::string& m : messages) out += (out.empty() ? "" : "\n") + m;
-  return out;
-}
-
 }  // namespace
 
 std::string SummaryLine(const Conversion& run, const std::string& source) {
@@ -176,64 +159,41 @@ std::vector<std::string> HintLines(const Conversion& run, const std::string& sou
   return lines;
 }
 
-void AddReadFacts(const Conversion& run, bool converted, Json& j) {
+void AddReadFacts(const Conversion& run, bool converted, DrawingReport& r) {
   const DrawingState& d = run.drawing;
   const RunReport& report = run.report;
-  j["mode"] = d.Modern ? "modern" : "r12";
-  j["acadver"] = d.AcadVer[0] ? Json(d.AcadVer) : Json(nullptr);
-  j["encoding"] = d.Modern ? Json(std::string(CodePageName(d.Codec.Page))) : Json(nullptr);
-  j["units"] = std::string(UnitName(d.Units));
-  j["unit_factor"] = d.UnitFactor;
-  j["records"] = converted ? Json(run.output.RecordCount) : Json(nullptr);
-  Json entities = Json::object();
+  r.mode = d.Modern ? "modern" : "r12";
+  if (d.AcadVer[0]) r.acadVer = std::string(d.AcadVer);
+  if (d.Modern) r.encoding = std::string(CodePageName(d.Codec.Page));
+  r.units = std::string(UnitName(d.Units));
+  r.unitFactor = d.UnitFactor;
+  if (!converted) r.records.reset();
   for (const EntityTypeCounts* t : TypesOf(report)) {
-    Json skipped = Json::object();
+    EntityCounts& c = r.entities[t->Name];
+    c.converted = t->Converted;
+    c.approximated = t->Approximated;
+    c.notDrawn = t->NotDrawn;
     for (int i = 0; i < kSkipReasonCount; ++i)
-      if (t->Skipped[i])
-        skipped[std::string(SkipReasonName(static_cast<SkipReason>(i)))] = t->Skipped[i];
-    entities[t->Name] = Json{{"converted", t->Converted},
-                             {"approximated", t->Approximated},
-                             {"skipped", skipped},
-                             {"not_drawn", t->NotDrawn}};
+      if (t->Skipped[i]) c.skipped[std::string(SkipReasonName(static_cast<SkipReason>(i)))] = t->Skipped[i];
   }
-  j["entities"] = entities;
-  Json notDrawn = Json::object();
   for (int i = 0; i < kNotDrawnReasonCount; ++i)
     if (report.NotDrawn[i])
-      notDrawn[std::string(NotDrawnReasonName(static_cast<NotDrawnReason>(i)))] =
+      r.notDrawn[std::string(NotDrawnReasonName(static_cast<NotDrawnReason>(i)))] =
           report.NotDrawn[i];
-  j["not_drawn"] = notDrawn;
-  j["replaced_characters"] = report.ReplacedCharacters;
-  j["truncated_values"] = report.TruncatedValues;
-  j["unfilled_patterns"] = report.UnfilledPatterns;
-  Json faults = Json::array();
+  if (d.Modern || report.ReplacedCharacters) r.replacedCharacters = report.ReplacedCharacters;
+  if (d.Modern || report.TruncatedValues) r.truncatedValues = report.TruncatedValues;
+  if (report.UnfilledPatterns) r.unfilledPatterns = report.UnfilledPatterns;
   for (int i = 0; i < report.KeptFaults; ++i) {
     const SkippedFault& f = report.Faults[i];
-    faults.push_back(Json{{"error", static_cast<int>(f.error)},
-                          {"message", f.Message},
-                          {"lines", Lines(f.lines)},
-                          {"entity", f.Entity},
-                          {"block", f.Block[0] ? Json(f.Block) : Json(nullptr)}});
+    Fault fault;
+    fault.error = static_cast<int>(f.error);
+    fault.message = f.Message;
+    fault.lines = LineRange{f.lines.first, f.lines.last};
+    fault.entity = f.Entity;
+    if (f.Block[0]) fault.block = std::string(f.Block);
+    r.skippedFaults.push_back(std::move(fault));
   }
-  j["skipped_faults"] = faults;
-  j["skipped_fault_count"] = report.FaultCount;
-}
-
-Json DrawingReportJson(const Conversion& run, const std::string& source, const std::string& target,
-                       bool converted, const std::vector<std::string>& messages) {
-  const RunReport& report = run.report;
-  Json j;
-  j["source"] = source;
-  j["target"] = target;
-  j["status"] = converted ? "converted" : "failed";
-  j["exit_code"] = converted ? 0 : 1;
-  const bool numbered = !converted && report.Failed && report.Failure != Error::Stopped;
-  j["error"] = numbered ? Json(static_cast<int>(report.Failure)) : Json(nullptr);
-  j["message"] = converted ? Json(nullptr) : Json(Joined(messages));
-  j["lines"] = numbered && NamesLines(report.Failure) ? Lines(report.FailureLines) : Json(nullptr);
-  AddReadFacts(run, converted, j);
-  j["version"] = DZ_VERSION;
-  return j;
+  if (report.FaultCount) r.skippedFaultCount = report.FaultCount;
 }
 
 }  // namespace dz

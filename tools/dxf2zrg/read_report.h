@@ -1,12 +1,13 @@
 // What the command line says about a drawing beyond the numbered messages:
 // the one line after a run that left something out, the lines that explain
 // why a drawing fails in the R12 reader (and that --dxf modern reads it),
-// and the drawing's report as JSON (--report).
+// and what the reader counted, for the drawing's report (--report).
 #pragma once
 
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
+
+#include "tools/dxf2zrg/report.h"
 
 namespace dz {
 
@@ -22,16 +23,10 @@ std::string SummaryLine(const Conversion& run, const std::string& source);
 // r12, the strict readings of R12 that the modern reader relaxes).
 std::vector<std::string> HintLines(const Conversion& run, const std::string& source);
 
-// The facts a reader knows about its drawing, as fields of a report
-// object: mode, acadver, encoding, units, records, entities (per type:
-// converted, approximated, skipped by reason, not_drawn), not_drawn (by
-// reason), replaced_characters, truncated_values, skipped_faults.
-void AddReadFacts(const Conversion& run, bool converted, nlohmann::ordered_json& report);
-
-// One drawing's report: source, target, status, exit_code, the numbered
-// error, its message and lines for a failed run, then the read facts.
-nlohmann::ordered_json DrawingReportJson(const Conversion& run, const std::string& source,
-                                         const std::string& target, bool converted,
-                                         const std::vector<std::string>& messages);
+// The facts a reader knows about its drawing, as fields of the drawing's
+// report: mode, acadver, encoding, units, per entity type the counts
+// converted, approximated, skipped by reason and not drawn, what was not
+// drawn by reason, replaced characters, cut values, skipped faults.
+void AddReadFacts(const Conversion& run, bool converted, DrawingReport& report);
 
 }  // namespace dz
