@@ -177,9 +177,9 @@ constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, Ch
 // insertion point, its Z scale, and its block's base Z.
 struct Insert3 {
   OcsAxes axes;
-  double z = 0.0;       // mm
+  double z = 0.0;  // mm
   double scaleZ = 1.0;
-  double baseZ = 0.0;   // mm
+  double baseZ = 0.0;  // mm
 };
 
 // The insert's own placement in space for one array cell:
@@ -264,30 +264,55 @@ void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At 
   space = outerSpace;
 }
 
+// The cells of an array insert in the frame around it: its steps along its
+// rotated axes, in its plane.
+AttributeCells CellsOf(const EntityAttributes& a, const ModernPlacement& p) {
+  AttributeCells cells;
+  cells.Rows = p.rows > 1 ? p.rows : 1;
+  cells.Columns = p.columns > 1 ? p.columns : 1;
+  Transform steps;
+  SetIdentity(steps);
+  Rotate(steps, p.rotation);
+  Affine2 plane;
+  const Vec3 extrusion{a.Extrusion[0], a.Extrusion[1], a.Extrusion[2]};
+  if (!IsWorldExtrusion(extrusion) && OcsMapToXy(extrusion, 0.0, plane) == GeomStatus::Ok) {
+    const Transform map{plane.a, plane.b, plane.c, plane.d, 0.0, 0.0};
+    Compose(steps, map);
+  }
+  Point column, row;
+  TransformPoint(column, Point{p.columnSpacing, 0.0}, steps);
+  TransformPoint(row, Point{0.0, p.rowSpacing}, steps);
+  cells.ColumnStep[0] = column.x;
+  cells.ColumnStep[1] = column.y;
+  cells.RowStep[0] = row.x;
+  cells.RowStep[1] = row.y;
+  return cells;
+}
+
 void ConvertModernInsert(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kModernInsertFields);
   const bool drawn = ReadEntityGroups(run, g, attributes);
   const bool attributesFollow = g.Int(66) == 1;
   const std::string_view name = g.text.View();
+  ModernPlacement p;
+  p.position = {g.Number(10), g.Number(20)};
+  p.scaleX = g.Number(41, 1.0);
+  p.scaleY = g.Number(42, 1.0);
+  p.scaleZ = g.Number(43, 1.0);
+  p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
+  p.columns = g.Int(70, 1);
+  p.rows = g.Int(71, 1);
+  p.columnSpacing = g.Number(44, 0.0);
+  p.rowSpacing = g.Number(45, 0.0);
   if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
   if (drawn && BlockDefined(run, name)) {
-    ModernPlacement p;
-    p.position = {g.Number(10), g.Number(20)};
-    p.scaleX = g.Number(41, 1.0);
-    p.scaleY = g.Number(42, 1.0);
-    p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
-    p.columns = g.Int(70, 1);
-    p.rows = g.Int(71, 1);
-    p.columnSpacing = g.Number(44, 0.0);
-    p.rowSpacing = g.Number(45, 0.0);
-    p.scaleZ = g.Number(43, 1.0);
     // The attributes are in the frame around the insert, not in its plane.
     const Transform around = run.transform.CurrentTransform;
     ExpandModernBlock(run, name, attributes, p);
     run.transform.CurrentTransform = around;
   }
-  if (attributesFollow) DispatchAttributes(run);
+  if (attributesFollow) DispatchAttributes(run, CellsOf(attributes, p));
 }
 
 }  // namespace
@@ -307,19 +332,17 @@ void ExpandModernBlock(Conversion& run, std::string_view name, EntityAttributes&
   const ResolvedAttributes own = ResolveModernAttributes(run, attributes);
   // An insert in the XY plane (+Z or -Z) inside a placement that is too is
   // placed by a 2D map, exactly; any other one in space. A placement in
-  // world coordinates (a dimension's block) is in space only inside a
-  // placement that is.
+  // world coordinates (a dimension's) has no plane of its own.
+  const Vec3 extrusion = v.inEntityPlane ? Vec3{attributes.Extrusion[0], attributes.Extrusion[1],
+                                                attributes.Extrusion[2]}
+                                         : Vec3{0.0, 0.0, 1.0};
   Insert3 space;
-  bool inSpace = Modern(run).Placement.Tilted;
-  if (v.inEntityPlane) {
-    const Vec3 extrusion{attributes.Extrusion[0], attributes.Extrusion[1],
-                         attributes.Extrusion[2]};
-    const bool flat = extrusion.x == 0.0 && extrusion.y == 0.0;
-    inSpace = inSpace || (!flat && ArbitraryAxes(extrusion, space.axes) == GeomStatus::Ok);
-    if (inSpace && ArbitraryAxes(extrusion, space.axes) != GeomStatus::Ok) space.axes = OcsAxes{};
-    if (inSpace) space.z = attributes.Elevation;
-  }
+  const bool flat = extrusion.x == 0.0 && extrusion.y == 0.0;
+  const bool inSpace = Modern(run).Placement.Tilted ||
+                       (!flat && ArbitraryAxes(extrusion, space.axes) == GeomStatus::Ok);
   if (inSpace) {
+    if (ArbitraryAxes(extrusion, space.axes) != GeomStatus::Ok) space.axes = OcsAxes{};
+    space.z = v.inEntityPlane ? attributes.Elevation : 0.0;
     space.scaleZ = v.scaleZ;
     space.baseZ = BlockBaseZOf(run, name) * run.drawing.UnitFactor;
   } else if (v.inEntityPlane) {

@@ -23,7 +23,7 @@ struct ModernPlacement {
   Point position;  // mm
   double scaleX = 1.0;
   double scaleY = 1.0;
-  double scaleZ = 1.0;  // for a placement out of the XY plane
+  double scaleZ = 1.0;  // for a placement in space
   double rotation = 0.0;
   int16_t columns = 1;
   int16_t rows = 1;

@@ -289,6 +289,7 @@ void StartRun(Conversion& run) {
   // A run never starts inside the block of a run that failed before it.
   run.handlers = &EntityHandlers();
   run.namedHandlers = NamedEntityHandlers();
+  run.attributeCells = AttributeCells{};
   ResetRunReport(run.report);
   run.drawing = DrawingState{};
   run.reader.ModernLines = false;

@@ -79,6 +79,8 @@ struct Conversion {
   const EntityHandlerTable* handlers = nullptr;
   // The modern reader's handlers of entities that have no keyword.
   NamedHandlers namedHandlers;
+  // The cells of the INSERT whose ATTRIB entities are being converted.
+  AttributeCells attributeCells;
 
   // The caller's settings, what the run learns about its drawing, and what
   // it converted and left out.

@@ -159,8 +159,10 @@ void SkipEntity(Conversion& run) {
   LookupKeyword(run);
 }
 
-void DispatchAttributes(Conversion& run) {
+void DispatchAttributes(Conversion& run, const AttributeCells& cells) {
   GroupReader& r = run.reader;
+  const AttributeCells outerCells = run.attributeCells;
+  run.attributeCells = cells;
   // The INSERT's own outcome, which the attributes' handlers would replace.
   const PendingEntity owner = PendingAt(run);
   const EntityHandler handler = (*run.handlers)[KwATTRIB];
@@ -177,6 +179,7 @@ void DispatchAttributes(Conversion& run) {
     }
   }
   PendingAt(run) = owner;
+  run.attributeCells = outerCells;
   if (r.KeywordIndex != KwSEQEND) ReportError(run, Error::IncorrectGroup, GroupLines(run));
   SkipEntity(run);
 }

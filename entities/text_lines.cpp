@@ -75,4 +75,21 @@ void WriteTextLine(Conversion& run, const ResolvedAttributes& attributes, Point 
   }
 }
 
+void ForEachAttributeCell(Conversion& run, const std::function<void()>& draw) {
+  const AttributeCells& cells = run.attributeCells;
+  const Transform around = run.transform.CurrentTransform;
+  for (int row = 0; row < cells.Rows; ++row) {
+    for (int column = 0; column < cells.Columns; ++column) {
+      Transform cell;
+      SetIdentity(cell);
+      Translate(cell, row * cells.RowStep[0] + column * cells.ColumnStep[0],
+                row * cells.RowStep[1] + column * cells.ColumnStep[1]);
+      Compose(cell, around);
+      run.transform.CurrentTransform = cell;
+      draw();
+    }
+  }
+  run.transform.CurrentTransform = around;
+}
+
 }  // namespace dz

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <span>
 
 #include "core/modern_attributes.h"
@@ -53,5 +54,11 @@ void WriteTextLine(Conversion& run, const ResolvedAttributes& attributes, Point 
 // are mapped by the current transformation.
 void WriteTextRecord(Conversion& run, const ResolvedAttributes& attributes, Point start,
                      const Transform& frame, const char* text, std::size_t length);
+
+// Calls draw once for every cell of the INSERT whose attributes are being
+// converted (run.attributeCells), with the cell's offset composed after the
+// current transformation (draw may compose more before it); restores the
+// transformation.
+void ForEachAttributeCell(Conversion& run, const std::function<void()>& draw);
 
 }  // namespace dz

@@ -172,8 +172,10 @@ void WriteText(Conversion& run, const ResolvedAttributes& attributes, const Text
     if (length > 0.0 && natural > 0.0) {
       rotation = std::atan2(dy, dx);
       const double stretch = length / natural;
-      widthFactor *= stretch;
-      if (v.horizontal == 3) height *= stretch;
+      if (v.horizontal == 3)
+        height *= stretch;  // aligned: the width follows the height
+      else
+        widthFactor *= stretch;
     }
   }
   const Transform frame = CharacterFrame(v, height, widthFactor, rotation);
@@ -230,7 +232,7 @@ void ConvertAttrib(Conversion& run) {
     ConvertEmbeddedMtext(run, attributes, resolved, drawn);
     return;
   }
-  if (drawn) DrawText(run, attributes, g, 74);
+  if (drawn) ForEachAttributeCell(run, [&] { DrawText(run, attributes, g, 74); });
 }
 
 void ConvertAttdef(Conversion& run) {

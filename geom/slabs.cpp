@@ -36,6 +36,10 @@ class Filler {
     ys_ = static_cast<std::size_t>(
         std::unique(ws_.Ys.begin(), ws_.Ys.begin() + static_cast<std::ptrdiff_t>(ys_)) -
         ws_.Ys.begin());
+    // Slabs thinner than rounding (the same y computed twice) hold nothing.
+    if (ys_ > 0)
+      thinnest_ = 1e-12 * std::fmax(1.0, std::fabs(ws_.Ys[0]) + std::fabs(ws_.Ys[ys_ - 1]) +
+                                             (ws_.Ys[ys_ - 1] - ws_.Ys[0]));
     std::size_t next = 0, active = 0;
     for (std::size_t i = 0; i + 1 < ys_ && !stopped_; ++i) {
       const double yb = ws_.Ys[i], yt = ws_.Ys[i + 1];
@@ -138,6 +142,7 @@ class Filler {
   QuadSink& sink_;
   SlabResult result_;
   std::size_t edges_ = 0, ys_ = 0;
+  double thinnest_ = 0.0;
   std::uint64_t work_ = 0;
   bool stopped_ = false, sinkFull_ = false;
 };

@@ -53,7 +53,6 @@ try:
     from ezdxf.tools.fonts import FontMeasurements
     from ezdxf.tools.text import plain_text
     import numpy as np
-    from PIL import Image, ImageChops, ImageDraw
 except ImportError as exc:  # pragma: no cover
     sys.stderr.write("ezdxf_corpus: %s\n" % exc)
     sys.exit(3)
@@ -185,9 +184,19 @@ class FillCollector:
         return []
 
 
+def _decompose_tables():
+    """ezdxf 0.18 gives the entities of an ACAD_TABLE's block by the protocol
+    method only: the line check takes them as it takes a dimension's."""
+    from ezdxf.entities.acad_table import AcadTableBlockContent
+    if not hasattr(AcadTableBlockContent, "virtual_entities"):
+        AcadTableBlockContent.virtual_entities = AcadTableBlockContent.__virtual_entities__
+    lines_check.DECOMPOSED_TYPES.add("ACAD_TABLE")
+
+
 def reference(doc, factor, flatten):
     fills = FillCollector()
     saved = dict(lines_check.REFERENCE_HANDLERS)
+    _decompose_tables()
     lines_check.REFERENCE_HANDLERS.update(
         {"SOLID": fills.solid, "TRACE": fills.solid, "HATCH": fills.hatch})
     try:
@@ -210,12 +219,19 @@ class MeasuringBackend:
                                 descender_height=cap_height * 0.333)
 
 
+def _attribute(e, name, default):
+    try:
+        return e.dxf.get(name, default)
+    except Exception:  # an entity ezdxf keeps as tags (ACAD_TABLE)
+        return default
+
+
 def _visible_texts(entities, doc, block_layer, depth, out):
     for e in entities:
         kind = e.dxftype()
-        if e.dxf.get("invisible", 0) == 1:
+        if _attribute(e, "invisible", 0) == 1:
             continue
-        layer = e.dxf.get("layer", "0")
+        layer = _attribute(e, "layer", "0")
         if block_layer is not None and layer == "0":
             layer = block_layer
         if lines_check._layer_hidden(doc, layer):
@@ -224,6 +240,12 @@ def _visible_texts(entities, doc, block_layer, depth, out):
             if depth > 32:
                 continue
             for ins in (list(e.multi_insert()) if e.mcount > 1 else [e]):
+                # ezdxf moves the copies' attributes by their insertion point
+                # only: their alignment point goes with it.
+                offset = Vec3(ins.dxf.insert) - Vec3(e.dxf.insert)
+                for att in ins.attribs:
+                    if ins is not e and att.dxf.hasattr("align_point"):
+                        att.dxf.align_point = Vec3(att.dxf.align_point) + offset
                 for att in ins.attribs:
                     if not att.is_invisible and not lines_check._layer_hidden(
                             doc, att.dxf.get("layer", "0")):
@@ -241,6 +263,10 @@ def _visible_texts(entities, doc, block_layer, depth, out):
             _visible_texts(parts, doc, block_layer, depth + 1, out)
         elif kind in ("TEXT", "MTEXT"):
             out.append(e)
+            # The columns of an R2000 MTEXT are MTEXT entities of their own,
+            # which ezdxf links to the first.
+            columns = getattr(e, "_columns", None) if kind == "MTEXT" else None
+            out.extend(getattr(columns, "linked_columns", []) if columns is not None else [])
         elif kind == "ATTDEF" and depth == 0 and not e.is_invisible:
             out.append(e)
 
@@ -343,27 +369,46 @@ def check_texts(expected, ours):
     return {"expected": len(expected), "ours": len(ours), "problems": problems}
 
 
-def _raster(polygons, box, pixels, even_odd):
+def _raster(polygons, box, pixels):
+    """The pixels whose centres lie in the union of the polygons, each
+    polygon (a list of rings) taken by the even-odd rule."""
     x0, y0, x1, y1 = box
     scale = pixels / max(x1 - x0, y1 - y0)
     w = max(1, int(math.ceil((x1 - x0) * scale)) + 2)
     h = max(1, int(math.ceil((y1 - y0) * scale)) + 2)
-    image = Image.new("1", (w, h), 0)
+    diff = np.zeros((h, w + 1), np.int32)
     for rings in polygons:
-        shape = Image.new("1", (w, h), 0) if even_odd else image
+        ax, ay, bx, by = [], [], [], []
         for ring in rings:
-            pts = [((x - x0) * scale + 1, (y1 - y) * scale + 1) for x, y in ring]
-            if len(pts) < 3:
+            if len(ring) < 3:
                 continue
-            if even_odd:
-                one = Image.new("1", (w, h), 0)
-                ImageDraw.Draw(one).polygon(pts, fill=1)
-                shape = ImageChops.logical_xor(shape, one)
-            else:
-                ImageDraw.Draw(image).polygon(pts, fill=1)
-        if even_odd:
-            image = ImageChops.logical_or(image, shape)
-    return np.array(image, dtype=bool)
+            for (px, py), (qx, qy) in zip(ring, ring[1:] + ring[:1]):
+                ax.append((px - x0) * scale + 1)
+                ay.append((y1 - py) * scale + 1)
+                bx.append((qx - x0) * scale + 1)
+                by.append((y1 - qy) * scale + 1)
+        if not ax:
+            continue
+        ax, ay, bx, by = (np.array(v) for v in (ax, ay, bx, by))
+        lo, hi = np.minimum(ay, by), np.maximum(ay, by)
+        # The rows whose centre r + 0.5 lies in [lo, hi): a closed ring
+        # crosses each row an even number of times.
+        r0 = np.clip(np.ceil(lo - 0.5), 0, h).astype(np.int64)
+        r1 = np.clip(np.ceil(hi - 0.5), 0, h).astype(np.int64)
+        counts = np.maximum(r1 - r0, 0)
+        if counts.sum() == 0:
+            continue
+        edge = np.repeat(np.arange(len(lo)), counts)
+        rows = np.repeat(r0, counts) + (np.arange(counts.sum()) - np.repeat(np.cumsum(counts) - counts, counts))
+        yc = rows + 0.5
+        xs = ax[edge] + (yc - ay[edge]) * (bx[edge] - ax[edge]) / (by[edge] - ay[edge])
+        order = np.lexsort((xs, rows))
+        rows, xs = rows[order], xs[order]
+        start = np.clip(np.ceil(xs[0::2] - 0.5), 0, w).astype(np.int64)
+        end = np.clip(np.ceil(xs[1::2] - 0.5), 0, w).astype(np.int64)
+        np.add.at(diff, (rows[0::2], start), 1)
+        np.add.at(diff, (rows[0::2], end), -1)
+    return np.cumsum(diff, axis=1)[:, :w] > 0
 
 
 def check_fills(ours, theirs, pixels, coverage):
@@ -374,8 +419,8 @@ def check_fills(ours, theirs, pixels, coverage):
     box = (min(xs), min(ys), max(xs), max(ys))
     if box[2] - box[0] <= 0 and box[3] - box[1] <= 0:
         return {"ours_pixels": 0, "ezdxf_pixels": 0, "agree": True}
-    a = _raster(ours, box, pixels, even_odd=False)
-    b = _raster(theirs, box, pixels, even_odd=True)
+    a = _raster(ours, box, pixels)
+    b = _raster(theirs, box, pixels)
     both = np.logical_and(a, b).sum()
     na, nb = int(a.sum()), int(b.sum())
     ours_in = both / na if na else 1.0

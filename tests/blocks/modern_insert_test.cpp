@@ -19,33 +19,6 @@ RunResult ConvertModern(const ModernParts& parts) {
   return Convert(ModernDxf(parts), options);
 }
 
-std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities) {
-  std::vector<Group> g = {
-      {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},  {100, "AcDbBlockBegin"},
-      {2, name},    {70, "0"}, {10, "0"},   {20, "0"},           {30, "0"}, {3, name},
-      {1, ""}};
-  g.insert(g.end(), entities.begin(), entities.end());
-  g.insert(g.end(), {{0, "ENDBLK"},
-                     {5, "21"},
-                     {330, "1F"},
-                     {100, "AcDbEntity"},
-                     {8, "0"},
-                     {100, "AcDbBlockEnd"}});
-  return g;
-}
-
-std::vector<Group> ModernInsert(const std::string& name, const std::string& x, const std::string& y,
-                                const std::vector<Group>& more = {},
-                                const std::string& layer = "0") {
-  std::vector<Group> g = {{0, "INSERT"}, {5, "30"},
-                          {330, "1F"},   {100, "AcDbEntity"},
-                          {8, layer},    {100, "AcDbBlockReference"},
-                          {2, name},     {10, x},
-                          {20, y},       {30, "0"}};
-  g.insert(g.end(), more.begin(), more.end());
-  return g;
-}
-
 struct Seg {
   double x1, y1, x2, y2;
 };
@@ -118,14 +91,20 @@ TEST(ModernInsert, AnInsertStandingUpIsPlacedInSpace) {
   // Z = (1,0,0). Its insertion point (3,4,5) and the block's base point
   // (0,0,2) both have a Z that moves the block along +X, seen from above:
   // the circle's centre (0,0,0) goes to 3 X + 4 Y + (5 - 2) Z = (3,3,4).
-  std::vector<Group> block = ModernBlock(
-      "UP", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}});
+  std::vector<Group> block =
+      ModernBlock("UP", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}});
   for (std::size_t i = 0; i + 1 < block.size(); ++i)
     if (block[i].code == 30 && block[i + 1].code == 3) block[i].value = "2";
-  const RunResult r = ConvertModern(
-      {.blocks = block,
-       .entities = {{0, "INSERT"}, {8, "0"}, {2, "UP"}, {10, "3"}, {20, "4"}, {30, "5"},
-                    {210, "1"}, {220, "0"}, {230, "0"}}});
+  const RunResult r = ConvertModern({.blocks = block,
+                                     .entities = {{0, "INSERT"},
+                                                  {8, "0"},
+                                                  {2, "UP"},
+                                                  {10, "3"},
+                                                  {20, "4"},
+                                                  {30, "5"},
+                                                  {210, "1"},
+                                                  {220, "0"},
+                                                  {230, "0"}}});
   ASSERT_TRUE(r.ok) << r.messages.back();
   const ZrgRecord e = RecordsOf(r.zrg).at(0);
   ASSERT_EQ(e.ObjectKind, KindEllipse);

@@ -74,6 +74,32 @@ std::vector<Group> ModernLine(const std::string& x1, const std::string& y1, cons
   return g;
 }
 
+std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities) {
+  std::vector<Group> g = {
+      {0, "BLOCK"}, {5, "20"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},  {100, "AcDbBlockBegin"},
+      {2, name},    {70, "0"}, {10, "0"},   {20, "0"},           {30, "0"}, {3, name},
+      {1, ""}};
+  Append(g, entities);
+  Append(g, {{0, "ENDBLK"},
+             {5, "21"},
+             {330, "1F"},
+             {100, "AcDbEntity"},
+             {8, "0"},
+             {100, "AcDbBlockEnd"}});
+  return g;
+}
+
+std::vector<Group> ModernInsert(const std::string& name, const std::string& x, const std::string& y,
+                                const std::vector<Group>& more, const std::string& layer) {
+  std::vector<Group> g = {{0, "INSERT"}, {5, "30"},
+                          {330, "1F"},   {100, "AcDbEntity"},
+                          {8, layer},    {100, "AcDbBlockReference"},
+                          {2, name},     {10, x},
+                          {20, y},       {30, "0"}};
+  Append(g, more);
+  return g;
+}
+
 std::vector<ZrgRecord> RecordsOf(const std::string& zrg) {
   const std::vector<uint8_t> bytes(zrg.begin(), zrg.end());
   return ParseZrg(bytes).Records;

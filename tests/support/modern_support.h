@@ -34,6 +34,15 @@ std::vector<Group> ModernLine(const std::string& x1, const std::string& y1, cons
                               const std::string& y2, const std::vector<Group>& more = {},
                               const std::string& layer = "0");
 
+// A modern BLOCK named name with base point (0, 0) and the entities, and
+// its ENDBLK.
+std::vector<Group> ModernBlock(const std::string& name, const std::vector<Group>& entities);
+// A modern INSERT of the named block at (x, y) on a layer, with more groups
+// after its point.
+std::vector<Group> ModernInsert(const std::string& name, const std::string& x, const std::string& y,
+                                const std::vector<Group>& more = {},
+                                const std::string& layer = "0");
+
 // The records of a ZRG file.
 std::vector<ZrgRecord> RecordsOf(const std::string& zrg);
 
