@@ -177,9 +177,9 @@ constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, Ch
 // insertion point, its Z scale, and its block's base Z.
 struct Insert3 {
   OcsAxes axes;
-  double z = 0.0;       // mm
+  double z = 0.0;  // mm
   double scaleZ = 1.0;
-  double baseZ = 0.0;   // mm
+  double baseZ = 0.0;  // mm
 };
 
 // The insert's own placement in space for one array cell:

@@ -210,8 +210,12 @@ Transform PlaneOnXy(const Placement3& place, const OcsAxes& axes, double elevati
     return place.L[row * 3] * v.x + place.L[row * 3 + 1] * v.y + place.L[row * 3 + 2] * v.z;
   };
   const Vec3 lift{axes.Z.x * elevation, axes.Z.y * elevation, axes.Z.z * elevation};
-  return {linear(axes.X, 0), linear(axes.X, 1), linear(axes.Y, 0),
-          linear(axes.Y, 1), linear(lift, 0) + place.t[0], linear(lift, 1) + place.t[1]};
+  return {linear(axes.X, 0),
+          linear(axes.X, 1),
+          linear(axes.Y, 0),
+          linear(axes.Y, 1),
+          linear(lift, 0) + place.t[0],
+          linear(lift, 1) + place.t[1]};
 }
 
 void ApplyEntityPlane(Conversion& run, const EntityAttributes& a) {

@@ -118,14 +118,20 @@ TEST(ModernInsert, AnInsertStandingUpIsPlacedInSpace) {
   // Z = (1,0,0). Its insertion point (3,4,5) and the block's base point
   // (0,0,2) both have a Z that moves the block along +X, seen from above:
   // the circle's centre (0,0,0) goes to 3 X + 4 Y + (5 - 2) Z = (3,3,4).
-  std::vector<Group> block = ModernBlock(
-      "UP", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}});
+  std::vector<Group> block =
+      ModernBlock("UP", {{0, "CIRCLE"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}});
   for (std::size_t i = 0; i + 1 < block.size(); ++i)
     if (block[i].code == 30 && block[i + 1].code == 3) block[i].value = "2";
-  const RunResult r = ConvertModern(
-      {.blocks = block,
-       .entities = {{0, "INSERT"}, {8, "0"}, {2, "UP"}, {10, "3"}, {20, "4"}, {30, "5"},
-                    {210, "1"}, {220, "0"}, {230, "0"}}});
+  const RunResult r = ConvertModern({.blocks = block,
+                                     .entities = {{0, "INSERT"},
+                                                  {8, "0"},
+                                                  {2, "UP"},
+                                                  {10, "3"},
+                                                  {20, "4"},
+                                                  {30, "5"},
+                                                  {210, "1"},
+                                                  {220, "0"},
+                                                  {230, "0"}}});
   ASSERT_TRUE(r.ok) << r.messages.back();
   const ZrgRecord e = RecordsOf(r.zrg).at(0);
   ASSERT_EQ(e.ObjectKind, KindEllipse);

@@ -60,8 +60,16 @@ std::string ModernWithBlocks() {
   block.insert(block.end(), lines.begin(), lines.begin() + 40);
   block.insert(block.end(), {{0, "ENDBLK"}, {8, "0"}});
   std::vector<Group> entities = lines;
-  entities.insert(entities.end(), {{0, "INSERT"}, {8, "0"}, {2, "DOOR"}, {10, "5"}, {20, "5"},
-                                   {0, "INSERT"}, {8, "0"}, {2, "door"}, {10, "9"}, {20, "5"}});
+  entities.insert(entities.end(), {{0, "INSERT"},
+                                   {8, "0"},
+                                   {2, "DOOR"},
+                                   {10, "5"},
+                                   {20, "5"},
+                                   {0, "INSERT"},
+                                   {8, "0"},
+                                   {2, "door"},
+                                   {10, "9"},
+                                   {20, "5"}});
   std::string dxf = ModernDxf({.blocks = block, .entities = entities});
   dxf.pop_back();
   return dxf;
