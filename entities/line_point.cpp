@@ -17,10 +17,11 @@ constexpr GroupField kLineFields[] = {{10, Take::Length, Need::Required},
                                       {21, Take::Length, Need::Required}};
 // The modern reader also takes the end's Z (the start's is the common 30),
 // which counts inside an insert that stands out of the XY plane.
-constexpr GroupField kModernLineFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {31, Take::Length}};
+constexpr GroupField kModernLineFields[] = {{10, Take::Length, Need::Required},
+                                            {20, Take::Length, Need::Required},
+                                            {11, Take::Length, Need::Required},
+                                            {21, Take::Length, Need::Required},
+                                            {31, Take::Length}};
 // A POINT's 11 and 21, if any, are not its own.
 constexpr GroupField kPointFields[] = {{10, Take::Length, Need::Required},
                                        {20, Take::Length, Need::Required}};

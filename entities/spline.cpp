@@ -254,8 +254,8 @@ void ConvertSpline(Conversion& run) {
   if (s.controlX > 0) {
     curve.Degree = g.Int(71, 3);
     for (std::size_t i = 0; i < s.controlX; ++i)
-      storage.ControlPoints[i] = Mapped(run, storage.ControlPoints[i].x, storage.ControlPoints[i].y,
-                                        storage.ControlZ[i]);
+      storage.ControlPoints[i] =
+          Mapped(run, storage.ControlPoints[i].x, storage.ControlPoints[i].y, storage.ControlZ[i]);
     curve.ControlPoints = std::span<const Vec2>(storage.ControlPoints.data(), s.controlX);
     std::size_t knots = s.knots;
     if (knots == 0 && (curve.Degree < 1 || curve.Degree > kMaxSplineDegree)) {

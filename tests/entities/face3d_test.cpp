@@ -106,8 +106,9 @@ TEST(Face3d, InABlockStandingOutOfThePlane) {
       Convert(ModernDxf({.blocks = Block("F", "0", "0", Face("0")),
                          .entities = Insert("F", "0", "0", {{210, "1"}, {220, "0"}, {230, "0"}})}),
               {.inMemory = true});
-  EXPECT_EQ(EdgesOf(r), (std::vector<Edge>{
-                            {{0, 0}, {1, 2}}, {{1, 2}, {2, 2}}, {{2, 2}, {3, 0}}, {{3, 0}, {0, 0}}}));
+  EXPECT_EQ(
+      EdgesOf(r),
+      (std::vector<Edge>{{{0, 0}, {1, 2}}, {{1, 2}, {2, 2}}, {{2, 2}, {3, 0}}, {{3, 0}, {0, 0}}}));
 }
 
 TEST(Face3d, TheR12ReaderSkipsIt) {
