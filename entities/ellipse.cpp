@@ -6,14 +6,17 @@
 // P(t) = M + cos t · major + sin t · minor, from the start parameter (41)
 // to the end parameter (42), increasing. Its records carry
 //   A0 = M + major, A90 = M + minor, the start and end points P(41), P(42),
-// projected onto the drawing's plane, and the parameters as they stand:
+// projected onto the drawing's plane (MapWorldPoint: through the placement
+// in space of an insert that stands out of it), and the parameters as they
+// stand:
 // they are parameters of the record's own ellipse, whatever the
 // transformation, not angles to be converted. Parameters that differ by a
 // whole number of turns, within kTurnSlack (writers round 2π to as few as
 // ten decimals: 0 to 6.28318530718 is the whole ellipse), give the ellipse
-// record; equal ones have no sweep and give a dot at the start point. The ratio is taken as it stands: writers give
-// ratios above 1 (the minor axis then is the longer), and the curve is what
-// the formula says for any ratio, as a circle's is for any radius.
+// record; equal ones have no sweep and give a dot at the start point.
+// The ratio is taken as it stands: writers give ratios above 1 (the minor
+// axis then is the longer), and the curve is what the formula says for any
+// ratio, as a circle's is for any radius.
 #include <cmath>
 
 #include "core/conversion.h"
@@ -27,11 +30,14 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kEllipseFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {31, Take::Length},                 {40, Take::Double, Need::Required},
-    {41, Take::Double},                 {42, Take::Double}};
+constexpr GroupField kEllipseFields[] = {{10, Take::Length, Need::Required},
+                                         {20, Take::Length, Need::Required},
+                                         {11, Take::Length, Need::Required},
+                                         {21, Take::Length, Need::Required},
+                                         {30, Take::Length},                 {31, Take::Length},
+                                         {40, Take::Double, Need::Required},
+                                         {41, Take::Double},
+                                         {42, Take::Double}};
 
 constexpr double kTurnSlack = 1e-9;
 
@@ -57,30 +63,34 @@ void ConvertEllipse(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kEllipseFields);
   if (!ReadEntityGroups(run, g, attributes)) return;
-  const Point m{g.Number(10), g.Number(20)};
+  const double m[3] = {g.Number(10), g.Number(20), g.Number(30, 0.0)};
   const double major[3] = {g.Number(11), g.Number(21), g.Number(31, 0.0)};
   const double ratio = g.Number(40);
   const double start = g.Number(41, 0.0);
   const double end = g.Number(42, kTwoPi);
   double n[3];
   UnitExtrusion(attributes, n);
-  const double minor[2] = {ratio * (n[1] * major[2] - n[2] * major[1]),
-                           ratio * (n[2] * major[0] - n[0] * major[2])};
+  const double minor[3] = {ratio * (n[1] * major[2] - n[2] * major[1]),
+                           ratio * (n[2] * major[0] - n[0] * major[2]),
+                           ratio * (n[0] * major[1] - n[1] * major[0])};
 
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
-  auto at = [&](double t) {
-    const double c = std::cos(t), s = std::sin(t);
-    return Point{m.x + c * major[0] + s * minor[0], m.y + c * major[1] + s * minor[1]};
+  // M + c · major + s · minor, placed.
+  auto on = [&](double c, double s) {
+    return MapWorldPoint(run, m[0] + c * major[0] + s * minor[0],
+                         m[1] + c * major[1] + s * minor[1], m[2] + c * major[2] + s * minor[2]);
   };
-  const Point a0{m.x + major[0], m.y + major[1]};
-  const Point a90{m.x + minor[0], m.y + minor[1]};
+  auto at = [&](double t) { return on(std::cos(t), std::sin(t)); };
+  const Point centre = MapWorldPoint(run, m[0], m[1], m[2]);
+  const Point a0 = MapWorldPoint(run, m[0] + major[0], m[1] + major[1], m[2] + major[2]);
+  const Point a90 = MapWorldPoint(run, m[0] + minor[0], m[1] + minor[1], m[2] + minor[2]);
   if (WholeTurns(start, end))
-    WriteEllipseRecord(run, m, a0, a90);
+    WriteMappedEllipseRecord(run, centre, a0, a90);
   else if (start == end)
-    WriteLineRecord(run, at(start), at(start));
+    WriteMappedLineRecord(run, at(start), at(start));
   else
-    WriteArcRecordWithParameters(run, m, a90, a0, at(start), at(end), start, end);
+    WriteMappedArcRecord(run, centre, a90, a0, at(start), at(end), start, end);
 }
 
 }  // namespace dz

@@ -45,11 +45,12 @@ struct HeldVertex {
   bool hasEndWidth;
 };
 
-// One SPLINE or HELIX as read: control points (x, y in millimetres), knots,
-// weights and fit points (x, y, z in millimetres), and the workspace of the
-// geometry functions.
+// One SPLINE or HELIX as read: control points (x, y and their z in
+// millimetres), knots, weights and fit points (x, y, z in millimetres), and
+// the workspace of the geometry functions.
 struct SplineScratch {
   std::array<Vec2, kMaxSplineControlPoints> ControlPoints;
+  std::array<double, kMaxSplineControlPoints> ControlZ;
   std::array<double, kMaxSplineKnots> Knots;
   std::array<double, kMaxSplineControlPoints> Weights;
   std::array<Vec3, kMaxFitPoints> FitPoints;

@@ -1,5 +1,6 @@
-// 3DFACE: one line record per visible edge, the corners (10/20, 11/21,
-// 12/22, 13/23, in world coordinates) projected onto the drawing's plane.
+// 3DFACE: one line record per visible edge, the corners (10/20/30 to
+// 13/23/33, in world coordinates) projected onto the drawing's plane
+// (MapWorldPoint).
 // Edge k runs from corner k to corner k + 1 (the fourth back to the first);
 // bit k of the flags (70) makes it invisible. A face of three corners
 // repeats its third, or leaves out its fourth; an edge whose corners
@@ -20,12 +21,19 @@
 namespace dz {
 namespace {
 
-constexpr GroupField kFaceFields[] = {
-    {10, Take::Length, Need::Required}, {20, Take::Length, Need::Required},
-    {11, Take::Length, Need::Required}, {21, Take::Length, Need::Required},
-    {12, Take::Length, Need::Required}, {22, Take::Length, Need::Required},
-    {13, Take::Length},                 {23, Take::Length},
-    {70, Take::Int}};
+constexpr GroupField kFaceFields[] = {{10, Take::Length, Need::Required},
+                                      {20, Take::Length, Need::Required},
+                                      {11, Take::Length, Need::Required},
+                                      {21, Take::Length, Need::Required},
+                                      {12, Take::Length, Need::Required},
+                                      {22, Take::Length, Need::Required},
+                                      {13, Take::Length},
+                                      {23, Take::Length},
+                                      {30, Take::Length},
+                                      {31, Take::Length},
+                                      {32, Take::Length},
+                                      {33, Take::Length},
+                                      {70, Take::Int}};
 
 }  // namespace
 
@@ -38,10 +46,15 @@ void Convert3dFace(Conversion& run) {
   EntityAttributes attributes;
   Groups g(kFaceFields);
   if (!ReadEntityGroups(run, g, attributes)) return;
-  Point corners[4];
+  double c[4][3];
   for (int16_t i = 0; i < 3; ++i)
-    corners[i] = {g.Number(static_cast<int16_t>(10 + i)), g.Number(static_cast<int16_t>(20 + i))};
-  corners[3] = {g.Number(13, corners[2].x), g.Number(23, corners[2].y)};
+    for (int16_t axis = 0; axis < 3; ++axis)
+      c[i][axis] = g.Number(static_cast<int16_t>(10 * (axis + 1) + i), 0.0);
+  // A face of three corners repeats its third.
+  for (int16_t axis = 0; axis < 3; ++axis)
+    c[3][axis] = g.Number(static_cast<int16_t>(10 * (axis + 1) + 3), c[2][axis]);
+  Point corners[4];
+  for (int i = 0; i < 4; ++i) corners[i] = MapWorldPoint(run, c[i][0], c[i][1], c[i][2]);
   const int16_t invisible = g.Int(70);
 
   const ResolvedAttributes resolved = ResolveModernAttributes(run, attributes);
@@ -50,7 +63,7 @@ void Convert3dFace(Conversion& run) {
     const Point& to = corners[(k + 1) % 4];
     if ((invisible & (1 << k)) != 0 || (from.x == to.x && from.y == to.y)) continue;
     BeginSegmentRecord(run, resolved, 0.0);
-    WriteLineRecord(run, from, to);
+    WriteMappedLineRecord(run, from, to);
   }
 }
 

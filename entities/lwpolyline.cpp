@@ -157,15 +157,14 @@ void OnConstantWidth(Conversion&, FieldValue& value, void* context) {
   p.constantWidth = value.number;
 }
 
-constexpr GroupField kLwPolylineFields[] = {
-    {90, Take::Present},
-    {70, Take::Int},
-    {43, Take::Length, Need::Optional, OnConstantWidth},
-    {10, Take::Length, Need::Repeated, OnX},
-    {20, Take::Length, Need::Repeated, OnY},
-    {40, Take::Length, Need::Repeated, OnStartWidth},
-    {41, Take::Length, Need::Repeated, OnEndWidth},
-    {42, Take::Double, Need::Repeated, OnBulge}};
+constexpr GroupField kLwPolylineFields[] = {{90, Take::Present},
+                                            {70, Take::Int},
+                                            {43, Take::Length, Need::Optional, OnConstantWidth},
+                                            {10, Take::Length, Need::Repeated, OnX},
+                                            {20, Take::Length, Need::Repeated, OnY},
+                                            {40, Take::Length, Need::Repeated, OnStartWidth},
+                                            {41, Take::Length, Need::Repeated, OnEndWidth},
+                                            {42, Take::Double, Need::Repeated, OnBulge}};
 
 }  // namespace
 

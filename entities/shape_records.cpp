@@ -2,6 +2,7 @@
 #include "entities/shape_records.h"
 
 #include "core/conversion.h"
+#include "core/modern_tables.h"
 #include "core/output.h"
 #include "geom/arc_angles.h"
 
@@ -41,22 +42,35 @@ void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Poin
   AppendArc(run, m, a90, a0, s, e, startAngle, endAngle);
 }
 
-void WriteArcRecordWithParameters(Conversion& run, Point m, Point a90, Point a0, Point s, Point e,
-                                  double start, double end) {
-  const Transform& t = run.transform.CurrentTransform;
-  for (Point* p : {&m, &a90, &a0, &s, &e}) TransformPoint(*p, *p, t);
+void WriteMappedArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e,
+                          double start, double end) {
   AppendArc(run, m, a90, a0, s, e, start, end);
 }
 
 void WriteEllipseRecord(Conversion& run, Point m, Point a0, Point a90) {
   const Transform& t = run.transform.CurrentTransform;
   for (Point* p : {&m, &a0, &a90}) TransformPoint(*p, *p, t);
+  WriteMappedEllipseRecord(run, m, a0, a90);
+}
+
+void WriteMappedEllipseRecord(Conversion& run, Point m, Point a0, Point a90) {
   RecordBuffer& record = run.record;
   record.ObjectKind = KindEllipse;
   AddPoint(record, m.x, m.y);
   AddPoint(record, a0.x, a0.y);
   AddPoint(record, a90.x, a90.y);
   AppendRecord(run);
+}
+
+Point MapWorldPoint(const Conversion& run, double x, double y, double z) {
+  if (run.drawing.Modern && run.modern && run.modern->Placement.Tilted) {
+    const Placement3& p = run.modern->Placement;
+    return {p.L[0] * x + p.L[1] * y + p.L[2] * z + p.t[0],
+            p.L[3] * x + p.L[4] * y + p.L[5] * z + p.t[1]};
+  }
+  Point q{x, y};
+  TransformPoint(q, q, run.transform.CurrentTransform);
+  return q;
 }
 
 void WriteMappedLineRecord(Conversion& run, Point start, Point end) {

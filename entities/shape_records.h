@@ -17,15 +17,22 @@ void WriteLineRecord(Conversion& run, Point start, Point end);
 // Centre m, the axis points a90 and a0, start s and end e, then their
 // parameter angles on the transformed ellipse.
 void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e);
-// The same record with the parameters of s and e given, not computed.
-void WriteArcRecordWithParameters(Conversion& run, Point m, Point a90, Point a0, Point s, Point e,
-                                  double start, double end);
 
 // Centre m and the axis points at parameters 0 and 90°.
 void WriteEllipseRecord(Conversion& run, Point m, Point a0, Point a90);
 
-// A line of points already mapped into output coordinates (a curve
-// flattened there).
+// The same records of points already mapped into output coordinates (a
+// curve flattened there, a point of world coordinates placed by
+// MapWorldPoint); the arc with the parameters of s and e given.
 void WriteMappedLineRecord(Conversion& run, Point start, Point end);
+void WriteMappedEllipseRecord(Conversion& run, Point m, Point a0, Point a90);
+void WriteMappedArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e,
+                          double start, double end);
+
+// A point of world coordinates (of an ELLIPSE, a SPLINE, a 3DFACE) in the
+// output: through the current transformation, its Z dropped; inside an
+// insert that stands out of the XY plane, through that insert's placement in
+// space, where its Z counts, seen from above.
+Point MapWorldPoint(const Conversion& run, double x, double y, double z);
 
 }  // namespace dz

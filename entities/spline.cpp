@@ -1,9 +1,9 @@
 // SPLINE and HELIX: line records along the curve. The control points
-// (10/20, in world coordinates, projected onto the drawing's plane) are
-// mapped by the current transformation first, since a B-spline is the
-// spline of its mapped control points; the curve is then flattened there,
-// within kSplineTolerance of the true curve both ways, every knot span cut
-// into at least four pieces (geom/spline.h). Weights (41) make it rational.
+// (10/20/30, in world coordinates, projected onto the drawing's plane by
+// MapWorldPoint) are mapped first, since a B-spline is the spline of its
+// mapped control points (the weights stay with them); the curve is then
+// flattened there, within kSplineTolerance of the true curve both ways, every
+// knot span cut into at least four pieces (geom/spline.h). Weights (41) make it rational.
 // Without knots (40) the clamped uniform knot vector is meant. The closed
 // and periodic flags need nothing of their own: a closed curve is stored
 // with its wrapped control points and a matching knot vector.
@@ -23,6 +23,8 @@
 // too many, for a degree, knot vector, weight or point the curve cannot be
 // built from, and for a curve that needs more than kMaxSplinePoints points
 // (the records written until then stay).
+#include "geom/spline.h"
+
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -38,7 +40,6 @@
 #include "entities/handlers.h"
 #include "entities/polyline_segments.h"
 #include "entities/shape_records.h"
-#include "geom/spline.h"
 
 namespace dz {
 namespace {
@@ -48,7 +49,7 @@ constexpr double kSplineTolerance = 0.01;
 
 struct SplineReading {
   SplineScratch* storage = nullptr;
-  int32_t start = 0;  // the code line of the entity's code 0 group
+  int32_t start = 0;   // the code line of the entity's code 0 group
   bool helix = false;  // the helix's own groups have begun
   std::size_t controlX = 0, controlY = 0;
   std::size_t fitX = 0, fitY = 0;
@@ -88,6 +89,7 @@ void OnControlX(Conversion& run, FieldValue& value, void* context) {
   RequireX(run, s, s.controlX + 1, s.controlY);
   Grow(run, s.controlX, kMaxSplineControlPoints, s.firstControl);
   s.storage->ControlPoints[s.controlX - 1].x = value.number;
+  s.storage->ControlZ[s.controlX - 1] = 0.0;
 }
 
 void OnControlY(Conversion& run, FieldValue& value, void* context) {
@@ -95,6 +97,11 @@ void OnControlY(Conversion& run, FieldValue& value, void* context) {
   if (s.helix) return;
   RequireX(run, s, s.controlX, s.controlY);
   s.storage->ControlPoints[s.controlY++].y = value.number;
+}
+
+void OnControlZ(Conversion&, FieldValue& value, void* context) {
+  SplineReading& s = Of(context);
+  if (!s.helix && s.controlX > 0) s.storage->ControlZ[s.controlX - 1] = value.number;
 }
 
 void OnFitX(Conversion& run, FieldValue& value, void* context) {
@@ -142,22 +149,22 @@ void OnTangent(Conversion& run, FieldValue& value, void* context) {
   *axes[Axis] = value.number;
 }
 
-constexpr GroupField kSplineFields[] = {
-    {100, Take::Present, Need::Repeated, OnSubclass},
-    {71, Take::Int},
-    {10, Take::Length, Need::Repeated, OnControlX},
-    {20, Take::Length, Need::Repeated, OnControlY},
-    {11, Take::Length, Need::Repeated, OnFitX},
-    {21, Take::Length, Need::Repeated, OnFitY},
-    {31, Take::Length, Need::Repeated, OnFitZ},
-    {40, Take::Double, Need::Repeated, OnKnot},
-    {41, Take::Double, Need::Repeated, OnWeight},
-    {12, Take::Double, Need::Repeated, OnTangent<0, 0>},
-    {22, Take::Double, Need::Repeated, OnTangent<0, 1>},
-    {32, Take::Double, Need::Repeated, OnTangent<0, 2>},
-    {13, Take::Double, Need::Repeated, OnTangent<1, 0>},
-    {23, Take::Double, Need::Repeated, OnTangent<1, 1>},
-    {33, Take::Double, Need::Repeated, OnTangent<1, 2>}};
+constexpr GroupField kSplineFields[] = {{100, Take::Present, Need::Repeated, OnSubclass},
+                                        {71, Take::Int},
+                                        {10, Take::Length, Need::Repeated, OnControlX},
+                                        {20, Take::Length, Need::Repeated, OnControlY},
+                                        {30, Take::Length, Need::Repeated, OnControlZ},
+                                        {11, Take::Length, Need::Repeated, OnFitX},
+                                        {21, Take::Length, Need::Repeated, OnFitY},
+                                        {31, Take::Length, Need::Repeated, OnFitZ},
+                                        {40, Take::Double, Need::Repeated, OnKnot},
+                                        {41, Take::Double, Need::Repeated, OnWeight},
+                                        {12, Take::Double, Need::Repeated, OnTangent<0, 0>},
+                                        {22, Take::Double, Need::Repeated, OnTangent<0, 1>},
+                                        {32, Take::Double, Need::Repeated, OnTangent<0, 2>},
+                                        {13, Take::Double, Need::Repeated, OnTangent<1, 0>},
+                                        {23, Take::Double, Need::Repeated, OnTangent<1, 1>},
+                                        {33, Take::Double, Need::Repeated, OnTangent<1, 2>}};
 
 // Writes a line record from each point to the next, leaving out lines of no
 // length; a curve that is one point gives one dot.
@@ -220,9 +227,8 @@ At FaultLine(const SplineReading& s, int32_t degreeLine, GeomStatus status) {
   return Line(line != 0 ? line : s.start + 1);
 }
 
-Vec2 Mapped(const Transform& t, double x, double y) {
-  Point p{x, y};
-  TransformPoint(p, p, t);
+Vec2 Mapped(const Conversion& run, double x, double y, double z) {
+  const Point p = MapWorldPoint(run, x, y, z);
   return {p.x, p.y};
 }
 
@@ -243,39 +249,42 @@ void ConvertSpline(Conversion& run) {
     ReportError(run, Error::IncompleteEntity, DefinitionLines(run, s.start));
 
   SplineScratch& storage = *s.storage;
-  const Transform& t = run.transform.CurrentTransform;
   SplineCurve curve;
   GeomStatus status = GeomStatus::Ok;
   if (s.controlX > 0) {
     curve.Degree = g.Int(71, 3);
     for (std::size_t i = 0; i < s.controlX; ++i)
-      storage.ControlPoints[i] = Mapped(t, storage.ControlPoints[i].x, storage.ControlPoints[i].y);
+      storage.ControlPoints[i] = Mapped(run, storage.ControlPoints[i].x, storage.ControlPoints[i].y,
+                                        storage.ControlZ[i]);
     curve.ControlPoints = std::span<const Vec2>(storage.ControlPoints.data(), s.controlX);
     std::size_t knots = s.knots;
-    if (knots == 0) {
+    if (knots == 0 && (curve.Degree < 1 || curve.Degree > kMaxSplineDegree)) {
+      status = GeomStatus::DegreeOutOfRange;
+    } else if (knots == 0) {
+      // At most kMaxSplineControlPoints + kMaxSplineDegree + 1: the storage's size.
       knots = s.controlX + static_cast<std::size_t>(curve.Degree) + 1;
-      if (curve.Degree < 1 || curve.Degree > kMaxSplineDegree)
-        status = GeomStatus::DegreeOutOfRange;
-      else
-        status = MakeClampedKnots(s.controlX, curve.Degree, storage.Knots);
+      status = MakeClampedKnots(s.controlX, curve.Degree, storage.Knots);
     }
     curve.Knots = std::span<const double>(storage.Knots.data(), knots);
     curve.Weights = std::span<const double>(storage.Weights.data(), s.weights);
   } else {
     const Vec3* tangents[2] = {nullptr, nullptr};
     // Both or neither, as the fit points' usual reading takes them.
-    if (s.tangentSeen[0] && s.tangentSeen[1]) tangents[0] = &s.tangent[0], tangents[1] = &s.tangent[1];
+    if (s.tangentSeen[0] && s.tangentSeen[1])
+      tangents[0] = &s.tangent[0], tangents[1] = &s.tangent[1];
     status = InterpolateFitPoints(std::span<const Vec3>(storage.FitPoints.data(), s.fitX),
                                   tangents[0], tangents[1], storage.Workspace);
     const SplineWorkspace& w = storage.Workspace;
     for (std::size_t i = 0; i < w.FitControlCount; ++i)
-      storage.ControlPoints[i] = Mapped(t, w.FitControlPoints[i].x, w.FitControlPoints[i].y);
+      storage.ControlPoints[i] =
+          Mapped(run, w.FitControlPoints[i].x, w.FitControlPoints[i].y, w.FitControlPoints[i].z);
     curve.Degree = 3;
     curve.ControlPoints = std::span<const Vec2>(storage.ControlPoints.data(), w.FitControlCount);
     curve.Knots = std::span<const double>(w.FitKnots.data(), w.FitControlCount + 4);
   }
   if (status == GeomStatus::Ok) status = CheckSpline(curve);
-  if (status != GeomStatus::Ok) ReportError(run, Error::IllegalValue, FaultLine(s, g.LineOf(71), status));
+  if (status != GeomStatus::Ok)
+    ReportError(run, Error::IllegalValue, FaultLine(s, g.LineOf(71), status));
 
   const ResolvedAttributes resolved = ResolveModernAttributes(run, attributes);
   SegmentSink sink(run, resolved);

@@ -28,7 +28,7 @@ later) $INSUNITS gives the unit as the converter takes it (--dxf, --units
 and --factor as on the converter's command line).
 
 Exit status: 0 when the drawings agree, 1 when they do not, 2 for bad
-arguments or an unreadable input, 3 when ezdxf cannot be imported.
+arguments or an unreadable input, 3 when ezdxf or numpy cannot be imported.
 
 The functions are meant for reuse: reference_geometry(doc, ...) for ezdxf's
 side, zrg_geometry(dump) for ours, compare(ours, theirs, ...) for the check;
@@ -42,12 +42,12 @@ import sys
 
 try:
     import ezdxf
+    import numpy as np
     from ezdxf import recover
     from ezdxf.math import Vec3
 except ImportError:  # pragma: no cover
-    sys.stderr.write("python3-ezdxf is not installed\n")
+    sys.stderr.write("python3-ezdxf and python3-numpy are needed\n")
     sys.exit(3)
-import numpy as np
 
 INCH = 25.3995
 # ZRG units per drawing unit for each $INSUNITS code, as the converter has them.

@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build g++ clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev nlohmann-json3-dev
-  python3 python3-ezdxf
+  python3 python3-ezdxf python3-numpy  # numpy: the ezdxf differential (tests/differential)
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
   poppler-utils libxml2-dev librsvg2-bin
   openbox x11-utils  # the end-to-end test: a window manager, xprop and xwininfo

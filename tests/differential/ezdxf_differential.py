@@ -24,8 +24,9 @@ sys.path.insert(0, HERE)
 
 try:
     import ezdxf  # noqa: F401
+    import numpy  # noqa: F401
 except ImportError:
-    print("python3-ezdxf is not installed: skipped")
+    print("python3-ezdxf or python3-numpy is not installed: skipped")
     sys.exit(77)
 
 import ezdxf_compare  # noqa: E402

@@ -19,7 +19,8 @@ What it draws, each with the cases that show faults:
               without end tangents
   3DFACE      corners in space, triangles, any invisible edges
   and LINE, ARC, CIRCLE, SOLID, TRACE, POINT, POLYLINE with bulges, and
-  blocks of these inserted mirrored, rotated, scaled unequally and nested.
+  blocks of these inserted mirrored, rotated, scaled unequally and nested,
+  and once standing out of the XY plane.
 Drawing units: unitless, inches or millimetres ($INSUNITS 0, 1 or 4).
 """
 import argparse
@@ -199,6 +200,12 @@ def make_drawing(seed, entities=DEFAULT_ENTITIES):
         msp.add_blockref(rng.choice(["INNER", "OUTER"]), d.point(),
                          dxfattribs={"xscale": sx, "yscale": sy,
                                      "rotation": rng.uniform(0, 360)})
+    # One standing out of the XY plane, where the blocks' Z counts.
+    x, y = d.point()
+    msp.add_blockref("OUTER", (x, y, rng.uniform(-50, 50)),
+                     dxfattribs={"extrusion": d.extrusion() if rng.random() < 0.5 else
+                                 tuple(Vec3(rng.uniform(-1, 1), rng.uniform(-1, 1), 0.5).normalize()),
+                                 "rotation": rng.uniform(0, 360), "zscale": rng.uniform(0.5, 2)})
     return doc
 
 

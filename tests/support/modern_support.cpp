@@ -105,4 +105,14 @@ std::vector<ZrgRecord> RecordsOf(const std::string& zrg) {
   return ParseZrg(bytes).Records;
 }
 
+void ExpectSkippedFault(const std::vector<Group>& entity, Error error) {
+  std::vector<Group> entities = entity;
+  Append(entities, ModernLine("0", "0", "1", "0"));
+  const RunResult r = Convert(ModernDxf({.entities = entities}), {.inMemory = true});
+  ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages.back());
+  EXPECT_EQ(RecordsOf(r.zrg).size(), 1u);
+  ASSERT_EQ(r.report->FaultCount, 1u);
+  EXPECT_EQ(r.report->Faults[0].error, error);
+}
+
 }  // namespace dz::test

@@ -46,4 +46,8 @@ std::vector<Group> ModernInsert(const std::string& name, const std::string& x, c
 // The records of a ZRG file.
 std::vector<ZrgRecord> RecordsOf(const std::string& zrg);
 
+// A faulty entity of a modern drawing is skipped with its one fault in the
+// report, and the LINE after it is converted.
+void ExpectSkippedFault(const std::vector<Group>& entity, Error error);
+
 }  // namespace dz::test
