@@ -1,9 +1,13 @@
 // INSERT: places a stored block once for every cell of its array. For each
-// copy the reader is switched to the block file, the current transformation
-// is extended, the entity loop runs one level deeper, and everything changed
-// is put back, so that reading continues right after the INSERT.
+// copy the reader is switched to the block (its decoded groups, or its block
+// file), the current transformation is extended, the entity loop runs one
+// level deeper, and everything changed is put back, so that reading
+// continues right after the INSERT.
 #include "blocks/insert.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "blocks/block_store.h"
@@ -93,20 +97,28 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
   v.scaleY = g.Number(42, 1.0);
 }
 
+// Counts a block copy; past the caller's limit the run stops.
+void CountCopy(Conversion& run) {
+  BlockStore& b = Blocks(run);
+  if (b.CopyLimit != 0 && b.CopyCount >= b.CopyLimit) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu block copies",
+                  static_cast<unsigned long long>(b.CopyLimit));
+    ReportStop(run, message);
+  }
+  ++b.CopyCount;
+}
+
 // Converts the block's entities once, for the array cell (row, column).
-void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
-                const Point& rowStep, int row, int column, At insertLine) {
-  GroupReader& r = run.reader;
+void ExpandCopy(Conversion& run, const StoredBlock* block, const InsertValues& v,
+                const Point& columnStep, const Point& rowStep, int row, int column, At insertLine) {
   TransformState& t = run.transform;
 
-  OpenBlockFile(run, insertLine);
+  CountCopy(run);
   Point base;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.x = r.DoubleValue * kUnitFactor;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.y = r.DoubleValue * kUnitFactor;
+  OpenBlock(run, block, insertLine, base);
+  base.x *= kUnitFactor;
+  base.y *= kUnitFactor;
 
   const Transform outer = t.CurrentTransform;
   Point position, basePoint;
@@ -135,6 +147,33 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
   t.CurrentScaleY = outerScaleY;
   t.CurrentAngle -= v.rotation;
   if (t.CurrentAngle < 0.0) t.CurrentAngle += kTwoPi;
+}
+
+// What a copy can leave behind for what follows it: records, object
+// numbers, the BYBLOCK state (a nested INSERT ends it) and the total angle
+// (taken off again, it may come back a rounding unit away). A copy that
+// changes none of it leaves nothing at all, and every further copy of the
+// same INSERT would do the same: it starts in the same state and differs
+// from this one only by where it is placed, which only records would show.
+// Those copies are not made.
+struct CopyTrace {
+  uint64_t records;
+  uint32_t objects;
+  ByBlockState byBlock;
+  uint64_t angle;
+
+  bool operator==(const CopyTrace& o) const {
+    return records == o.records && objects == o.objects &&
+           byBlock.ByBlockColorActive == o.byBlock.ByBlockColorActive &&
+           byBlock.ByBlockColor == o.byBlock.ByBlockColor &&
+           byBlock.ByBlockLineTypeActive == o.byBlock.ByBlockLineTypeActive &&
+           byBlock.ByBlockLineStyle == o.byBlock.ByBlockLineStyle && angle == o.angle;
+  }
+};
+
+CopyTrace TraceOf(const Conversion& run) {
+  return {run.output.RecordCount, run.output.ObjectCounter, run.byBlock,
+          std::bit_cast<uint64_t>(run.transform.CurrentAngle)};
 }
 
 // After an INSERT with attributes: its ATTRIB entities and their SEQEND.
@@ -174,10 +213,20 @@ void ConvertInsert(Conversion& run) {
   TransformPoint(columnStep, Point{v.columnSpacing, 0.0}, steps);
   TransformPoint(rowStep, Point{0.0, v.rowSpacing}, steps);
 
-  for (int row = 0; row < v.rows; ++row)
-    for (int column = 0; column < v.columns; ++column)
-      // A block file that cannot be opened is named by the INSERT's line.
-      ExpandCopy(run, v, columnStep, rowStep, row, column, Line(savedLineCount));
+  // An undefined block is an error only when a copy is to be made: at the
+  // first copy, named by the INSERT's line, as a block file that cannot be
+  // opened is.
+  const StoredBlock* block = FindBlock(run);
+  for (int row = 0; row < v.rows; ++row) {
+    for (int column = 0; column < v.columns; ++column) {
+      const CopyTrace before = TraceOf(run);
+      ExpandCopy(run, block, v, columnStep, rowStep, row, column, Line(savedLineCount));
+      if (TraceOf(run) == before) {
+        row = v.rows;  // every further copy would be the same as this one
+        break;
+      }
+    }
+  }
 
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
@@ -187,6 +236,7 @@ void ConvertInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
+  r.ReplayedGroup = nullptr;  // the group values are those of the block's last group
   r.CurrentBlockName = outerBlockName;
 
   if (v.attributesFollow) SkipAttributes(run);

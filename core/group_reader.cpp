@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/decoded_groups.h"
 #include "core/errors.h"
 
 namespace dz {
@@ -312,10 +313,65 @@ void InstallFreshReaderState(Conversion& run) {
   r.State.InputPos = 0;
   r.State.InputFill = -1;
   r.State.InputEnded = false;
+  r.State.Replay = nullptr;
+  r.State.ReplayNext = 0;
+  r.ReplayedGroup = nullptr;
 }
+
+void InstallDecodedInput(Conversion& run, DecodedGroups& groups) {
+  GroupReader& r = run.reader;
+  r.InputHandle = kNoFile;
+  r.State = ReaderState{};
+  r.State.Replay = &groups;
+  r.LineCount = 0;
+  r.ReplayedGroup = nullptr;
+}
+
+WordSpan FirstWord(const char* line, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && IsBlank(static_cast<unsigned char>(line[i]))) ++i;
+  std::size_t j = i;
+  while (j < length && line[j] && !IsBlank(static_cast<unsigned char>(line[j]))) ++j;
+  return {i, j - i};
+}
+
+namespace {
+
+// Copies a text of n characters and a terminating zero. A short one is
+// copied as one piece of kQuickLine bytes, which the decoded texts have room
+// for (kDecodedTextSlack) and the line buffers too.
+inline void CopyDecodedText(char* dst, const char* src, std::size_t n) {
+  static_assert(kDecodedTextSlack >= kQuickLine);
+  std::memcpy(dst, src, n < kQuickLine ? kQuickLine : n);
+  dst[n] = '\0';
+}
+
+// ReadGroup of a decoded block: the next group as the block file would have
+// delivered it, two lines further on.
+void ReplayGroup(Conversion& run) {
+  GroupReader& r = run.reader;
+  ReaderState& s = r.State;
+  DecodedGroups& d = *s.Replay;
+  if (s.ReplayNext >= d.Groups.size()) ReportError(run, Error::UnexpectedEnd);
+  DecodedGroup& g = d.Groups[s.ReplayNext++];
+  r.LineCount += 2;
+  r.CodeLine[0] = '\0';
+  r.CodeLineLength = 0;
+  const char* line = d.Text.data() + g.Text;
+  CopyDecodedText(r.ValueLine, line, g.LineLength);
+  r.ValueLineLength = static_cast<int16_t>(g.LineLength);
+  CopyDecodedText(r.GroupValue, line + g.WordStart, g.WordLength);
+  r.GroupValueLength = static_cast<int16_t>(g.WordLength);
+  r.GroupCode = g.Code;
+  r.ReplayedGroup = &g;
+}
+
+}  // namespace
 
 void ReadGroup(Conversion& run) {
   GroupReader& r = run.reader;
+  if (r.State.Replay) return ReplayGroup(run);
+  r.ReplayedGroup = nullptr;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
   if (r.LineCount % 32 == 0 && r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
@@ -331,14 +387,10 @@ void ReadGroup(Conversion& run) {
     }
 
     if (!QuickFirstWord(r)) {
-      const char* p = r.ValueLine;
-      while (IsBlank(static_cast<unsigned char>(*p))) ++p;
-      const char* q = p;
-      while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
-      const std::size_t len = static_cast<std::size_t>(q - p);
-      std::memcpy(r.GroupValue, p, len);
-      r.GroupValue[len] = '\0';
-      r.GroupValueLength = static_cast<int16_t>(len);
+      const WordSpan word = FirstWord(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength));
+      std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
+      r.GroupValue[word.length] = '\0';
+      r.GroupValueLength = static_cast<int16_t>(word.length);
     }
 
     if (r.GroupCode != 999) return;
@@ -347,6 +399,10 @@ void ReadGroup(Conversion& run) {
 
 void LookupKeyword(Conversion& run) {
   GroupReader& r = run.reader;
+  if (r.ReplayedGroup) {
+    r.KeywordIndex = r.ReplayedGroup->Keyword;
+    return;
+  }
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
   r.KeywordIndex = -1;
   if (len < kKeywordIndex.MinLength || len > kKeywordIndex.MaxLength) return;
@@ -414,16 +470,39 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   return true;
 }
 
+bool ParseDoubleValue(const char* text, std::size_t length, double* value) {
+  return QuickDouble(text, length, value) || ParseDoubleText(text, static_cast<int>(length), value);
+}
+
+// A decoded group's value is parsed the first time it is asked for; every
+// later reading takes the number, or the fault, that was found then.
 void ParseInt(Conversion& run) {
-  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue))
-    ReportError(run, Error::NotAnInteger, GroupLines(run));
+  GroupReader& r = run.reader;
+  if (DecodedGroup* g = r.ReplayedGroup) {
+    if (!(g->Parsed & kParsedIntegerKnown)) {
+      const bool valid = ScanInt16(r.GroupValue, &g->Integer);
+      g->Parsed |= valid ? kParsedIntegerKnown | kParsedIntegerValid : kParsedIntegerKnown;
+    }
+    if (!(g->Parsed & kParsedIntegerValid)) ReportError(run, Error::NotAnInteger, GroupLines(run));
+    r.IntValue = g->Integer;
+    return;
+  }
+  if (!ScanInt16(r.GroupValue, &r.IntValue)) ReportError(run, Error::NotAnInteger, GroupLines(run));
 }
 
 void ParseDouble(Conversion& run) {
   GroupReader& r = run.reader;
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
-  if (!QuickDouble(r.GroupValue, len, &r.DoubleValue) &&
-      !ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue))
+  if (DecodedGroup* g = r.ReplayedGroup) {
+    if (!(g->Parsed & kParsedNumberKnown)) {
+      const bool valid = ParseDoubleValue(r.GroupValue, len, &g->Number);
+      g->Parsed |= valid ? kParsedNumberKnown | kParsedNumberValid : kParsedNumberKnown;
+    }
+    if (!(g->Parsed & kParsedNumberValid)) ReportError(run, Error::NotADouble, GroupLines(run));
+    r.DoubleValue = g->Number;
+    return;
+  }
+  if (!ParseDoubleValue(r.GroupValue, len, &r.DoubleValue))
     ReportError(run, Error::NotADouble, GroupLines(run));
 }
 

@@ -2,6 +2,7 @@
 // call, counts lines for error messages and recognises keywords.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -13,16 +14,21 @@
 namespace dz {
 
 struct Conversion;
+struct DecodedGroup;
+struct DecodedGroups;
 
-// The reader's buffer as one unit, saved and restored whole when the input is
-// switched between the drawing and a block file. Each input slot (the drawing,
+// The reader's input as one unit, saved and restored whole when the input is
+// switched between the drawing and a block. Each input slot (the drawing,
 // and one block file per nesting depth) has a buffer of its own, so a saved
-// state stays valid while a nested input is read.
+// state stays valid while a nested input is read. A block kept in memory is
+// read from its decoded groups instead (Replay), without a buffer.
 struct ReaderState {
   char* InputBuffer = nullptr;
   int32_t InputPos = 0;
   int32_t InputFill = -1;   // -1: nothing read yet
   bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
+  DecodedGroups* Replay = nullptr;  // the decoded block being read, if any
+  uint32_t ReplayNext = 0;          // the index of its next group
 };
 
 struct GroupReader {
@@ -30,6 +36,7 @@ struct GroupReader {
   FileHandle InputHandle = kNoFile;  // what is read now: the drawing or a block file
   ReaderState State;
   int32_t LineCount = 0;
+  // The code line as read from a file; empty while a decoded block is read.
   char CodeLine[kLineBufferSize] = {};
   int16_t CodeLineLength = 0;
   char ValueLine[kLineBufferSize] = {};
@@ -42,6 +49,9 @@ struct GroupReader {
   double DoubleValue = 0.0;
   int16_t BlockDepth = 0;
   FixedText<kMaxTextLength> CurrentBlockName;  // the block being expanded or stored
+  // The decoded group just read, whose parsed value ParseDouble and ParseInt
+  // keep; nullptr when the group was read from a file.
+  DecodedGroup* ReplayedGroup = nullptr;
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
 };
@@ -77,6 +87,10 @@ At DefinitionLines(const Conversion& run, int32_t start);
 // Makes the reader's input the given file with an empty buffer of the input
 // slot for the current BlockDepth.
 void InstallFreshReaderState(Conversion& run);
+// Makes the reader's input the decoded groups, from their first one, with
+// LineCount 0. Reading past their last group is Error 7, as reading past the
+// end of a file is.
+void InstallDecodedInput(Conversion& run, DecodedGroups& groups);
 
 // Error 13 if the group was seen before (entry is the value line where it
 // was, 0 if it was not); otherwise records its value line.
@@ -86,5 +100,16 @@ void MarkSeen(Conversion& run, int32_t& entry);
 // when text begins with a number of the kind.
 bool ParseIntText(const char* text, int16_t* value);
 bool ParseDoubleText(const char* text, int length, double* value);
+// What ParseDouble takes from a value of length characters: true and the
+// number, or false for Error 5.
+bool ParseDoubleValue(const char* text, std::size_t length, double* value);
+
+// Where the first word of a value line is (GroupValue): after the blanks it
+// begins with, up to the next blank or zero byte.
+struct WordSpan {
+  std::size_t start;
+  std::size_t length;
+};
+WordSpan FirstWord(const char* line, std::size_t length);
 
 }  // namespace dz

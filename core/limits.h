@@ -19,6 +19,9 @@ inline constexpr int kMaxDrawingName = 63;       // characters of the drawing na
 inline constexpr int kKeywordCount = 36;         // entries of the keyword table
 inline constexpr int kMaxStringLength = 240;     // characters of a translated TEXT string
 
+inline constexpr std::size_t kDefaultBlockMemory = 16 << 20;  // bytes of decoded blocks a run keeps
+inline constexpr uint64_t kDefaultCopyLimit = 100000000;      // block copies a run may expand
+
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;   // bytes read from a file at once
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;  // bytes gathered before a write
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
@@ -16,9 +17,21 @@ constexpr double kMm = 25.3995;
 
 const char* const kBlockPrefixB = "Error in entities of block\n'B'";
 
+// Every drawing of these tests is converted twice: with its blocks kept in
+// memory and with every block read from its file. Both give the same bytes
+// and the same messages.
 BlockRunResult Expand(const std::vector<std::vector<Group>>& blocks,
                       const std::vector<Group>& entities) {
-  return ConvertBlocks(BlocksAndEntities(blocks, entities));
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
+  const std::string dxf = BlocksAndEntities(blocks, entities);
+  BlockRunResult inMemory = ConvertBlocks(dxf);
+  BlockRunResult fromFiles = ConvertBlocks(dxf, 0);
+  EXPECT_EQ(inMemory.ok, fromFiles.ok);
+  EXPECT_EQ(inMemory.messages, fromFiles.messages);
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  EXPECT_EQ(inMemory.leftOver, fromFiles.leftOver);
+  EXPECT_EQ(inMemory.openFilesAfter, fromFiles.openFilesAfter);
+  return inMemory;
 }
 
 TEST(Insert, PlacesTheBasePointAtTheInsertionPoint) {
@@ -319,18 +332,22 @@ TEST(Insert, AttributesUpToSeqendAreSkipped) {
 }
 
 // A block file that cannot be written whole or closed ends the run with
-// Error 16; nothing is left open or behind.
+// Error 16; nothing is left open or behind. A block kept in memory is not
+// read from its file, so a file that would fail to close after reading
+// fails only a block read from its file.
 TEST(Insert, BlockFileAccessErrors) {
   const struct {
     const char* what;
     BlockFaults faults;
-    std::size_t messageCount;  // 2: the error is raised inside a block
+    std::size_t blockMemory;
+    bool ok;
   } cases[] = {
-      {"short write", {true, false, false}, 1},
-      {"close after writing", {false, true, false}, 1},
+      {"short write", {true, false, false}, kDefaultBlockMemory, false},
+      {"close after writing", {false, true, false}, kDefaultBlockMemory, false},
       // A block file that was read stays open for further copies and is
       // closed at the end of the drawing, outside every block.
-      {"close after reading", {false, false, true}, 1},
+      {"close after reading", {false, false, true}, 0, false},
+      {"close after reading, blocks in memory", {false, false, true}, kDefaultBlockMemory, true},
   };
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
@@ -339,10 +356,12 @@ TEST(Insert, BlockFileAccessErrors) {
                                     BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
                                                        Block("C", "0", "0", Insert("B", "0", "0"))},
                                                       Insert("C", "0", "0")),
-                                    c.faults);
-    EXPECT_FALSE(r.ok) << c.what;
-    ASSERT_EQ(r.messages.size(), c.messageCount) << c.what;
-    EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+                                    c.faults, c.blockMemory);
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+    if (!c.ok) {
+      ASSERT_EQ(r.messages.size(), 1u) << c.what;
+      EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+    }
     EXPECT_TRUE(r.leftOver.empty()) << c.what;
     EXPECT_EQ(r.openFilesAfter, fdsBefore) << c.what;
   }
@@ -404,13 +423,14 @@ struct CountedRun {
   std::vector<std::string> files;
 };
 
-CountedRun ConvertCounting(const std::string& dxf, bool rewind) {
+CountedRun ConvertCounting(const std::string& dxf, bool rewind, std::size_t blockMemory) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
   ScratchDir dir;
   WriteFile(dir.File("IN.DXF"), dxf);
   BlockOpenCounter files(rewind);
   RecordingHooks hooks;
   auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = blockMemory;
   SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
   CountedRun r{ConvertFile(*run), "", files.blockOpens, {}};
   r.zrg = ReadFile(dir.File("OUT.ZRG"));
@@ -418,13 +438,15 @@ CountedRun ConvertCounting(const std::string& dxf, bool rewind) {
   return r;
 }
 
-TEST(Insert, FurtherCopiesReadTheBlockFileAgainWithoutOpeningIt) {
+// A block kept in memory is never read from its file; one read from its file
+// is opened once for the copies made one after the other at its depth.
+TEST(Insert, BlockFileOpensPerBlockNotPerCopy) {
   const int fdsBefore = OpenDescriptorCount();
   struct Case {
     const char* what;
     std::string dxf;
-    int opensKept;      // a depth keeps the file it read last
-    int opensReopened;  // every copy opens its file
+    int opensKept;      // from files: a depth keeps the file it read last
+    int opensReopened;  // from files that cannot be rewound: every copy opens its file
   } cases[] = {
       {"an array of 12 cells",
        BlocksAndEntities({Block("B", "0", "0", Line("0", "0", "1", "1"))},
@@ -442,13 +464,17 @@ TEST(Insert, FurtherCopiesReadTheBlockFileAgainWithoutOpeningIt) {
        2, 10},
   };
   for (const Case& c : cases) {
-    CountedRun kept = ConvertCounting(c.dxf, true);
-    CountedRun reopened = ConvertCounting(c.dxf, false);
-    ASSERT_TRUE(kept.ok && reopened.ok) << c.what;
-    EXPECT_EQ(kept.zrg, reopened.zrg) << c.what;
+    CountedRun inMemory = ConvertCounting(c.dxf, true, kDefaultBlockMemory);
+    CountedRun kept = ConvertCounting(c.dxf, true, 0);
+    CountedRun reopened = ConvertCounting(c.dxf, false, 0);
+    ASSERT_TRUE(inMemory.ok && kept.ok && reopened.ok) << c.what;
+    EXPECT_EQ(kept.zrg, inMemory.zrg) << c.what;
+    EXPECT_EQ(reopened.zrg, inMemory.zrg) << c.what;
+    EXPECT_EQ(inMemory.blockOpens, 0) << c.what;
     EXPECT_EQ(kept.blockOpens, c.opensKept) << c.what;
     EXPECT_EQ(reopened.blockOpens, c.opensReopened) << c.what;
-    EXPECT_EQ(kept.files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
+    for (const CountedRun* r : {&inMemory, &kept, &reopened})
+      EXPECT_EQ(r->files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
   }
   EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
 }

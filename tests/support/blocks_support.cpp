@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "platform/files/files.h"
 #include "support/forwarding_files.h"
@@ -34,7 +35,8 @@ class CopyOnRemoveFiles : public ForwardingFiles {
     return s;
   }
   long Write(FileHandle f, const void* b, std::size_t n) override {
-    if (faults_.shortWrite && Holds(written_, f) && n > 0) return ForwardingFiles::Write(f, b, n - 1);
+    if (faults_.shortWrite && Holds(written_, f) && n > 0)
+      return ForwardingFiles::Write(f, b, n - 1);
     return ForwardingFiles::Write(f, b, n);
   }
   // A failed close still releases the descriptor, as on POSIX.
@@ -130,7 +132,7 @@ int OpenDescriptorCount() {
 }
 
 BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
-                            const BlockFaults& faults) {
+                            const BlockFaults& faults, std::size_t blockMemory) {
   const std::string source = dir.File("IN.DXF");
   const std::string target = dir.File("OUT.ZRG");
   WriteFile(source, dxf);
@@ -138,6 +140,7 @@ BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
   RecordingHooks hooks;
   CopyOnRemoveFiles files(faults);
   auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = blockMemory;
   SetRunPaths(*run, source.c_str(), target.c_str());
   BlockRunResult result;
   result.ok = ConvertFile(*run);
@@ -151,9 +154,9 @@ BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
   return result;
 }
 
-BlockRunResult ConvertBlocks(const std::string& dxf) {
+BlockRunResult ConvertBlocks(const std::string& dxf, std::size_t blockMemory) {
   ScratchDir dir;
-  return ConvertInDir(dir, dxf);
+  return ConvertInDir(dir, dxf, {}, blockMemory);
 }
 
 std::vector<LineRecord> LineRecords(const std::string& zrg) {

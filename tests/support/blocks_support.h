@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/limits.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -46,10 +47,12 @@ struct BlockFaults {
   bool failCloseRead = false;     // closing a block file after reading it fails
 };
 // Converts dxf as IN.DXF into OUT.ZRG in dir; files already in dir stay
-// there and are not counted as left over.
+// there and are not counted as left over. blockMemory is the run's budget of
+// decoded blocks (0: every block is read from its file).
 BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
-                            const BlockFaults& faults = {});
-BlockRunResult ConvertBlocks(const std::string& dxf);
+                            const BlockFaults& faults = {},
+                            std::size_t blockMemory = kDefaultBlockMemory);
+BlockRunResult ConvertBlocks(const std::string& dxf, std::size_t blockMemory = kDefaultBlockMemory);
 
 // Number of entries of /proc/self/fd.
 int OpenDescriptorCount();
