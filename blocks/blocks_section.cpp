@@ -15,14 +15,14 @@
 namespace dz {
 namespace {
 
-void SetBlockName(Conversion& run, FieldValue&) {
+void SetBlockName(Conversion& run, FieldValue&, void*) {
   GroupReader& r = run.reader;
   r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
 // A base point coordinate is kept as read (no unit factor). One that the
 // block file cannot hold as a line is an illegal value on its own line.
-void CheckBaseCoordinate(Conversion& run, FieldValue& value) {
+void CheckBaseCoordinate(Conversion& run, FieldValue& value, void*) {
   char text[kTextBufferSize];
   if (!FormatBaseCoordinate(value.number, text, sizeof text))
     ReportError(run, Error::IllegalValue, GroupLines(run));

@@ -37,24 +37,24 @@ struct InsertValues {
 
 // The name of the block to insert, at once: a message about the INSERT's
 // later groups names it as the block being expanded.
-void SetInsertedBlockName(Conversion& run, FieldValue&) {
+void SetInsertedBlockName(Conversion& run, FieldValue&, void*) {
   GroupReader& r = run.reader;
   r.CurrentBlockName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
 }
 
-void RequireFlag(Conversion& run, FieldValue& value) {
+void RequireFlag(Conversion& run, FieldValue& value, void*) {
   if (value.integer != 0 && value.integer != 1)
     ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 
 // The line type and colour that BYBLOCK entities of the block take. The flag
 // is set first: BYBLOCK on the INSERT itself keeps the style that was there.
-void SetByBlockLineType(Conversion& run, FieldValue& value) {
+void SetByBlockLineType(Conversion& run, FieldValue& value, void*) {
   run.byBlock.ByBlockLineTypeActive = 1;
   run.byBlock.ByBlockLineStyle = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
 }
 
-void SetByBlockColor(Conversion& run, FieldValue& value) {
+void SetByBlockColor(Conversion& run, FieldValue& value, void*) {
   run.byBlock.ByBlockColorActive = 1;
   run.byBlock.ByBlockColor = ResolveColor(run, value.integer, value.line, 0);
 }

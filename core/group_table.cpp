@@ -51,7 +51,7 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
 }  // namespace
 
 void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
-                GroupText& text, EntityAttributes* attributes, Error missing) {
+                GroupText& text, EntityAttributes* attributes, Error missing, void* context) {
   GroupReader& r = run.reader;
   const int32_t firstLine = r.LineCount - 1;
   for (;;) {
@@ -71,7 +71,7 @@ void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     else
       MarkSeen(run, value.line);
     TakeValue(run, field, value, text);
-    if (field.then) field.then(run, value);
+    if (field.then) field.then(run, value, context);
   }
 
   bool complete = !attributes || attributes->LayerSeen != 0;

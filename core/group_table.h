@@ -57,8 +57,10 @@ struct FieldValue {
 
 // Runs while the group is still the current one, after its value is taken:
 // a check of the value or a change of the run's state that cannot wait for
-// the end of the definition.
-using GroupAction = void (*)(Conversion& run, FieldValue& value);
+// the end of the definition, or, for a repeated field, the place where each
+// occurrence is gathered. context is the handler's own (Groups::context): a
+// list of vertices being built, say.
+using GroupAction = void (*)(Conversion& run, FieldValue& value, void* context);
 
 struct GroupField {
   int16_t code;
@@ -79,7 +81,8 @@ struct GroupText {
 // attributes, groups 8, 6 and 62 are the entity's layer, line type and colour
 // (ReadCommonGroup) and the layer is required too.
 void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
-                GroupText& text, EntityAttributes* attributes, Error missing);
+                GroupText& text, EntityAttributes* attributes, Error missing,
+                void* context = nullptr);
 
 // A handler's fields and what was read of them, looked up by group code.
 template <std::size_t N>
@@ -89,6 +92,7 @@ struct Groups {
   std::span<const GroupField, N> fields;
   std::array<FieldValue, N> values{};
   GroupText text;
+  void* context = nullptr;  // passed to the fields' actions
 
   const FieldValue& operator[](int16_t code) const {
     for (std::size_t i = 0; i < N; ++i)
@@ -110,13 +114,13 @@ struct Groups {
 // Error 19.
 template <std::size_t N>
 void ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
-  ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity);
+  ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity, g.context);
 }
 // The groups of another definition (a layer, a block, a vertex), with the
 // error of a missing group.
 template <std::size_t N>
 void ReadDefinitionGroups(Conversion& run, Groups<N>& g, Error missing) {
-  ReadGroups(run, g.fields, g.values, g.text, nullptr, missing);
+  ReadGroups(run, g.fields, g.values, g.text, nullptr, missing, g.context);
 }
 
 }  // namespace dz

@@ -45,21 +45,21 @@ void ReadTablesSection(Conversion& run) {
 
 namespace {
 
-void CheckLayerName(Conversion& run, FieldValue&) {
+void CheckLayerName(Conversion& run, FieldValue&, void*) {
   if (run.reader.GroupValueLength > kMaxLayerName)
     ReportError(run, Error::NameTooLong, GroupLines(run));
 }
 
 // The colour is refused on its own line at once; it is resolved when the
 // layer is complete, with the same result.
-void CheckLayerColor(Conversion& run, FieldValue& value) {
+void CheckLayerColor(Conversion& run, FieldValue& value, void*) {
   const int16_t colour = value.integer;
   if (colour != 0 && (colour < -255 || colour > 255))
     ReportError(run, Error::IllegalLayerColor, Line(value.line));
 }
 
 // The line style, resolved while the name is the current value.
-void ResolveLayerLineType(Conversion& run, FieldValue& value) {
+void ResolveLayerLineType(Conversion& run, FieldValue& value, void*) {
   value.integer = ResolveLineType(run, run.reader.GroupValue, value.line, 0);
 }
 

@@ -32,7 +32,7 @@ struct VertexRecord {
 // The header: 66 (vertices follow) is required and must be 1; of the flags
 // only the closed bit counts, so 3D polylines and meshes are read as plane
 // polylines.
-void RequireVerticesFollow(Conversion& run, FieldValue& value) {
+void RequireVerticesFollow(Conversion& run, FieldValue& value, void*) {
   if (value.integer != 1) ReportError(run, Error::IllegalValue, GroupLines(run));
 }
 constexpr GroupField kPolylineFields[] = {{66, Take::Int, Need::Required, RequireVerticesFollow},
@@ -103,8 +103,8 @@ void WriteArcSegment(Conversion& run, const VertexRecord& p, const VertexRecord&
   // out as 15.874687499999999, and the angles with it), a library's hypot
   // differs between library versions, and extended precision cannot
   // overflow for any double coordinate.
-  const long double rx = p.X - m.x;
-  const long double ry = p.Y - m.y;
+  const long double rx = static_cast<long double>(p.X - m.x);
+  const long double ry = static_cast<long double>(p.Y - m.y);
   const double radius = static_cast<double>(std::sqrt(rx * rx + ry * ry));
   Point a90{m.x, m.y + radius};
   Point a0{m.x + radius, m.y};

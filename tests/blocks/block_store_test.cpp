@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
+#include "support/forwarding_files.h"
 
 namespace dz::test {
 namespace {
@@ -37,7 +42,7 @@ TEST(BlockFile, HoldsTheLinesAsRead) {
       "  0\nBLOCK\n  2\nEMPTY\n 70\n64\n 10\n2.5\n 20\n0\n  0\nENDBLK\n"
       "  0\nENDSEC\n"
       "  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n";
-  BlockRunResult r = ConvertBlocks(dxf);
+  RunResult r = Convert(dxf);
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   EXPECT_TRUE(r.leftOver.empty());
   ASSERT_EQ(r.removed.count("2f2fbe0e.BLK"), 1u);
@@ -52,7 +57,7 @@ TEST(BlockFile, HoldsTheLinesAsRead) {
 }
 
 TEST(BlockFile, EmptyBlocksSectionCreatesNothing) {
-  BlockRunResult r = ConvertBlocks(BlocksAndEntities({}, Line("0", "0", "1", "1")));
+  RunResult r = Convert(BlocksAndEntities({}, Line("0", "0", "1", "1")));
   ASSERT_TRUE(r.ok);
   EXPECT_TRUE(r.removed.empty());
   EXPECT_TRUE(r.leftOver.empty());
@@ -62,7 +67,7 @@ TEST(BlockFile, EmptyBlocksSectionCreatesNothing) {
 // and each INSERT finds its own block. Of two blocks with one name, the first
 // counts.
 TEST(BlockFile, ProbingTellsCollidingAndRepeatedNamesApart) {
-  BlockRunResult r = ConvertBlocks(
+  RunResult r = Convert(
       BlocksAndEntities({Block("ABCD1XYZW", "0", "0", PointAt("1", "0")),
                          Block("ABCD2XYZW", "0", "0", PointAt("2", "0")),
                          Block("ABCD1XYZW", "0", "0", PointAt("3", "0"))},
@@ -91,9 +96,9 @@ TEST(BlockFile, ForeignFilesAtBlockNamesAreLeftAlone) {
   WriteFile(elsewhere.File("victim"), "keep me");
   ASSERT_EQ(::symlink(elsewhere.File("victim").c_str(), dir.File("2f2fbe0f.BLK").c_str()), 0);
 
-  BlockRunResult r = ConvertInDir(
-      dir,
-      BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")));
+  RunResult r = Convert(
+      BlocksAndEntities({Block("DOOR", "0", "0", PointAt("1", "2"))}, Insert("DOOR", "0", "0")),
+      {.dir = &dir});
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   auto lines = LineRecords(r.zrg);
   ASSERT_EQ(lines.size(), 1u);
@@ -146,7 +151,7 @@ TEST(BlocksSection, Errors) {
     if (std::string(c.what) != "input ends inside a block")
       dxf += Dxf({{0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
     const int fdsBefore = OpenDescriptorCount();
-    BlockRunResult r = ConvertBlocks(dxf);
+    RunResult r = Convert(dxf);
     EXPECT_FALSE(r.ok) << c.what;
     ASSERT_EQ(r.messages.size(), 1u) << c.what;
     EXPECT_EQ(r.messages[0], c.message) << c.what;
@@ -158,7 +163,7 @@ TEST(BlocksSection, Errors) {
 TEST(BlocksSection, BaseCoordinateOfALineLengthIsStoredAndReadBack) {
   // 1e241 gives 242 digits, a point and 12 decimals: 255 characters, the
   // longest line there is (-1e241 is one too many, above).
-  BlockRunResult r = ConvertBlocks(
+  RunResult r = Convert(
       BlocksAndEntities({Block("B", "1e241", "0", PointAt("0", "0"))}, Insert("B", "0", "0")));
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   char name[16];
@@ -188,6 +193,148 @@ TEST(BlocksSection, BlockPathTooLongIsError15) {
   ASSERT_EQ(hooks.messages.size(), 1u);
   EXPECT_EQ(hooks.messages[0], "Error 15:\nError opening temporary file 18\n");
   ::rmdir(sub.c_str());
+}
+
+// Block files under names that hash alike, and under names that other files
+// of the block directory hold or give up while the run goes on.
+
+bool IsBlockFile(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
+}
+
+// The system's files, counting what is done to block files.
+class CountingFiles : public ForwardingFiles {
+ public:
+  FileHandle OpenRead(const char* p) override {
+    if (IsBlockFile(p)) ++blockOpens;
+    return ForwardingFiles::OpenRead(p);
+  }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override {
+    if (IsBlockFile(p)) ++blockCreates;
+    return ForwardingFiles::CreateNew(p, h);
+  }
+  bool Exists(const char* p) override {
+    if (IsBlockFile(p)) ++blockExistsTests;
+    return ForwardingFiles::Exists(p);
+  }
+
+  long blockOpens = 0;
+  long blockCreates = 0;
+  long blockExistsTests = 0;
+};
+
+// Removes a file once the drawing's line counter has passed a given line.
+class RemovingHooks : public RecordingHooks {
+ public:
+  RemovingHooks(std::string path, int32_t afterLine) : path_(std::move(path)), after_(afterLine) {}
+  void KeepCounterAlive(int32_t lineCount) override {
+    RecordingHooks::KeepCounterAlive(lineCount);
+    if (lineCount > after_ && !path_.empty()) {
+      std::remove(path_.c_str());
+      path_.clear();
+    }
+  }
+
+ private:
+  std::string path_;
+  int32_t after_;
+};
+
+struct Outcome {
+  bool ok = false;
+  std::vector<std::string> messages;
+  std::string zrg;
+};
+
+Outcome ConvertWith(const ScratchDir& dir, const std::string& dxf, Hooks& hooks, FileService& files,
+                    std::size_t blockMemory = kDefaultBlockMemory) {
+  const std::string source = dir.File("IN.DXF");
+  const std::string target = dir.File("OUT.ZRG");
+  WriteFile(source, dxf);
+  auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = blockMemory;
+  SetRunPaths(*run, source.c_str(), target.c_str());
+  Outcome o;
+  o.ok = ConvertFile(*run);
+  if (FileExists(target)) o.zrg = ReadFile(target);
+  return o;
+}
+
+std::size_t LineBreaks(const std::string& text) {
+  std::size_t n = 0;
+  for (char c : text) n += c == '\n';
+  return n;
+}
+
+std::string HashName(const char* blockName) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%08x.BLK", BlockNameHash(blockName));
+  return name;
+}
+
+// Another program's file held DOOR's first name while the blocks were
+// stored, and is gone by the time the INSERT looks for DOOR: the block is
+// still found where it was stored.
+TEST(BlockStore, ForeignFileGoneBeforeTheInsert) {
+  ScratchDir dir;
+  const std::string foreign = dir.File(HashName("DOOR"));
+  WriteFile(foreign, "not a block file");
+
+  const std::string blocks = Dxf(Join({{{0, "SECTION"}, {2, "BLOCKS"}},
+                                       Block("DOOR", "0", "0", PointAt("1", "2")),
+                                       {{0, "ENDSEC"}}}));
+  std::vector<Group> entities = {{0, "SECTION"}, {2, "ENTITIES"}};
+  // Enough groups before the INSERT for the line counter to be kept alive
+  // after the BLOCKS section.
+  for (int i = 0; i < 8; ++i) entities = Join({entities, PointAt("0", "0")});
+  entities = Join({entities, Insert("DOOR", "0", "0"), {{0, "ENDSEC"}, {0, "EOF"}}});
+
+  RemovingHooks hooks(foreign, static_cast<int32_t>(LineBreaks(blocks)));
+  CountingFiles files;
+  Outcome o = ConvertWith(dir, blocks + Dxf(entities), hooks, files);
+  ASSERT_TRUE(o.ok) << hooks.messages.at(0);
+  EXPECT_FALSE(FileExists(foreign));
+  auto lines = LineRecords(o.zrg);
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_DOUBLE_EQ(lines[8].x1, 25.3995);
+  EXPECT_DOUBLE_EQ(lines[8].y1, 2 * 25.3995);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"IN.DXF", "OUT.ZRG"}));
+}
+
+// Many block names that hash alike (only their first and last four
+// characters count), each inserted once. Every INSERT reads its own block
+// and no other, and storing a block does not try again every name the blocks
+// before it took. Read from their files, each block file is opened once;
+// kept in memory, none is opened.
+TEST(BlockStore, ManyNamesThatHashAlike) {
+  constexpr int kBlocks = 300;
+  std::vector<std::vector<Group>> blocks;
+  std::vector<Group> inserts;
+  for (int i = 0; i < kBlocks; ++i) {
+    char name[16], x[8];
+    std::snprintf(name, sizeof name, "ABCD%03dXYZW", i);
+    std::snprintf(x, sizeof x, "%d", i);
+    blocks.push_back(Block(name, "0", "0", PointAt(x, "0")));
+    inserts = Join({inserts, Insert(name, "0", "0")});
+  }
+  for (const std::size_t blockMemory : {std::size_t{0}, kDefaultBlockMemory}) {
+    ScratchDir dir;
+    // A file of another program at the first of the names.
+    WriteFile(dir.File("3acaefd6.BLK"), "not a block file");
+
+    RecordingHooks hooks;
+    CountingFiles files;
+    Outcome o = ConvertWith(dir, BlocksAndEntities(blocks, inserts), hooks, files, blockMemory);
+    ASSERT_TRUE(o.ok) << hooks.messages.at(0);
+    auto lines = LineRecords(o.zrg);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBlocks));
+    for (int i = 0; i < kBlocks; ++i)
+      EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(i)].x1, i * 25.3995) << i;
+    EXPECT_EQ(files.blockOpens, blockMemory == 0 ? kBlocks : 0);
+    EXPECT_EQ(files.blockCreates, kBlocks + 1);  // the foreign file's name is tried once
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));
+  }
 }
 
 }  // namespace

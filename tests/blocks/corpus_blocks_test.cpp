@@ -50,7 +50,7 @@ TEST(CorpusBlocks, EveryR12DrawingEndsClean) {
   for (const std::string& name : files) {
     const int fdsBefore = OpenDescriptorCount();
     ScratchDir scratch;
-    BlockRunResult r = ConvertInDir(scratch, ReadFile(dir + "/" + name));
+    RunResult r = Convert(ReadFile(dir + "/" + name), {.dir = &scratch});
     EXPECT_TRUE(r.leftOver.empty()) << name;
     EXPECT_EQ(r.openFilesAfter, fdsBefore) << name;
     if (r.ok) {

@@ -20,12 +20,12 @@ const char* const kBlockPrefixB = "Error in entities of block\n'B'";
 // Every drawing of these tests is converted twice: with its blocks kept in
 // memory and with every block read from its file. Both give the same bytes
 // and the same messages.
-BlockRunResult Expand(const std::vector<std::vector<Group>>& blocks,
-                      const std::vector<Group>& entities) {
+RunResult Expand(const std::vector<std::vector<Group>>& blocks,
+                 const std::vector<Group>& entities) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
   const std::string dxf = BlocksAndEntities(blocks, entities);
-  BlockRunResult inMemory = ConvertBlocks(dxf);
-  BlockRunResult fromFiles = ConvertBlocks(dxf, 0);
+  RunResult inMemory = Convert(dxf);
+  RunResult fromFiles = Convert(dxf, {.blockMemory = 0});
   EXPECT_EQ(inMemory.ok, fromFiles.ok);
   EXPECT_EQ(inMemory.messages, fromFiles.messages);
   EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
@@ -35,7 +35,7 @@ BlockRunResult Expand(const std::vector<std::vector<Group>>& blocks,
 }
 
 TEST(Insert, PlacesTheBasePointAtTheInsertionPoint) {
-  BlockRunResult r = Expand({Block("B", "1", "1", PointAt("2", "3"))}, Insert("B", "10", "5"));
+  RunResult r = Expand({Block("B", "1", "1", PointAt("2", "3"))}, Insert("B", "10", "5"));
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   auto lines = LineRecords(r.zrg);
   ASSERT_EQ(lines.size(), 1u);
@@ -54,7 +54,7 @@ TEST(Insert, Rotation) {
       {"-360", kMm, 0.0}, {"180", -kMm, 0.0},
   };
   for (const auto& c : cases) {
-    BlockRunResult r =
+    RunResult r =
         Expand({Block("B", "0", "0", PointAt("1", "0"))}, Insert("B", "0", "0", {{50, c.degrees}}));
     ASSERT_TRUE(r.ok) << c.degrees;
     auto lines = LineRecords(r.zrg);
@@ -63,7 +63,7 @@ TEST(Insert, Rotation) {
     EXPECT_NEAR(lines[0].y1, c.y, 1e-12) << c.degrees;
   }
   // A quarter turn in doubles: cos(pi/2) is not 0.
-  BlockRunResult r =
+  RunResult r =
       Expand({Block("B", "0", "0", PointAt("1", "0"))}, Insert("B", "0", "0", {{50, "90"}}));
   auto lines = LineRecords(r.zrg);
   ASSERT_EQ(lines.size(), 1u);
@@ -86,12 +86,12 @@ TEST(Insert, IllegalValues) {
   };
   for (const auto& c : cases) {
     // 0/INSERT stands at line 11, the group under test at lines 21 and 22.
-    BlockRunResult r = Expand({}, Insert("B", "0", "0", {c.group}));
+    RunResult r = Expand({}, Insert("B", "0", "0", {c.group}));
     EXPECT_FALSE(r.ok) << c.message;
     ASSERT_EQ(r.messages.size(), 1u) << c.message;
     EXPECT_EQ(r.messages[0], c.message);
   }
-  BlockRunResult r = Expand({}, {{0, "INSERT"}, {8, "0"}, {10, "0"}, {20, "0"}, {0, "LINE"}});
+  RunResult r = Expand({}, {{0, "INSERT"}, {8, "0"}, {10, "0"}, {20, "0"}, {0, "LINE"}});
   ASSERT_EQ(r.messages.size(), 1u);
   EXPECT_EQ(r.messages[0], "Error 19:\nIncomplete entity definition\nin lines 11-18");
 }
@@ -106,7 +106,7 @@ TEST(Insert, ArrayCellsInRowOrder) {
       {"90", {{0, 0}, {0, 10}, {0, 20}, {-5, 0}, {-5, 10}, {-5, 20}}},
   };
   for (const auto& c : cases) {
-    BlockRunResult r = Expand(
+    RunResult r = Expand(
         {Block("B", "0", "0", PointAt("0", "0"))},
         Insert("B", "0", "0", {{70, "3"}, {71, "2"}, {44, "10"}, {45, "5"}, {50, c.rotation}}));
     ASSERT_TRUE(r.ok) << r.messages.at(0);
@@ -122,7 +122,7 @@ TEST(Insert, ArrayCellsInRowOrder) {
 // No cell, no block file opened: an undefined block is no error then.
 TEST(Insert, EmptyArrayOfUndefinedBlock) {
   for (const char* count : {"0", "-2"}) {
-    BlockRunResult r =
+    RunResult r =
         Expand({}, Join({Insert("NONE", "0", "0", {{70, count}}), Line("0", "0", "1", "0")}));
     ASSERT_TRUE(r.ok) << count;
     EXPECT_EQ(LineRecords(r.zrg).size(), 1u);
@@ -130,7 +130,7 @@ TEST(Insert, EmptyArrayOfUndefinedBlock) {
 }
 
 TEST(Insert, UndefinedBlockIsError15AtTheInsertsLine) {
-  BlockRunResult r = Expand({Block("B", "0", "0", {})}, Insert("NONE", "0", "0"));
+  RunResult r = Expand({Block("B", "0", "0", {})}, Insert("NONE", "0", "0"));
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.messages.size(), 2u);
   EXPECT_EQ(r.messages[0], "Error in entities of block\n'NONE'");
@@ -142,7 +142,7 @@ TEST(Insert, UndefinedBlockIsError15AtTheInsertsLine) {
 // Reading goes on in the drawing right after the INSERT, with its own line
 // numbers: the error in the LINE after the INSERT names the drawing's line.
 TEST(Insert, ReadingContinuesAfterTheInsert) {
-  BlockRunResult r = Expand(
+  RunResult r = Expand(
       {Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
       Join({Insert("B", "0", "0"), Line("0", "0", "1", "0"), {{0, "LINE"}, {8, "0"}, {10, "x"}}}));
   EXPECT_FALSE(r.ok);
@@ -164,8 +164,7 @@ TEST(Insert, ErrorsInsideABlockCountTheBlocksLines) {
   };
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
-    BlockRunResult r =
-        Expand({Block("B", "0", "0", c.entities)}, Insert("B", "0", "0", {{70, "2"}}));
+    RunResult r = Expand({Block("B", "0", "0", c.entities)}, Insert("B", "0", "0", {{70, "2"}}));
     EXPECT_FALSE(r.ok);
     ASSERT_EQ(r.messages.size(), 2u) << c.message;
     EXPECT_EQ(r.messages[0], kBlockPrefixB);
@@ -177,9 +176,9 @@ TEST(Insert, ErrorsInsideABlockCountTheBlocksLines) {
 
 // Records inside inserted blocks are numbered from 1, the drawing's own get 0.
 TEST(Insert, ObjectNumbers) {
-  BlockRunResult r = Expand({Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
-                            Join({Line("0", "0", "1", "0"), Insert("B", "0", "0", {{70, "2"}}),
-                                  Line("0", "0", "1", "0")}));
+  RunResult r = Expand({Block("B", "0", "0", Join({PointAt("1", "1"), PointAt("2", "2")}))},
+                       Join({Line("0", "0", "1", "0"), Insert("B", "0", "0", {{70, "2"}}),
+                             Line("0", "0", "1", "0")}));
   ASSERT_TRUE(r.ok);
   std::vector<uint32_t> numbers;
   for (const LineRecord& l : LineRecords(r.zrg)) numbers.push_back(l.objectNumber);
@@ -189,7 +188,7 @@ TEST(Insert, ObjectNumbers) {
 // Placement of an INSERT inside a block: the inner points go through the
 // outer mapping, the inner array steps through the outer scale.
 TEST(Insert, NestedPlacementAndArraySteps) {
-  BlockRunResult r =
+  RunResult r =
       Expand({Block("INNER", "0", "0", PointAt("1", "0")),
               Block("OUTER", "0", "0", Insert("INNER", "1", "0", {{70, "2"}, {44, "1"}}))},
              Insert("OUTER", "10", "0", {{41, "2"}, {42, "2"}}));
@@ -205,7 +204,7 @@ TEST(Insert, NestedPlacementAndArraySteps) {
 // steps of the next INSERT.
 TEST(Insert, ZeroScaleDoesNotSpoilLaterInserts) {
   for (int code : {41, 42}) {
-    BlockRunResult r =
+    RunResult r =
         Expand({Block("B", "0", "0", PointAt("0", "0"))},
                Join({Insert("B", "0", "0", {{code, "0"}}),
                      Insert("B", "0", "0", {{70, "2"}, {71, "2"}, {44, "1"}, {45, "1"}})}));
@@ -234,13 +233,13 @@ std::vector<std::vector<Group>> Chain(int levels) {
 }
 
 TEST(Insert, NestingLimit) {
-  BlockRunResult deepest = Expand(Chain(21), Insert("L1", "0", "0"));
+  RunResult deepest = Expand(Chain(21), Insert("L1", "0", "0"));
   ASSERT_TRUE(deepest.ok) << deepest.messages.at(1);
   auto lines = LineRecords(deepest.zrg);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_NEAR(lines[0].x1, 20 * kMm, 1e-9);
 
-  BlockRunResult tooDeep = Expand(Chain(22), Insert("L1", "0", "0"));
+  RunResult tooDeep = Expand(Chain(22), Insert("L1", "0", "0"));
   EXPECT_FALSE(tooDeep.ok);
   ASSERT_EQ(tooDeep.messages.size(), 2u);
   EXPECT_EQ(tooDeep.messages[0], "Error in entities of block\n'L22'");
@@ -252,9 +251,8 @@ TEST(Insert, NestingLimit) {
 // of every level closed and deleted.
 TEST(Insert, SelfInsertion) {
   const int fdsBefore = OpenDescriptorCount();
-  BlockRunResult r =
-      Expand({Block("B", "0", "0", Join({PointAt("0", "0"), Insert("B", "1", "0")}))},
-             Insert("B", "0", "0"));
+  RunResult r = Expand({Block("B", "0", "0", Join({PointAt("0", "0"), Insert("B", "1", "0")}))},
+                       Insert("B", "0", "0"));
   EXPECT_FALSE(r.ok);
   ASSERT_EQ(r.messages.size(), 2u);
   EXPECT_EQ(r.messages[0], kBlockPrefixB);
@@ -293,14 +291,14 @@ TEST(Insert, ByBlockColourAndLineType) {
        {red, blue, layerColour}},
   };
   for (const auto& c : cases) {
-    BlockRunResult r = Expand(c.blocks, Insert("B", "0", "0", c.insertGroups));
+    RunResult r = Expand(c.blocks, Insert("B", "0", "0", c.insertGroups));
     ASSERT_TRUE(r.ok) << c.what;
     std::vector<uint32_t> colours;
     for (const LineRecord& l : LineRecords(r.zrg)) colours.push_back(l.color);
     EXPECT_EQ(colours, c.colours) << c.what;
   }
 
-  BlockRunResult r = Expand(
+  RunResult r = Expand(
       {Block("B", "0", "0",
              Join({PointAt("0", "0", {{6, "byblock"}}), PointAt("0", "0", {{6, "BORDER"}})}))},
       Join({Insert("B", "0", "0", {{6, "dashed"}}), PointAt("0", "0", {{6, "BYBLOCK"}})}));
@@ -312,7 +310,7 @@ TEST(Insert, ByBlockColourAndLineType) {
 
 TEST(Insert, AttributesUpToSeqendAreSkipped) {
   const std::vector<Group> attrib = {{0, "ATTRIB"}, {8, "0"}, {1, "value"}, {2, "TAG"}};
-  BlockRunResult r =
+  RunResult r =
       Expand({Block("B", "0", "0", PointAt("0", "0"))}, Join({Insert("B", "0", "0", {{66, "1"}}),
                                                               attrib,
                                                               attrib,
@@ -321,7 +319,7 @@ TEST(Insert, AttributesUpToSeqendAreSkipped) {
   ASSERT_TRUE(r.ok) << r.messages.at(0);
   EXPECT_EQ(LineRecords(r.zrg).size(), 2u);
 
-  BlockRunResult missing =
+  RunResult missing =
       Expand({Block("B", "0", "0", PointAt("0", "0"))},
              Join({Insert("B", "0", "0", {{66, "1"}}), attrib, Line("0", "0", "1", "0")}));
   EXPECT_FALSE(missing.ok);
@@ -334,7 +332,7 @@ TEST(Insert, AttributesUpToSeqendAreSkipped) {
 // A block file that cannot be written whole or closed ends the run with
 // Error 16; nothing is left open or behind. A block kept in memory is not
 // read from its file, so a file that would fail to close after reading
-// fails only a block read from its file.
+// fails only a run that reads its blocks from their files.
 TEST(Insert, BlockFileAccessErrors) {
   const struct {
     const char* what;
@@ -352,11 +350,10 @@ TEST(Insert, BlockFileAccessErrors) {
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
     ScratchDir dir;
-    BlockRunResult r = ConvertInDir(dir,
-                                    BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
-                                                       Block("C", "0", "0", Insert("B", "0", "0"))},
-                                                      Insert("C", "0", "0")),
-                                    c.faults, c.blockMemory);
+    RunResult r = Convert(BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
+                                             Block("C", "0", "0", Insert("B", "0", "0"))},
+                                            Insert("C", "0", "0")),
+                          {.dir = &dir, .faults = c.faults, .blockMemory = c.blockMemory});
     EXPECT_EQ(r.ok, c.ok) << c.what;
     if (!c.ok) {
       ASSERT_EQ(r.messages.size(), 1u) << c.what;

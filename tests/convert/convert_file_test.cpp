@@ -148,7 +148,7 @@ TEST(ConvertFile, SectionOrder) {
       {"empty file", "", "Error 7:\nUnexpected end of input file"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
+    RunResult r = Convert(c.dxf);
     if (*c.message == '\0') {
       EXPECT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
       EXPECT_EQ(r.zrg.size(), 796u) << c.what;
@@ -187,11 +187,8 @@ TEST(ConvertFile, AFailedRunDoesNotChangeTheNext) {
 }
 
 TEST(ConvertFile, ErrorAfterTheHeaderRemovesTheOutput) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}}));
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.messages, std::vector<std::string>{"Error 5:\nNot a double value\nin line 10"});
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_TRUE(r.leftOver.empty());
+  EXPECT_REPORT(Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "x"}})),
+                "Error 5:\nNot a double value\nin line 10");
 }
 
 TEST(ConvertFile, CreatedTargetIsReadableAndWritable) {
@@ -228,6 +225,24 @@ TEST(ConvertFile, AnUnexpectedFailureStillLeavesNothingBehind) {
   EXPECT_THROW(ConvertFile(run), std::bad_alloc);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"});
   EXPECT_EQ(hooks.cursor, "arrow");
+}
+
+// A second look at the conversion run: inputs that are not drawings.
+
+// A directory is no drawing that can be opened: Error 2 for the input, and
+// an existing target keeps its bytes.
+TEST(ConvertFile, DirectoryAsTheSourceIsError2AndLeavesTheTarget) {
+  ScratchDir dir;
+  RecordingHooks hooks;
+  Conversion run(hooks, SystemFiles());
+  const std::string source = dir.File("PLANS.DXF");
+  ASSERT_EQ(::mkdir(source.c_str(), 0755), 0);
+  WriteFile(dir.File("OUT.ZRG"), "precious");
+  SetRunPaths(run, source.c_str(), dir.File("OUT.ZRG").c_str());
+  EXPECT_FALSE(ConvertFile(run));
+  EXPECT_EQ(hooks.messages,
+            std::vector<std::string>{"Error 2:\nError opening file\n\"" + source + "\""});
+  EXPECT_EQ(ReadFile(dir.File("OUT.ZRG")), "precious");
 }
 
 }  // namespace

@@ -27,23 +27,23 @@ TEST(Dispatch, ColourNumbers) {
   for (const Case& c : cases) {
     std::vector<Group> extra;
     if (c.colour) extra.push_back({62, c.colour});
-    ConversionResult r = ConvertText(EntitiesOnly(LineWith(extra)));
+    RunResult r = Convert(EntitiesOnly(LineWith(extra)));
     ASSERT_TRUE(r.ok) << (c.colour ? c.colour : "none");
     std::string rec = Records(r.zrg).at(0);
-    EXPECT_EQ(U32At(rec, 68), c.rgb) << (c.colour ? c.colour : "none");
-    EXPECT_EQ(U32At(rec, 72), c.rgb);
-    EXPECT_EQ(U32At(rec, 76), c.rgb);
+    EXPECT_EQ(Fields(rec).Color1, c.rgb) << (c.colour ? c.colour : "none");
+    EXPECT_EQ(Fields(rec).Color2, c.rgb);
+    EXPECT_EQ(Fields(rec).Color3, c.rgb);
   }
 }
 
 TEST(Dispatch, IllegalColourNamesItsOwnLine) {
   for (const char* colour : {"256", "-256", "1000"}) {
-    ConversionResult r = ConvertText(EntitiesOnly(LineWith({{62, colour}})));
+    RunResult r = Convert(EntitiesOnly(LineWith({{62, colour}})));
     EXPECT_EQ(r.messages, std::vector<std::string>{"Error 12:\nIllegal layer color\nin line 10"}) << colour;
     EXPECT_FALSE(r.targetExists);
   }
   // The colour is checked after all groups: a missing group is reported first.
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {62, "300"}, {10, "0"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {62, "300"}, {10, "0"}}));
   EXPECT_EQ(r.messages, std::vector<std::string>{"Error 19:\nIncomplete entity definition\nin lines 5-12"});
 }
 
@@ -57,16 +57,26 @@ TEST(Dispatch, LineTypes) {
       {"DOT2", 5},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly(LineWith({{6, c.name}})));
+    RunResult r = Convert(EntitiesOnly(LineWith({{6, c.name}})));
     ASSERT_TRUE(r.ok) << c.name;
-    EXPECT_EQ(U16At(Records(r.zrg).at(0), 86), c.style) << c.name;
+    EXPECT_EQ(Fields(Records(r.zrg).at(0)).LineType, c.style) << c.name;
   }
 }
 
 TEST(Dispatch, UnsupportedEntitiesAreSkipped) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "DIMENSION"}, {8, "0"}, {10, "x"}, {10, "y"}, {0, "3DFACE"},
-                                                 {62, "9999"}, {0, "MTEXT"}, {1, "text"}, {0, "SEQEND"},
-                                                 {0, "VERTEX"}, {0, "EOB"}, {0, "LWPOLYLINE"}, {90, "2"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "DIMENSION"},
+                                      {8, "0"},
+                                      {10, "x"},
+                                      {10, "y"},
+                                      {0, "3DFACE"},
+                                      {62, "9999"},
+                                      {0, "MTEXT"},
+                                      {1, "text"},
+                                      {0, "SEQEND"},
+                                      {0, "VERTEX"},
+                                      {0, "EOB"},
+                                      {0, "LWPOLYLINE"},
+                                      {90, "2"}}));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   EXPECT_EQ(r.zrg.size(), 796u);
 }
@@ -90,11 +100,11 @@ TEST(Dispatch, EndOfTheSection) {
       {"first group not code 0", with({{8, "0"}}), "Error 10:\nIncorrect group\nin lines 5-6"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
+    RunResult r = Convert(c.dxf);
     EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
     EXPECT_FALSE(r.targetExists) << c.what;
   }
-  ConversionResult trailing = ConvertText(with({{0, "ENDSEC"}, {0, "EOF"}}) + "garbage after the end\n");
+  RunResult trailing = Convert(with({{0, "ENDSEC"}, {0, "EOF"}}) + "garbage after the end\n");
   EXPECT_TRUE(trailing.ok);
 }
 

@@ -3,10 +3,16 @@
 // the drawing (unchanged), close every handle, and leave the next run clean.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "convert/convert_file.h"
+#include "core/conversion.h"
+#include "support/blocks_support.h"
+#include "support/forwarding_files.h"
 #include "support/memfs_support.h"
+#include "support/test_support.h"
 
 namespace dz::test {
 namespace {
@@ -103,7 +109,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
   MemFiles files;
   files.Put(kMemSource, dxf);
   files.SetReadChunk(4096);
-  const MemResult clean = ConvertMem(files);
+  const RunResult clean = Convert(files);
   ASSERT_TRUE(clean.ok) << (clean.messages.empty() ? "" : clean.messages.back());
   const std::vector<MemFiles::LoggedCall> calls = files.Log();
   if (std::string(GetParam()) == "blocks") {
@@ -125,7 +131,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
     files.SetReadChunk(4096);
     files.ClearLog();
     files.FailCall(static_cast<int>(i + 1));
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     ++injected;
 
     // The same calls up to the fault: the failing one is the planned one.
@@ -150,7 +156,7 @@ TEST_P(IoFaults, EveryCallFailsOnceWithItsMessageAndNothingLeft) {
 
     // The next run, without the fault, is as good as the first.
     files.ClearFaults();
-    const MemResult again = ConvertMem(files);
+    const RunResult again = Convert(files);
     EXPECT_TRUE(again.ok) << what;
     EXPECT_EQ(WithoutDates(again.zrg), WithoutDates(clean.zrg)) << what;
     EXPECT_TRUE(again.leftOver.empty()) << what;
@@ -164,7 +170,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   const std::string dxf = Drawing();
   MemFiles files;
   files.Put(kMemSource, dxf);
-  const MemResult clean = ConvertMem(files);
+  const RunResult clean = Convert(files);
   ASSERT_TRUE(clean.ok);
   files.Remove(kMemTarget);
 
@@ -172,7 +178,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   for (std::size_t room = 0; room < clean.zrg.size(); room += step) {
     files.ClearFaults();
     files.SetSizeLimit(dxf.size() + room);
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     const std::string what = "room for " + std::to_string(room) + " bytes";
     EXPECT_FALSE(r.ok) << what;
     EXPECT_FALSE(r.targetExists) << what;
@@ -184,7 +190,7 @@ TEST_P(IoFaults, FullDiskAtAnySizeFailsCleanly) {
   }
   files.ClearFaults();
   files.SetSizeLimit(dxf.size() + clean.zrg.size() + 64 * 1024);
-  EXPECT_TRUE(ConvertMem(files).ok);
+  EXPECT_TRUE(Convert(files).ok);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, IoFaults, ::testing::Values("lines", "blocks"));
@@ -195,7 +201,7 @@ TEST(IoFaultsRead, ReadErrorMidLineIsError7) {
   files.Put(kMemSource, ManyLines(50));
   files.SetReadChunk(10);
   files.FailNth(FileCall::Read, 37);
-  const MemResult r = ConvertMem(files);
+  const RunResult r = Convert(files);
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.messages, std::vector<std::string>{"Error 7:\nUnexpected end of input file"});
   EXPECT_FALSE(r.targetExists);
@@ -222,18 +228,89 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
   for (const auto& [name, dxf] : drawings) {
     MemFiles files;
     files.Put(kMemSource, dxf);
-    const MemResult whole = ConvertMem(files);
+    const RunResult whole = Convert(files);
     for (std::size_t piece : {1u, 2u, 3u, 4u, 5u, 7u, 13u, 255u, 256u, 257u}) {
       SCOPED_TRACE(name + " in pieces of " + std::to_string(piece));
       files.Remove(kMemTarget);
       files.ClearFaults();
       files.SetReadChunk(piece);
-      const MemResult r = ConvertMem(files);
+      const RunResult r = Convert(files);
       EXPECT_EQ(r.ok, whole.ok);
       EXPECT_EQ(r.messages, whole.messages);
       EXPECT_EQ(WithoutDates(r.zrg), WithoutDates(whole.zrg));
       EXPECT_TRUE(r.leftOver.empty());
     }
+  }
+}
+
+// Failures of the target file: every one is Error 3 naming the target, and
+// the run leaves neither the file nor an open descriptor behind.
+
+enum class Fault {
+  None,
+  ShortWrite,
+  FailedWrite,
+  ReopenFails,
+  RewriteShort,
+  CloseFails,
+  FinalCloseFails
+};
+
+// The system's files, with one failure on the target file.
+class FaultyTarget final : public ForwardingFiles {
+ public:
+  FaultyTarget(std::string target, Fault fault) : target_(std::move(target)), fault_(fault) {}
+
+  FileHandle Create(const char* path) override {
+    FileHandle f = ForwardingFiles::Create(path);
+    if (target_ == path) created_ = f;
+    return f;
+  }
+  FileHandle OpenReadWrite(const char* path) override {
+    if (target_ == path && fault_ == Fault::ReopenFails) return kNoFile;
+    FileHandle f = ForwardingFiles::OpenReadWrite(path);
+    if (target_ == path) reopened_ = f;
+    return f;
+  }
+  long Write(FileHandle file, const void* buffer, std::size_t size) override {
+    const bool shortWrite = (file == created_ && fault_ == Fault::ShortWrite) ||
+                            (file == reopened_ && fault_ == Fault::RewriteShort);
+    if (file == created_ && fault_ == Fault::FailedWrite) return -1;
+    return ForwardingFiles::Write(file, buffer, shortWrite ? size - 1 : size);
+  }
+  bool Close(FileHandle file) override {
+    const bool ok = ForwardingFiles::Close(file);
+    if (file == created_ && fault_ == Fault::CloseFails) return false;
+    if (file == reopened_ && fault_ == Fault::FinalCloseFails) return false;
+    return ok;
+  }
+
+ private:
+  std::string target_;
+  Fault fault_;
+  FileHandle created_ = kNoFile, reopened_ = kNoFile;
+};
+
+TEST(TargetFileFaults, EveryFailureOfTheTargetIsError3AndLeavesNothing) {
+  const Fault faults[] = {Fault::ShortWrite,   Fault::FailedWrite, Fault::ReopenFails,
+                          Fault::RewriteShort, Fault::CloseFails,  Fault::FinalCloseFails};
+  const std::string dxf =
+      EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  for (Fault fault : faults) {
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), dxf);
+    const std::string target = dir.File("OUT.ZRG");
+    FaultyTarget files(target, fault);
+    RecordingHooks hooks;
+    Conversion run(hooks, files);
+    SetRunPaths(run, dir.File("IN.DXF").c_str(), target.c_str());
+    const int descriptors = OpenDescriptorCount();
+    EXPECT_FALSE(ConvertFile(run)) << static_cast<int>(fault);
+    EXPECT_EQ(hooks.messages,
+              std::vector<std::string>{"Error 3:\nError accessing file\n\"" + target + "\""})
+        << static_cast<int>(fault);
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"IN.DXF"}) << static_cast<int>(fault);
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << static_cast<int>(fault);
   }
 }
 

@@ -158,7 +158,7 @@ TEST(Security, HostileValuesAtTheLimits) {
   };
   for (const HostileCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const MemResult r = ConvertMemText(c.dxf);
+    const RunResult r = Convert(c.dxf, {.inMemory = true});
     EXPECT_TRUE(r.leftOver.empty());
     EXPECT_EQ(r.openHandles, 0);
     if (c.error == 0) {
@@ -175,11 +175,12 @@ TEST(Security, HostileValuesAtTheLimits) {
 
 // True once block definitions are stored and expanded.
 bool BlocksWork() {
-  const MemResult r = ConvertMemText(
+  const RunResult r = Convert(
       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},   {8, "0"},        {2, "B"},      {70, "0"},
            {10, "0"},      {20, "0"},     {0, "POINT"},   {8, "0"},        {10, "0"},     {20, "0"},
            {0, "ENDBLK"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"},
-           {2, "B"},       {10, "0"},     {20, "0"},      {0, "ENDSEC"},   {0, "EOF"}}));
+           {2, "B"},       {10, "0"},     {20, "0"},      {0, "ENDSEC"},   {0, "EOF"}}),
+      {.inMemory = true});
   return r.ok && !Records(r.zrg).empty();
 }
 
@@ -253,7 +254,7 @@ TEST(Security, BlockNamesWithPathCharactersStayInTheTargetDirectory) {
     SCOPED_TRACE(name);
     MemFiles files;
     files.Put(kMemSource, BlockAndInsert(name));
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages.back());
     int created = 0;
     for (const MemFiles::LoggedCall& c : files.Log()) {

@@ -28,10 +28,10 @@ struct LineStyle {
   uint16_t lineType;
 };
 
-LineStyle FirstRecord(const ConversionResult& r) {
+LineStyle FirstRecord(const RunResult& r) {
   std::vector<std::string> records = Records(r.zrg);
   if (records.empty()) return {999, 999, 999};
-  return {U16At(records[0], 62), U32At(records[0], 68), U16At(records[0], 86)};
+  return {Fields(records[0]).LayerIndex, Fields(records[0]).Color1, Fields(records[0]).LineType};
 }
 
 constexpr uint32_t kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kBlack = 0;
@@ -56,7 +56,7 @@ TEST(LayerTable, EntriesGiveColourAndLineStyle) {
       {"line type in lower case", WithLayers({Layer("A", "1", "dashed")}, "A"), {1, kRed, 4}},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
+    RunResult r = Convert(c.dxf);
     ASSERT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
     LineStyle s = FirstRecord(r);
     EXPECT_EQ(s.layer, c.expected.layer) << c.what;
@@ -69,7 +69,7 @@ TEST(LayerTable, OtherTablesAreSkippedUnchecked) {
   std::string dxf = Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "TABLE"}, {2, "LTYPE"}, {70, "x"}, {0, "LTYPE"},
                          {2, "DASHED"}, {49, "nonsense"}, {0, "SECTION"}, {0, "ENDTAB"}, {0, "TABLE"}, {2, "STYLE"},
                          {0, "ENDTAB"}, {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "ENDSEC"}, {0, "EOF"}});
-  ConversionResult r = ConvertText(dxf);
+  RunResult r = Convert(dxf);
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
 }
 
@@ -105,14 +105,12 @@ TEST(LayerTable, Errors) {
       {"not TABLE", Dxf({{0, "SECTION"}, {2, "TABLES"}, {0, "LAYER"}}), "Error 10:\nIncorrect group\nin lines 5-6"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(c.dxf);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
-    EXPECT_FALSE(r.targetExists) << c.what;
+    EXPECT_REPORT(Convert(c.dxf), c.message) << c.what;
   }
-  ConversionResult r = ConvertText(WithLayers(fits, "L1"));
+  RunResult r = Convert(WithLayers(fits, "L1"));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
-  ConversionResult name31 = ConvertText(WithLayers({Layer(std::string(31, 'N'), "1", "DOT")}, std::string(31, 'N')));
+  RunResult name31 =
+      Convert(WithLayers({Layer(std::string(31, 'N'), "1", "DOT")}, std::string(31, 'N')));
   ASSERT_TRUE(name31.ok);
   EXPECT_EQ(FirstRecord(name31).layer, 1);
 }

@@ -107,7 +107,7 @@ void SweepPrefixes(const std::string& name, const std::string& bytes) {
     const std::string prefix = bytes.substr(0, cut);
     MemFiles files;
     files.Put(kMemSource, prefix);
-    const MemResult r = ConvertMem(files);
+    const RunResult r = Convert(files);
     const std::string what = name + " cut after " + std::to_string(cut) + " bytes";
     ASSERT_TRUE(r.leftOver.empty()) << what << ": " << r.leftOver.front();
     ASSERT_EQ(r.openHandles, 0) << what;

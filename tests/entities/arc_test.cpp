@@ -27,7 +27,7 @@ std::vector<Group> Arc(std::vector<Group> groups) {
 
 // The one record of a conversion that must succeed.
 std::string OnlyRecord(const std::vector<Group>& entities) {
-  ConversionResult r = ConvertText(EntitiesOnly(entities));
+  RunResult r = Convert(EntitiesOnly(entities));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   EXPECT_EQ(records.size(), 1u);
@@ -78,11 +78,11 @@ TEST(ConvertArc, QuarterArcOfUnitCircle) {
                          {kPoint, 0, 1.5552708187471599e-15, kUnitFactor},
                          {kPoint, 0, -kUnitFactor, 3.1105416374943198e-15},
                          {kParams, kLast, kPi / 2, kPi}});
-  EXPECT_EQ(U16At(record, 60), 21);   // ObjectKind
-  EXPECT_EQ(U32At(record, 12), 198);  // RecordLength
-  EXPECT_EQ(U16At(record, 80), 1);    // OutlineMode
-  EXPECT_EQ(U16At(record, 82), 0);    // FillMode
-  EXPECT_EQ(U16At(record, 88), 25);   // LineWidth
+  EXPECT_EQ(Fields(record).ObjectKind, 21);     // ObjectKind
+  EXPECT_EQ(Fields(record).RecordLength, 198);  // RecordLength
+  EXPECT_EQ(Fields(record).OutlineMode, 1);     // OutlineMode
+  EXPECT_EQ(Fields(record).FillMode, 0);        // FillMode
+  EXPECT_EQ(Fields(record).LineWidth, 25);      // LineWidth
 }
 
 TEST(ConvertArc, ParameterAnglesOfTheDegrees) {
@@ -165,21 +165,21 @@ TEST(ConvertArc, GroupsInAnyOrderAndOthersIgnored) {
 }
 
 TEST(ConvertArc, FollowingEntityIsConverted) {
-  ConversionResult r = ConvertText(EntitiesOnly(Arc({{8, "0"},
-                                                     {10, "0"},
-                                                     {20, "0"},
-                                                     {40, "1"},
-                                                     {50, "0"},
-                                                     {51, "90"},
-                                                     {0, "POINT"},
-                                                     {8, "0"},
-                                                     {10, "1"},
-                                                     {20, "1"}})));
+  RunResult r = Convert(EntitiesOnly(Arc({{8, "0"},
+                                          {10, "0"},
+                                          {20, "0"},
+                                          {40, "1"},
+                                          {50, "0"},
+                                          {51, "90"},
+                                          {0, "POINT"},
+                                          {8, "0"},
+                                          {10, "1"},
+                                          {20, "1"}})));
   ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 60), 21);
-  EXPECT_EQ(U16At(records[1], 60), 1);
+  EXPECT_EQ(Fields(records[0]).ObjectKind, 21);
+  EXPECT_EQ(Fields(records[1]).ObjectKind, 1);
 }
 
 // In a block placed with a mirror and unequal scales the entries carry the
@@ -195,25 +195,15 @@ TEST(ConvertArc, InsideTransformedBlock) {
   twoArcs.insert(twoArcs.end(), arc.begin(), arc.end());
   const std::vector<std::string> records = RecordsInBlock(twoArcs, t);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U32At(records[0], 64), 1u);  // numbered inside blocks
-  EXPECT_EQ(U32At(records[1], 64), 2u);
+  EXPECT_EQ(Fields(records[0]).ObjectNumber, 1u);  // numbered inside blocks
+  EXPECT_EQ(Fields(records[1]).ObjectNumber, 2u);
 
   const Point plain[5] = {{U, U},
                           {U, 2 * U},
                           {2 * U, U},
                           {std::cos(kPi / 2) * U + U, 2 * U},
                           {0.0, std::sin(kPi) * U + U}};
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    Point mapped;
-    TransformPoint(mapped, plain[i], t);
-    const PairEntry e = PairEntryAt(records[0], i);
-    EXPECT_EQ(e.x, mapped.x);
-    EXPECT_EQ(e.y, mapped.y);
-  }
-  const PairEntry angles = PairEntryAt(records[0], 5);
-  EXPECT_NEAR(angles.x, kPi / 2, 1e-12);
-  EXPECT_NEAR(angles.y, kPi, 1e-12);
+  ExpectMappedArc(records[0], plain, t, kPi / 2, kPi);
 }
 
 struct ErrorCase {
@@ -262,12 +252,7 @@ TEST(ConvertArc, Errors) {
 
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ConversionResult r = ConvertText(EntitiesOnly(c.entity));
-    EXPECT_FALSE(r.ok);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0], c.message);
-    EXPECT_FALSE(r.targetExists);
-    EXPECT_TRUE(r.leftOver.empty());
+    EXPECT_REPORT(Convert(EntitiesOnly(c.entity)), c.message);
   }
 }
 

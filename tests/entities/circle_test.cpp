@@ -62,20 +62,20 @@ TEST(Circle, RadiusIsNotChecked) {
 }
 
 TEST(Circle, HandsOnTheNextEntity) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "CIRCLE"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"},
-                                                 {40, "1"},
-                                                 {0, "POINT"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "CIRCLE"},
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {40, "1"},
+                                      {0, "POINT"},
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"}}));
   ASSERT_TRUE(r.ok);
   std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 60), KindEllipse);
-  EXPECT_EQ(U16At(records[1], 60), KindLine);
+  EXPECT_EQ(Fields(records[0]).ObjectKind, KindEllipse);
+  EXPECT_EQ(Fields(records[1]).ObjectKind, KindLine);
 }
 
 TEST(Circle, BlockTransformMapsAllThreePoints) {
@@ -143,7 +143,7 @@ TEST(Circle, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ErrorMessage(c.groups), c.message);
+    EXPECT_REPORT(Convert(EntitiesOnly(c.groups)), c.message);
   }
 }
 

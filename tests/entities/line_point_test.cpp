@@ -12,9 +12,9 @@ struct Entry {
 };
 
 Entry EntryOf(const std::string& record, int i) {
-  const std::size_t o = 90 + 18 * static_cast<std::size_t>(i);
-  return {static_cast<uint8_t>(record[o]), static_cast<uint8_t>(record[o + 1]), F64At(record, o + 2),
-          F64At(record, o + 10)};
+  const ZrgRecord fields = Fields(record);
+  const ZrgEntry& e = fields.Entries.at(static_cast<std::size_t>(i));
+  return {e.EntryKind, e.EntryFlags, e.X, e.Y};
 }
 
 TEST(LinePoint, RecordsOfPlainEntities) {
@@ -38,13 +38,13 @@ TEST(LinePoint, RecordsOfPlainEntities) {
        25.3995, 50.799, 25.3995, 50.799},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly(c.groups));
+    RunResult r = Convert(EntitiesOnly(c.groups));
     ASSERT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages[0]);
     ASSERT_EQ(r.zrg.size(), 922u) << c.what;
     const std::string rec = Records(r.zrg).at(0);
-    EXPECT_EQ(U32At(rec, 12), 126u);
-    EXPECT_EQ(U16At(rec, 60), 1);
-    EXPECT_EQ(U32At(rec, 64), 0u);  // no object number outside blocks
+    EXPECT_EQ(Fields(rec).RecordLength, 126u);
+    EXPECT_EQ(Fields(rec).ObjectKind, 1);
+    EXPECT_EQ(Fields(rec).ObjectNumber, 0u);  // no object number outside blocks
     Entry a = EntryOf(rec, 0), b = EntryOf(rec, 1);
     EXPECT_EQ(a.kind, 0);
     EXPECT_EQ(a.flags, 0x00);
@@ -76,7 +76,7 @@ TEST(LinePoint, Errors) {
       {"colour a word", {{0, "POINT"}, {62, "BYLAYER"}}, "Error 4:\nNot an integer value\nin line 8"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly(c.groups));
+    RunResult r = Convert(EntitiesOnly(c.groups));
     EXPECT_EQ(r.messages, std::vector<std::string>{c.message}) << c.what;
     EXPECT_FALSE(r.targetExists) << c.what;
     EXPECT_TRUE(r.leftOver.empty());
@@ -84,17 +84,26 @@ TEST(LinePoint, Errors) {
 }
 
 TEST(LinePoint, RecordAfterAnotherStartsFromTheDefaults) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "LINE"}, {8, "0"}, {62, "1"}, {6, "DASHED"}, {10, "0"},
-                                                 {20, "0"}, {11, "1"}, {21, "1"}, {0, "POINT"}, {8, "0"},
-                                                 {10, "5"}, {20, "5"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "LINE"},
+                                      {8, "0"},
+                                      {62, "1"},
+                                      {6, "DASHED"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {11, "1"},
+                                      {21, "1"},
+                                      {0, "POINT"},
+                                      {8, "0"},
+                                      {10, "5"},
+                                      {20, "5"}}));
   ASSERT_TRUE(r.ok);
   std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 86), 4);
-  EXPECT_EQ(U16At(records[1], 86), 0);  // layer 0's style, not the line's
-  EXPECT_EQ(U32At(records[1], 68), 0u);
-  EXPECT_EQ(U16At(records[1], 80), 1);
-  EXPECT_EQ(U16At(records[1], 88), 25);
+  EXPECT_EQ(Fields(records[0]).LineType, 4);
+  EXPECT_EQ(Fields(records[1]).LineType, 0);  // layer 0's style, not the line's
+  EXPECT_EQ(Fields(records[1]).Color1, 0u);
+  EXPECT_EQ(Fields(records[1]).OutlineMode, 1);
+  EXPECT_EQ(Fields(records[1]).LineWidth, 25);
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 #include "geom/angles.h"
 #include "geom/transform.h"
 #include "platform/files/files.h"
-#include "support/forwarding_files.h"
 #include "support/arcs_support.h"
+#include "support/forwarding_files.h"
 #include "support/test_support.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -49,8 +49,8 @@ Groups Polyline(const Groups& header, const std::vector<Groups>& vertices,
 const Groups kOpen = {{8, "0"}, {66, "1"}};
 const Groups kClosed = {{8, "0"}, {66, "1"}, {70, "1"}};
 
-std::vector<std::string> Convert(const Groups& entities) {
-  ConversionResult r = ConvertText(EntitiesOnly(entities));
+std::vector<std::string> PolylineRecords(const Groups& entities) {
+  RunResult r = Convert(EntitiesOnly(entities));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   return Records(r.zrg);
 }
@@ -72,11 +72,11 @@ void ExpectRecords(const std::vector<std::string>& actual,
 TEST(ConvertPolyline, OpenAndClosedStraightSegments) {
   const std::vector<Groups> vertices = {
       {{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}, {{10, "1"}, {20, "1"}}};
-  ExpectRecords(Convert(Polyline(kOpen, vertices)), {Line(0, 0, U, 0), Line(U, 0, U, U)});
-  ExpectRecords(Convert(Polyline(kClosed, vertices)),
+  ExpectRecords(PolylineRecords(Polyline(kOpen, vertices)), {Line(0, 0, U, 0), Line(U, 0, U, U)});
+  ExpectRecords(PolylineRecords(Polyline(kClosed, vertices)),
                 {Line(0, 0, U, 0), Line(U, 0, U, U), Line(U, U, 0, 0)});
   // Two vertices, closed: there and back.
-  ExpectRecords(Convert(Polyline(kClosed, {vertices[0], vertices[1]})),
+  ExpectRecords(PolylineRecords(Polyline(kClosed, {vertices[0], vertices[1]})),
                 {Line(0, 0, U, 0), Line(U, 0, 0, 0)});
 }
 
@@ -115,18 +115,18 @@ TEST(ConvertPolyline, BulgedSegments) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("bulge ") + c.bulge);
-    ExpectRecords(
-        Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}, {42, c.bulge}}, {{10, "1"}, {20, "0"}}})),
-        {RecordBytes({.kind = 21, .lineWidth = 0}, c.entries)});
+    ExpectRecords(PolylineRecords(Polyline(
+                      kOpen, {{{10, "0"}, {20, "0"}, {42, c.bulge}}, {{10, "1"}, {20, "0"}}})),
+                  {RecordBytes({.kind = 21, .lineWidth = 0}, c.entries)});
   }
 }
 
 TEST(ConvertPolyline, BulgeOfTheLastVertexBendsTheClosingSegment) {
-  const std::vector<std::string> records =
-      Convert(Polyline(kClosed, {{{10, "0"}, {20, "0"}, {42, "0"}},  // a bulge of 0 is straight
-                                 {{10, "1"}, {20, "0"}},
-                                 {{10, "1"}, {20, "1"}},
-                                 {{10, "0"}, {20, "1"}, {42, "1"}}}));
+  const std::vector<std::string> records = PolylineRecords(
+      Polyline(kClosed, {{{10, "0"}, {20, "0"}, {42, "0"}},  // a bulge of 0 is straight
+                         {{10, "1"}, {20, "0"}},
+                         {{10, "1"}, {20, "1"}},
+                         {{10, "0"}, {20, "1"}, {42, "1"}}}));
   ExpectRecords(records, {Line(0, 0, U, 0), Line(U, 0, U, U), Line(U, U, 0, U),
                           RecordBytes({.kind = 21, .lineWidth = 0},
                                       {{kPoint, 0, 0.0, 12.69975},
@@ -140,16 +140,16 @@ TEST(ConvertPolyline, BulgeOfTheLastVertexBendsTheClosingSegment) {
 TEST(ConvertPolyline, BulgeOfAReusedSlotIsNotKept) {
   // Vertex 4 takes the slot of vertex 2, whose bulge must not come back.
   const std::vector<std::string> records =
-      Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}},
-                               {{10, "1"}, {20, "0"}, {42, "1"}},
-                               {{10, "2"}, {20, "0"}},
-                               {{10, "3"}, {20, "0"}},
-                               {{10, "4"}, {20, "0"}}}));
+      PolylineRecords(Polyline(kOpen, {{{10, "0"}, {20, "0"}},
+                                       {{10, "1"}, {20, "0"}, {42, "1"}},
+                                       {{10, "2"}, {20, "0"}},
+                                       {{10, "3"}, {20, "0"}},
+                                       {{10, "4"}, {20, "0"}}}));
   ASSERT_EQ(records.size(), 4u);
-  EXPECT_EQ(U16At(records[0], 60), 1);
-  EXPECT_EQ(U16At(records[1], 60), 21);
-  EXPECT_EQ(U16At(records[2], 60), 1);
-  EXPECT_EQ(U16At(records[3], 60), 1);
+  EXPECT_EQ(Fields(records[0]).ObjectKind, 1);
+  EXPECT_EQ(Fields(records[1]).ObjectKind, 21);
+  EXPECT_EQ(Fields(records[2]).ObjectKind, 1);
+  EXPECT_EQ(Fields(records[3]).ObjectKind, 1);
 }
 
 TEST(ConvertPolyline, SegmentWidths) {
@@ -199,36 +199,36 @@ TEST(ConvertPolyline, SegmentWidths) {
       v.insert(v.end(), c.widths[i].begin(), c.widths[i].end());
       vertices.push_back(v);
     }
-    const std::vector<std::string> records = Convert(Polyline(c.header, vertices));
+    const std::vector<std::string> records = PolylineRecords(Polyline(c.header, vertices));
     ASSERT_EQ(records.size(), c.lineWidths.size());
     for (std::size_t i = 0; i < records.size(); ++i)
-      EXPECT_EQ(U16At(records[i], 88), c.lineWidths[i]) << i;
+      EXPECT_EQ(Fields(records[i]).LineWidth, c.lineWidths[i]) << i;
   }
 }
 
 TEST(ConvertPolyline, ClosingSegmentTakesTheLastVertexWidths) {
   const std::vector<std::string> records =
-      Convert(Polyline(kClosed, {{{10, "0"}, {20, "0"}},
-                                 {{10, "1"}, {20, "0"}, {40, "1"}},
-                                 {{10, "1"}, {20, "1"}, {40, "2"}, {41, "3"}}}));
+      PolylineRecords(Polyline(kClosed, {{{10, "0"}, {20, "0"}},
+                                         {{10, "1"}, {20, "0"}, {40, "1"}},
+                                         {{10, "1"}, {20, "1"}, {40, "2"}, {41, "3"}}}));
   ASSERT_EQ(records.size(), 3u);
-  EXPECT_EQ(U16At(records[0], 88), 0);
-  EXPECT_EQ(U16At(records[1], 88), 2539);  // 25.3995 mm
-  EXPECT_EQ(U16At(records[2], 88), 6349);  // (50.799 + 76.1985) / 2 mm
+  EXPECT_EQ(Fields(records[0]).LineWidth, 0);
+  EXPECT_EQ(Fields(records[1]).LineWidth, 2539);  // 25.3995 mm
+  EXPECT_EQ(Fields(records[2]).LineWidth, 6349);  // (50.799 + 76.1985) / 2 mm
 }
 
 TEST(ConvertPolyline, AttributesOnEverySegment) {
-  const std::vector<std::string> records = Convert(Polyline(
+  const std::vector<std::string> records = PolylineRecords(Polyline(
       {{62, "5"}, {8, "NOT_IN_TABLE"}, {6, "hidden"}, {66, "1"}, {70, "8"}},
       {{{10, "0"}, {20, "0"}, {42, "1"}}, {{10, "1"}, {20, "0"}}, {{10, "2"}, {20, "0"}}}));
   ASSERT_EQ(records.size(), 2u);  // flag 8 (a 3D polyline) does not close it
   for (const std::string& record : records) {
-    EXPECT_EQ(U16At(record, 62), 0);          // LayerIndex
-    EXPECT_EQ(U32At(record, 68), 0xFF0000u);  // blue in Color1 to Color3
-    EXPECT_EQ(U32At(record, 72), 0xFF0000u);
-    EXPECT_EQ(U32At(record, 76), 0xFF0000u);
-    EXPECT_EQ(U16At(record, 86), 4);   // LineType
-    EXPECT_EQ(U32At(record, 64), 0u);  // ObjectNumber outside blocks
+    EXPECT_EQ(Fields(record).LayerIndex, 0);      // LayerIndex
+    EXPECT_EQ(Fields(record).Color1, 0xFF0000u);  // blue in Color1 to Color3
+    EXPECT_EQ(Fields(record).Color2, 0xFF0000u);
+    EXPECT_EQ(Fields(record).Color3, 0xFF0000u);
+    EXPECT_EQ(Fields(record).LineType, 4);       // LineType
+    EXPECT_EQ(Fields(record).ObjectNumber, 0u);  // ObjectNumber outside blocks
   }
 }
 
@@ -251,22 +251,22 @@ TEST(ConvertPolyline, IgnoredAndOnceOnlyGroups) {
                                          {10, "0"},
                                          {20, "0"}},
                                         {{10, "1"}, {20, "0"}, {70, "16"}}};
-  ExpectRecords(Convert(Polyline(header, vertices)), {Line(0, 0, U, 0)});
+  ExpectRecords(PolylineRecords(Polyline(header, vertices)), {Line(0, 0, U, 0)});
 }
 
 TEST(ConvertPolyline, EntityAfterTheVerticesIsSkipped) {
   const std::vector<std::string> records =
-      Convert(Polyline(kOpen, {{{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}},
-                       {{0, "LINE"},
-                        {8, "0"},
-                        {10, "5"},
-                        {20, "5"},
-                        {11, "6"},
-                        {21, "6"},
-                        {0, "POINT"},
-                        {8, "0"},
-                        {10, "2"},
-                        {20, "3"}}));
+      PolylineRecords(Polyline(kOpen, {{{10, "0"}, {20, "0"}}, {{10, "1"}, {20, "0"}}},
+                               {{0, "LINE"},
+                                {8, "0"},
+                                {10, "5"},
+                                {20, "5"},
+                                {11, "6"},
+                                {21, "6"},
+                                {0, "POINT"},
+                                {8, "0"},
+                                {10, "2"},
+                                {20, "3"}}));
   ExpectRecords(records, {Line(0, 0, U, 0), Line(2 * U, 3 * U, 2 * U, 3 * U, 25)});
 }
 
@@ -283,26 +283,16 @@ TEST(ConvertPolyline, InsideTransformedBlock) {
           {{{10, "0"}, {20, "0"}, {42, "0.5"}}, {{10, "1"}, {20, "0"}}, {{10, "1"}, {20, "1"}}}),
       t);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U32At(records[0], 64), 1u);
-  EXPECT_EQ(U32At(records[1], 64), 2u);
+  EXPECT_EQ(Fields(records[0]).ObjectNumber, 1u);
+  EXPECT_EQ(Fields(records[1]).ObjectNumber, 2u);
 
   const Point arc[5] = {{12.69975, 9.5248125},
                         {12.69975, 25.3995},
                         {28.574437500000002, 9.5248125},
                         {0.0, 0.0},
                         {25.3995, 0.0}};
-  ASSERT_EQ(U16At(records[0], 60), 21);
-  for (int i = 0; i < 5; ++i) {
-    SCOPED_TRACE(i);
-    Point mapped;
-    TransformPoint(mapped, arc[i], t);
-    const PairEntry e = PairEntryAt(records[0], i);
-    EXPECT_EQ(e.x, mapped.x);
-    EXPECT_EQ(e.y, mapped.y);
-  }
-  const PairEntry angles = PairEntryAt(records[0], 5);
-  EXPECT_NEAR(angles.x, 3.7850937623830774, 1e-12);
-  EXPECT_NEAR(angles.y, 5.639684198386302, 1e-12);
+  ASSERT_EQ(Fields(records[0]).ObjectKind, 21);
+  ExpectMappedArc(records[0], arc, t, 3.7850937623830774, 5.639684198386302);
 
   Point a{U, 0.0}, b{U, U};
   TransformPoint(a, a, t);
@@ -359,12 +349,7 @@ TEST(ConvertPolyline, Errors) {
   };
   for (const ErrorCase& c : cases) {
     SCOPED_TRACE(c.what);
-    ConversionResult r = ConvertText(EntitiesOnly(c.entities));
-    EXPECT_FALSE(r.ok);
-    ASSERT_EQ(r.messages.size(), 1u);
-    EXPECT_EQ(r.messages[0], c.message);
-    EXPECT_FALSE(r.targetExists);
-    EXPECT_TRUE(r.leftOver.empty());
+    EXPECT_REPORT(Convert(EntitiesOnly(c.entities)), c.message);
   }
 }
 
@@ -411,7 +396,9 @@ class GeneratedPolyline : public ForwardingFiles {
   }
   bool Rewind(FileHandle file) override { return file != Handle && ForwardingFiles::Rewind(file); }
   bool Close(FileHandle file) override { return file == Handle || ForwardingFiles::Close(file); }
-  bool Exists(const char* path) override { return source_ == path || ForwardingFiles::Exists(path); }
+  bool Exists(const char* path) override {
+    return source_ == path || ForwardingFiles::Exists(path);
+  }
   bool SameFile(const char* a, const char* b) override {
     return source_ != a && source_ != b && ForwardingFiles::SameFile(a, b);
   }

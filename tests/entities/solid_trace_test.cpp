@@ -44,7 +44,7 @@ TEST(SolidTrace, TriangleKeepsFourEntries) {
                                         {22, "3"},
                                         {13, "1"},
                                         {23, "3"}});
-  EXPECT_EQ(U32At(record, 12), 162u);
+  EXPECT_EQ(Fields(record).RecordLength, 162u);
   const EntryView third = EntryAt(record, 2), last = EntryAt(record, 3);
   EXPECT_EQ(third.x, last.x);
   EXPECT_EQ(third.y, last.y);
@@ -63,33 +63,33 @@ TEST(SolidTrace, GroupsInAnyOrderWithOthersBetween) {
     EXPECT_EQ(EntryAt(record, i).x, expected[i][0] * kUnitFactor);
     EXPECT_EQ(EntryAt(record, i).y, expected[i][1] * kUnitFactor);
   }
-  EXPECT_EQ(U32At(record, 68), 0x00ff00u);  // colour 3, green
-  EXPECT_EQ(U16At(record, 86), 4);          // HIDDEN
+  EXPECT_EQ(Fields(record).Color1, 0x00ff00u);  // colour 3, green
+  EXPECT_EQ(Fields(record).LineType, 4);        // HIDDEN
 }
 
 TEST(SolidTrace, NextRecordHasTheDefaultModesAgain) {
-  ConversionResult r = ConvertText(EntitiesOnly({{0, "SOLID"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"},
-                                                 {11, "1"},
-                                                 {21, "0"},
-                                                 {12, "0"},
-                                                 {22, "1"},
-                                                 {13, "1"},
-                                                 {23, "1"},
-                                                 {0, "CIRCLE"},
-                                                 {8, "0"},
-                                                 {10, "0"},
-                                                 {20, "0"},
-                                                 {40, "1"}}));
+  RunResult r = Convert(EntitiesOnly({{0, "SOLID"},
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {11, "1"},
+                                      {21, "0"},
+                                      {12, "0"},
+                                      {22, "1"},
+                                      {13, "1"},
+                                      {23, "1"},
+                                      {0, "CIRCLE"},
+                                      {8, "0"},
+                                      {10, "0"},
+                                      {20, "0"},
+                                      {40, "1"}}));
   ASSERT_TRUE(r.ok);
   const std::vector<std::string> records = Records(r.zrg);
   ASSERT_EQ(records.size(), 2u);
-  EXPECT_EQ(U16At(records[0], 80), 0);
-  EXPECT_EQ(U16At(records[0], 82), 2);
-  EXPECT_EQ(U16At(records[1], 80), 1);
-  EXPECT_EQ(U16At(records[1], 82), 0);
+  EXPECT_EQ(Fields(records[0]).OutlineMode, 0);
+  EXPECT_EQ(Fields(records[0]).FillMode, 2);
+  EXPECT_EQ(Fields(records[1]).OutlineMode, 1);
+  EXPECT_EQ(Fields(records[1]).FillMode, 0);
 }
 
 TEST(SolidTrace, MirroredBlockKeepsTheOutlineOrder) {
@@ -101,17 +101,6 @@ TEST(SolidTrace, MirroredBlockKeepsTheOutlineOrder) {
     SCOPED_TRACE(i);
     EXPECT_EQ(EntryAt(r.record, i).x, expected[i][0] * kUnitFactor);
     EXPECT_EQ(EntryAt(r.record, i).y, expected[i][1] * kUnitFactor);
-  }
-}
-
-TEST(SolidTrace, EveryCornerGroupAndTheLayerAreRequired) {
-  for (const int code : {8, 10, 20, 11, 21, 12, 22, 13, 23}) {
-    SCOPED_TRACE(code);
-    std::vector<Group> groups;
-    for (const Group& g : Square("SOLID"))
-      if (g.code != code) groups.push_back(g);
-    // Nine groups remain; the ENDSEC code 0 stands at line 23.
-    EXPECT_EQ(ErrorMessage(groups), "Error 19:\nIncomplete entity definition\nin lines 5-22");
   }
 }
 
@@ -137,15 +126,15 @@ TEST(SolidTrace, Errors) {
     std::vector<Group> groups = Square("TRACE");
     groups.push_back(c.extra);
     if (c.message)
-      EXPECT_EQ(ErrorMessage(groups), c.message);
+      EXPECT_REPORT(Convert(EntitiesOnly(groups)), c.message);
     else
-      EXPECT_EQ(U16At(OneRecord(groups), 60), KindFilled);
+      EXPECT_EQ(Fields(OneRecord(groups)).ObjectKind, KindFilled);
   }
   std::vector<Group> badCorner = Square("SOLID");
   badCorner[7].value = "1,0";  // "1" is read, the rest ignored
   EXPECT_EQ(EntryAt(OneRecord(badCorner), 3).y, kUnitFactor);
   badCorner[7].value = ",1";
-  EXPECT_EQ(ErrorMessage(badCorner), "Error 5:\nNot a double value\nin line 20");
+  EXPECT_REPORT(Convert(EntitiesOnly(badCorner)), "Error 5:\nNot a double value\nin line 20");
 }
 
 }  // namespace

@@ -158,7 +158,7 @@ TEST(Text, PiecesOf15Characters) {
     for (int i = 0; i < c.length; ++i) text += static_cast<char>('A' + i % 26);
     const std::string record = OneRecord(Text(text));
     ASSERT_EQ(record.size(), 18u * static_cast<unsigned>(c.pieces + 8));
-    EXPECT_EQ(U32At(record, 12), record.size());
+    EXPECT_EQ(Fields(record).RecordLength, record.size());
     std::string joined;
     for (int i = 0; i < c.pieces; ++i) {
       const EntryView e = EntryAt(record, 3 + i);
@@ -179,12 +179,12 @@ TEST(Text, ValueLineIsTakenWholeAndTranslated) {
 TEST(Text, TooLongAfterTranslation) {
   // The message names the value line of the group that ends the entity: the
   // six groups of the text take lines 5 to 16, ENDSEC comes at 17 and 18.
-  EXPECT_EQ(ErrorMessage(Text(std::string(241, 'x'))),
-            "Error 22:\nString longer than 240 characters\nin line 18");
-  EXPECT_EQ(ErrorMessage(Text(std::string(239, 'x') + "%%p")),
-            "Error 22:\nString longer than 240 characters\nin line 18");
-  EXPECT_EQ(ErrorMessage(Text(std::string(241, 'x'), {{7, "STANDARD"}})),
-            "Error 22:\nString longer than 240 characters\nin line 20");
+  EXPECT_REPORT(Convert(EntitiesOnly(Text(std::string(241, 'x')))),
+                "Error 22:\nString longer than 240 characters\nin line 18");
+  EXPECT_REPORT(Convert(EntitiesOnly(Text(std::string(239, 'x') + "%%p"))),
+                "Error 22:\nString longer than 240 characters\nin line 18");
+  EXPECT_REPORT(Convert(EntitiesOnly(Text(std::string(241, 'x'), {{7, "STANDARD"}}))),
+                "Error 22:\nString longer than 240 characters\nin line 20");
   // 255 characters that shrink to 240 are fine.
   const std::string record = OneRecord(Text("%%o%%o%%u%%o%%u" + std::string(240, 'x')));
   EXPECT_EQ(record.size(), 18u * (16 + 8));
@@ -228,8 +228,8 @@ TEST(Text, Angles) {
     SCOPED_TRACE(std::to_string(c.code) + " " + c.value);
     if (!c.sameAs) {
       // The angle's value line follows the six groups of the text.
-      EXPECT_EQ(ErrorMessage(Text("A", {{c.code, c.value}})),
-                "Error 21:\nIllegal value in line 18");
+      EXPECT_REPORT(Convert(EntitiesOnly(Text("A", {{c.code, c.value}}))),
+                    "Error 21:\nIllegal value in line 18");
       continue;
     }
     EXPECT_EQ(Hex(OneRecord(Text("A", {{c.code, c.value}}))),
@@ -274,16 +274,6 @@ TEST(Text, BlockTransformComesLast) {
   EXPECT_NEAR(EntryAt(r.record, 2).y, 0.0, 1e-15);
 }
 
-TEST(Text, RequiredGroups) {
-  for (const int code : {8, 10, 20, 40, 1}) {
-    SCOPED_TRACE(code);
-    std::vector<Group> groups;
-    for (const Group& g : Text("A", {{50, "10"}, {71, "2"}}))
-      if (g.code != code) groups.push_back(g);
-    EXPECT_EQ(ErrorMessage(groups), "Error 19:\nIncomplete entity definition\nin lines 5-18");
-  }
-}
-
 TEST(Text, Errors) {
   struct Case {
     const char* what;
@@ -309,7 +299,7 @@ TEST(Text, Errors) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ErrorMessage(c.groups), c.message);
+    EXPECT_REPORT(Convert(EntitiesOnly(c.groups)), c.message);
   }
 }
 

@@ -31,9 +31,9 @@ std::string Hex(const std::string& bytes, std::size_t from, std::size_t to) {
 }  // namespace
 
 PairEntry PairEntryAt(const std::string& record, int i) {
-  const std::size_t at = 90 + 18 * static_cast<std::size_t>(i);
-  return {static_cast<uint8_t>(record[at]), static_cast<uint8_t>(record[at + 1]),
-          F64At(record, at + 2), F64At(record, at + 10)};
+  const ZrgRecord fields = Fields(record);
+  const ZrgEntry& e = fields.Entries.at(static_cast<std::size_t>(i));
+  return {e.EntryKind, e.EntryFlags, e.X, e.Y};
 }
 
 std::string RecordBytes(const RecordFields& f, const std::vector<PairEntry>& entries) {
@@ -80,6 +80,21 @@ std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
   run->reader.BlockDepth = 0;
   CloseFiles(*run);
   return Records(ReadFile(dir.File("OUT.ZRG")));
+}
+
+void ExpectMappedArc(const std::string& record, const Point (&plain)[5], const Transform& t,
+                     double start, double end) {
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    Point mapped;
+    TransformPoint(mapped, plain[i], t);
+    const PairEntry e = PairEntryAt(record, i);
+    EXPECT_EQ(e.x, mapped.x);
+    EXPECT_EQ(e.y, mapped.y);
+  }
+  const PairEntry angles = PairEntryAt(record, 5);
+  EXPECT_NEAR(angles.x, start, 1e-12);
+  EXPECT_NEAR(angles.y, end, 1e-12);
 }
 
 std::string FirstDifference(const std::string& actual, const std::string& expected) {

@@ -40,6 +40,12 @@ std::string RecordBytes(const RecordFields& fields, const std::vector<PairEntry>
 std::vector<std::string> RecordsInBlock(const std::vector<Group>& entities,
                                         const Transform& transform);
 
+// An arc record whose five points are the given untransformed points
+// (centre, the two axis points, start and end) mapped by t, and whose
+// parameter angles are start and end.
+void ExpectMappedArc(const std::string& record, const Point (&plain)[5], const Transform& t,
+                     double start, double end);
+
 // Empty when equal, otherwise the first differing offset with the bytes
 // around it in hex.
 std::string FirstDifference(const std::string& actual, const std::string& expected);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/limits.h"
 #include "support/test_support.h"
 
 namespace dz::test {
@@ -29,33 +28,6 @@ std::vector<Group> PointAt(const std::string& x, const std::string& y,
 std::string BlocksAndEntities(const std::vector<std::vector<Group>>& blocks,
                               const std::vector<Group>& entities);
 std::vector<Group> Join(const std::vector<std::vector<Group>>& parts);
-
-struct BlockRunResult {
-  bool ok = false;
-  std::vector<std::string> messages;
-  std::string zrg;
-  std::vector<std::string>
-      leftOver;  // files of the directory not there before the run, but the target
-  // Every file the run removed, by name, with its bytes just before removal.
-  std::map<std::string, std::string> removed;
-  int openFilesAfter = 0;  // descriptors this process holds after the run
-};
-// Failures of the block files to simulate.
-struct BlockFaults {
-  bool shortWrite = false;        // writing a block file writes one byte less
-  bool failCloseWritten = false;  // closing a written block file fails
-  bool failCloseRead = false;     // closing a block file after reading it fails
-};
-// Converts dxf as IN.DXF into OUT.ZRG in dir; files already in dir stay
-// there and are not counted as left over. blockMemory is the run's budget of
-// decoded blocks (0: every block is read from its file).
-BlockRunResult ConvertInDir(const ScratchDir& dir, const std::string& dxf,
-                            const BlockFaults& faults = {},
-                            std::size_t blockMemory = kDefaultBlockMemory);
-BlockRunResult ConvertBlocks(const std::string& dxf, std::size_t blockMemory = kDefaultBlockMemory);
-
-// Number of entries of /proc/self/fd.
-int OpenDescriptorCount();
 
 // A line record's two points, and its header fields.
 struct LineRecord {

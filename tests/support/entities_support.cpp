@@ -21,11 +21,13 @@ EntryView EntryAt(const std::string& record, int i) {
     ADD_FAILURE() << "record of " << record.size() << " bytes has no entry " << i;
     return e;
   }
-  e.kind = static_cast<uint8_t>(record[at]);
-  e.flags = static_cast<uint8_t>(record[at + 1]);
-  e.x = F64At(record, at + 2);
-  e.y = F64At(record, at + 10);
-  e.payload = record.substr(at + 2, 16);
+  const ZrgRecord fields = Fields(record);
+  const ZrgEntry& read = fields.Entries.at(static_cast<std::size_t>(i));
+  e.kind = read.EntryKind;
+  e.flags = read.EntryFlags;
+  e.x = read.X;
+  e.y = read.Y;
+  e.payload.assign(read.Payload.begin(), read.Payload.end());
   return e;
 }
 
@@ -62,19 +64,11 @@ std::string FromHex(std::string_view hex) {
 }
 
 std::string OneRecord(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
+  RunResult r = Convert(EntitiesOnly(entityGroups));
   EXPECT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
   std::vector<std::string> records = Records(r.zrg);
   EXPECT_EQ(records.size(), 1u);
   return records.empty() ? std::string() : records[0];
-}
-
-std::string ErrorMessage(const std::vector<Group>& entityGroups) {
-  ConversionResult r = ConvertText(EntitiesOnly(entityGroups));
-  EXPECT_FALSE(r.ok);
-  EXPECT_FALSE(r.targetExists);
-  EXPECT_EQ(r.messages.size(), 1u);
-  return r.messages.empty() ? std::string() : r.messages[0];
 }
 
 HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>& entityGroups,

@@ -32,8 +32,6 @@ std::string FromHex(std::string_view hex);
 // record they give; a failed conversion or another number of records fails
 // the test.
 std::string OneRecord(const std::vector<Group>& entityGroups);
-// The message of a conversion that must fail with exactly one message.
-std::string ErrorMessage(const std::vector<Group>& entityGroups);
 
 // Runs handler on entity groups (from the entity's code 0 group on, followed
 // by 0/EOF) with CurrentTransform preset to current, as INSERT leaves it.

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
+#include "support/forwarding_files.h"
 #include "zrg/bytes.h"
 
 namespace dz::test {
@@ -106,22 +109,161 @@ std::string EntitiesOnly(const std::vector<Group>& entityGroups) {
   return Dxf(all);
 }
 
-ConversionResult ConvertText(const std::string& dxf, const std::string& targetName) {
-  ScratchDir dir;
+namespace {
+
+bool IsBlockFile(const char* path) {
+  const std::size_t n = std::strlen(path);
+  return n > 4 && std::strcmp(path + n - 4, ".BLK") == 0;
+}
+
+// The system's files, with a copy of each file taken just before it is
+// removed, and the failures of block files asked for.
+class CopyOnRemoveFiles : public ForwardingFiles {
+ public:
+  explicit CopyOnRemoveFiles(const BlockFaults& faults) : faults_(faults) {}
+  FileHandle OpenRead(const char* p) override {
+    FileHandle h = ForwardingFiles::OpenRead(p);
+    if (h >= 0 && IsBlockFile(p)) read_.push_back(h);
+    return h;
+  }
+  CreateStatus CreateNew(const char* p, FileHandle* h) override {
+    CreateStatus s = ForwardingFiles::CreateNew(p, h);
+    if (s == CreateStatus::Created && IsBlockFile(p)) written_.push_back(*h);
+    return s;
+  }
+  long Write(FileHandle f, const void* b, std::size_t n) override {
+    if (faults_.shortWrite && Holds(written_, f) && n > 0)
+      return ForwardingFiles::Write(f, b, n - 1);
+    return ForwardingFiles::Write(f, b, n);
+  }
+  // A failed close still releases the descriptor, as on POSIX.
+  bool Close(FileHandle f) override {
+    const bool failWritten = faults_.failCloseWritten && Holds(written_, f);
+    const bool failRead = faults_.failCloseRead && Holds(read_, f);
+    Forget(written_, f);
+    Forget(read_, f);
+    const bool closed = ForwardingFiles::Close(f);
+    return closed && !failWritten && !failRead;
+  }
+  bool Remove(const char* p) override {
+    std::string path = p;
+    std::string name = path.substr(path.find_last_of('/') + 1);
+    if (FileExists(path)) removed[name] = ReadFile(path);
+    return ForwardingFiles::Remove(p);
+  }
+
+  std::map<std::string, std::string> removed;
+
+ private:
+  static bool Holds(const std::vector<FileHandle>& v, FileHandle f) {
+    return std::find(v.begin(), v.end(), f) != v.end();
+  }
+  static void Forget(std::vector<FileHandle>& v, FileHandle f) {
+    v.erase(std::remove(v.begin(), v.end(), f), v.end());
+  }
+
+  BlockFaults faults_;
+  std::vector<FileHandle> written_;  // open block files created by the run
+  std::vector<FileHandle> read_;     // open block files opened for reading
+};
+
+}  // namespace
+
+RunResult Convert(const std::string& dxf, const RunOptions& options) {
+  if (options.inMemory) {
+    MemFiles files;
+    files.Put("/mem/IN.DXF", dxf);
+    return Convert(files);
+  }
+  ScratchDir fresh;
+  const ScratchDir& dir = options.dir ? *options.dir : fresh;
   const std::string source = dir.File("IN.DXF");
-  const std::string target = dir.File(targetName);
+  const std::string target = dir.File(options.targetName);
   WriteFile(source, dxf);
+  const std::vector<std::string> before = dir.List();
   RecordingHooks hooks;
-  auto run = std::make_unique<Conversion>(hooks, SystemFiles());
-  SetRunPaths(*run, source.c_str(), target.c_str());
-  ConversionResult result;
+  CopyOnRemoveFiles files(options.faults);
+  auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = options.blockMemory;
+  RunResult result;
+  if (!SetRunPaths(*run, source.c_str(), target.c_str())) {
+    ADD_FAILURE() << "paths too long";
+    return result;
+  }
   result.ok = ConvertFile(*run);
+  result.openFilesAfter = OpenDescriptorCount();
   result.messages = hooks.messages;
   result.targetExists = FileExists(target);
   if (result.targetExists) result.zrg = ReadFile(target);
   for (const std::string& name : dir.List())
-    if (name != "IN.DXF" && name != targetName) result.leftOver.push_back(name);
+    if (name != options.targetName && std::find(before.begin(), before.end(), name) == before.end())
+      result.leftOver.push_back(name);
+  result.removed = files.removed;
   return result;
+}
+
+RunResult Convert(MemFiles& files, const char* source, const char* target) {
+  RecordingHooks hooks;
+  auto run = std::make_unique<Conversion>(hooks, files);
+  RunResult r;
+  if (!SetRunPaths(*run, source, target)) return r;
+  r.ok = ConvertFile(*run);
+  r.messages = hooks.messages;
+  r.targetExists = files.Has(target);
+  if (r.targetExists) r.zrg = files.Get(target);
+  for (const std::string& name : files.Names()) {
+    if (name != source && name != target) r.leftOver.push_back(name);
+  }
+  r.openHandles = files.OpenHandles();
+  return r;
+}
+
+bool IsOneNumberedError(const std::vector<std::string>& messages) {
+  if (messages.empty() || messages.size() > 2) return false;
+  if (messages.size() == 2 && messages[0].rfind("Error in entities of block\n", 0) != 0)
+    return false;
+  return ErrorNumber(messages) != 0;
+}
+
+int ErrorNumber(const std::vector<std::string>& messages) {
+  if (messages.empty()) return 0;
+  const std::string& m = messages.back();
+  if (m.rfind("Error ", 0) != 0) return 0;
+  int n = std::atoi(m.c_str() + 6);
+  return n >= 1 && n <= 23 && m.find(':') != std::string::npos ? n : 0;
+}
+
+::testing::AssertionResult IsReport(const char* resultText, const char* textText,
+                                    const RunResult& result, const std::string& text) {
+  auto failure = [&]() {
+    auto f = ::testing::AssertionFailure();
+    f << resultText << " was to report " << textText << " (\"" << text << "\")";
+    return f;
+  };
+  if (result.ok) return failure() << ", but the run succeeded";
+  if (!IsOneNumberedError(result.messages)) {
+    auto f = failure() << ", but showed " << result.messages.size() << " messages:";
+    for (const std::string& m : result.messages) f << "\n  \"" << m << "\"";
+    return f;
+  }
+  if (result.messages.back() != text)
+    return failure() << ", but reported \"" << result.messages.back() << "\"";
+  if (result.targetExists) return failure() << ", but left the target behind";
+  if (!result.leftOver.empty())
+    return failure() << ", but left " << result.leftOver[0] << " behind";
+  if (result.openHandles != 0)
+    return failure() << ", but left " << result.openHandles << " handles open";
+  return ::testing::AssertionSuccess();
+}
+
+int OpenDescriptorCount() {
+  int n = 0;
+  if (DIR* d = ::opendir("/proc/self/fd")) {
+    while (dirent* e = ::readdir(d))
+      if (e->d_name[0] != '.') ++n;
+    ::closedir(d);
+  }
+  return n;
 }
 
 std::vector<std::string> Records(const std::string& zrg) {
@@ -134,6 +276,19 @@ std::vector<std::string> Records(const std::string& zrg) {
     pos += length;
   }
   return records;
+}
+
+ZrgRecord Fields(const std::string& record) {
+  // The record after a header of zeros: the reader splits records by their
+  // own lengths and does not need the header's values for that.
+  std::vector<uint8_t> file(kZrgHeaderSize, 0);
+  file.insert(file.end(), record.begin(), record.end());
+  ZrgFile parsed = ParseZrg(file);
+  if (parsed.Records.size() != 1 || !parsed.Problems.empty()) {
+    ADD_FAILURE() << "not one readable record: " << record.size() << " bytes";
+    return {};
+  }
+  return parsed.Records[0];
 }
 
 uint16_t U16At(const std::string& b, std::size_t o) {

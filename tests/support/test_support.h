@@ -2,13 +2,18 @@
 // conversion whose messages are recorded instead of shown.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/conversion.h"
 #include "core/hooks.h"
+#include "platform/memfs/mem_files.h"
+#include "zrg/zrg_reader.h"
 
 namespace dz::test {
 
@@ -73,19 +78,68 @@ std::string Dxf(const std::vector<Group>& groups);
 // An ENTITIES section around the given groups, then EOF.
 std::string EntitiesOnly(const std::vector<Group>& entityGroups);
 
-// The result of converting DXF text in a scratch directory.
-struct ConversionResult {
+// What a conversion did.
+struct RunResult {
   bool ok = false;
   std::vector<std::string> messages;  // what the alert boxes showed, in order
   std::string zrg;                    // the target file's bytes, if it exists
   bool targetExists = false;
-  std::vector<std::string> leftOver;  // files in the directory besides the DXF and the target
+  // Files that were not there before the run, but the target.
+  std::vector<std::string> leftOver;
+  // On disk: every file the run removed, by name, with its bytes just before.
+  std::map<std::string, std::string> removed;
+  int openFilesAfter = 0;  // on disk: descriptors this process holds after the run
+  int openHandles = 0;     // in memory: handles the run left open
 };
-ConversionResult ConvertText(const std::string& dxf, const std::string& targetName = "OUT.ZRG");
+
+// Failures of the block files to simulate (on disk).
+struct BlockFaults {
+  bool shortWrite = false;        // writing a block file writes one byte less
+  bool failCloseWritten = false;  // closing a written block file fails
+  bool failCloseRead = false;     // closing a block file after reading it fails
+};
+
+struct RunOptions {
+  std::string targetName = "OUT.ZRG";
+  // On disk in this directory as IN.DXF (default: a fresh one); files already
+  // there stay and are not left over.
+  const ScratchDir* dir = nullptr;
+  BlockFaults faults;
+  bool inMemory = false;  // in fresh in-memory files, as /mem/IN.DXF
+  // On disk: the bytes the run's decoded blocks may take (0: every block is
+  // read from its file).
+  std::size_t blockMemory = kDefaultBlockMemory;
+};
+
+// The one run helper: converts dxf into the target and reports everything.
+RunResult Convert(const std::string& dxf, const RunOptions& options = {});
+// Converts what files hold under source into target (in-memory files, with
+// the faults they were told to make).
+RunResult Convert(MemFiles& files, const char* source = "/mem/IN.DXF",
+                  const char* target = "/mem/OUT.ZRG");
+
+// True when messages are one numbered error, preceded at most by the name of
+// the block being expanded.
+bool IsOneNumberedError(const std::vector<std::string>& messages);
+// The number of the last message ("Error 7:..." gives 7), 0 if none.
+int ErrorNumber(const std::vector<std::string>& messages);
+
+// The run failed with one numbered message whose whole text is text (the
+// block being expanded may be named first), and left nothing behind.
+::testing::AssertionResult IsReport(const char* resultText, const char* textText,
+                                    const RunResult& result, const std::string& text);
+#define EXPECT_REPORT(result, text) EXPECT_PRED_FORMAT2(::dz::test::IsReport, result, text)
+
+// Number of entries of /proc/self/fd.
+int OpenDescriptorCount();
 
 // Bytes of the ZRG file after its header, split into records by their length
 // field.
 std::vector<std::string> Records(const std::string& zrg);
+
+// One record's bytes read back by the ZRG reader: its header fields and its
+// entries by name. A record that the reader cannot take fails the test.
+ZrgRecord Fields(const std::string& record);
 
 // Little-endian field readers on a byte string.
 uint16_t U16At(const std::string& bytes, std::size_t offset);

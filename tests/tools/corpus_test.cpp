@@ -64,7 +64,7 @@ void ConvertFolder(const std::string& folder) {
   std::map<std::string, int> totals;
   for (const std::string& name : names) {
     SCOPED_TRACE(folder + "/" + name);
-    const ConversionResult r = ConvertText(ReadFile(dir + "/" + name));
+    const RunResult r = Convert(ReadFile(dir + "/" + name));
     EXPECT_TRUE(r.leftOver.empty()) << "left behind: " << r.leftOver[0];
     std::string text;
     if (r.ok) {

@@ -93,7 +93,7 @@ bool HasBlockFile(const ScratchDir& dir) {
 
 // True once block definitions are stored and expanded.
 bool BlocksWork() {
-  const auto r = ConvertText(
+  const auto r = Convert(
       Dxf({{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"},   {8, "0"},        {2, "B"},      {70, "0"},
            {10, "0"},      {20, "0"},     {0, "POINT"},   {8, "0"},        {10, "0"},     {20, "0"},
            {0, "ENDBLK"},  {0, "ENDSEC"}, {0, "SECTION"}, {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"},

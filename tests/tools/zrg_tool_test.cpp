@@ -41,8 +41,8 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 // A drawing of one LINE from (1, 2) to (3, 4), converted at a fixed time.
 std::string ConvertedLine() {
   ::setenv("SOURCE_DATE_EPOCH", "757501500", 1);  // Sunday, 2 January 1994, 9.05 UTC
-  const ConversionResult r = ConvertText(
-      EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}));
+  const RunResult r =
+      Convert(EntitiesOnly({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}}));
   ::unsetenv("SOURCE_DATE_EPOCH");
   EXPECT_TRUE(r.ok);
   return r.zrg;

@@ -427,7 +427,7 @@ TEST(ZrgReader, ConvertedFilesAreValid) {
       ReadFile(DZ_SOURCE_DIR "/examples/sample.dxf"),
   };
   for (const std::string& dxf : drawings) {
-    const ConversionResult r = ConvertText(dxf);
+    const RunResult r = Convert(dxf);
     ASSERT_TRUE(r.ok) << (r.messages.empty() ? "" : r.messages[0]);
     const std::vector<ZrgViolation> got = CheckZrg(AsBytes(r.zrg));
     EXPECT_TRUE(got.empty()) << Describe(got);

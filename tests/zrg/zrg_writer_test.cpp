@@ -37,19 +37,19 @@ std::string ExpectedHeader(uint32_t fileLength, uint32_t objectCount) {
   return h;
 }
 
-ConversionResult ConvertAsPlan(const std::vector<Group>& entities) {
+RunResult ConvertAsPlan(const std::vector<Group>& entities) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "756464700");
-  return ConvertText(EntitiesOnly(entities), "PLAN.ZRG");
+  return Convert(EntitiesOnly(entities), {.targetName = "PLAN.ZRG"});
 }
 
 TEST(ZrgWriter, EmptyDrawingIsTheHeaderAlone) {
-  ConversionResult r = ConvertAsPlan({{0, "DIMENSION"}, {8, "0"}});
+  RunResult r = ConvertAsPlan({{0, "DIMENSION"}, {8, "0"}});
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.zrg, ExpectedHeader(796, 0));
 }
 
 TEST(ZrgWriter, OneLineGoldenBytes) {
-  ConversionResult r = ConvertAsPlan({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
+  RunResult r = ConvertAsPlan({{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "0"}});
   ASSERT_TRUE(r.ok);
   ASSERT_EQ(r.zrg.size(), 922u);
   EXPECT_EQ(r.zrg.substr(0, 796), ExpectedHeader(922, 0));
@@ -95,8 +95,8 @@ TEST(ZrgWriter, DateTexts) {
 TEST(ZrgWriter, SourceDateEpochMakesConversionsIdentical) {
   const std::vector<Group> line = {{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}};
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "1797983940");
-  ConversionResult a = ConvertText(EntitiesOnly(line));
-  ConversionResult b = ConvertText(EntitiesOnly(line));
+  RunResult a = Convert(EntitiesOnly(line));
+  RunResult b = Convert(EntitiesOnly(line));
   ASSERT_TRUE(a.ok && b.ok);
   EXPECT_EQ(a.zrg, b.zrg);
   EXPECT_EQ(std::string(a.zrg.c_str() + 542), "Tuesday, 22. December 2026, 23.59 Uhr");
@@ -113,7 +113,7 @@ TEST(ZrgWriter, DrawingNameField) {
       {"plan", "plan"},
   };
   for (const Case& c : cases) {
-    ConversionResult r = ConvertText(EntitiesOnly({}), c.target);
+    RunResult r = Convert(EntitiesOnly({}), {.targetName = c.target});
     ASSERT_TRUE(r.ok) << c.target;
     EXPECT_EQ(std::string(r.zrg.data() + 30), c.name);
     EXPECT_EQ(r.zrg[30 + 63], '\0');
