@@ -320,6 +320,8 @@ void DeleteBlockFiles(Conversion& run) {
   b.CopyCount = 0;
   // Nothing reads a decoded block of this run any more.
   run.reader.State.Replay = nullptr;
+  run.reader.State.ReplayText = nullptr;
+  run.reader.State.ReplayCount = 0;
   run.reader.ReplayedGroup = nullptr;
 }
 

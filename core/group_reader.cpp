@@ -314,7 +314,9 @@ void InstallFreshReaderState(Conversion& run) {
   r.State.InputFill = -1;
   r.State.InputEnded = false;
   r.State.Replay = nullptr;
+  r.State.ReplayText = nullptr;
   r.State.ReplayNext = 0;
+  r.State.ReplayCount = 0;
   r.ReplayedGroup = nullptr;
 }
 
@@ -322,7 +324,9 @@ void InstallDecodedInput(Conversion& run, DecodedGroups& groups) {
   GroupReader& r = run.reader;
   r.InputHandle = kNoFile;
   r.State = ReaderState{};
-  r.State.Replay = &groups;
+  r.State.Replay = groups.Groups.data();
+  r.State.ReplayText = groups.Text.data();
+  r.State.ReplayCount = static_cast<uint32_t>(groups.Groups.size());
   r.LineCount = 0;
   r.ReplayedGroup = nullptr;
 }
@@ -337,40 +341,48 @@ WordSpan FirstWord(const char* line, std::size_t length) {
 
 namespace {
 
-// Copies a text of n characters and a terminating zero. A short one is
-// copied as one piece of kQuickLine bytes, which the decoded texts have room
-// for (kDecodedTextSlack) and the line buffers too.
-inline void CopyDecodedText(char* dst, const char* src, std::size_t n) {
-  static_assert(kDecodedTextSlack >= kQuickLine);
-  std::memcpy(dst, src, n < kQuickLine ? kQuickLine : n);
-  dst[n] = '\0';
-}
-
-// ReadGroup of a decoded block: the next group as the block file would have
-// delivered it, two lines further on.
-void ReplayGroup(Conversion& run) {
-  GroupReader& r = run.reader;
-  ReaderState& s = r.State;
-  DecodedGroups& d = *s.Replay;
-  if (s.ReplayNext >= d.Groups.size()) ReportError(run, Error::UnexpectedEnd);
-  DecodedGroup& g = d.Groups[s.ReplayNext++];
-  r.LineCount += 2;
+// What ReadGroup delivers of a decoded group besides its texts.
+inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
+  r.ValueLineLength = static_cast<int16_t>(g.LineLength);
+  r.GroupValueLength = static_cast<int16_t>(g.WordLength);
   r.CodeLine[0] = '\0';
   r.CodeLineLength = 0;
-  const char* line = d.Text.data() + g.Text;
-  CopyDecodedText(r.ValueLine, line, g.LineLength);
-  r.ValueLineLength = static_cast<int16_t>(g.LineLength);
-  CopyDecodedText(r.GroupValue, line + g.WordStart, g.WordLength);
-  r.GroupValueLength = static_cast<int16_t>(g.WordLength);
   r.GroupCode = g.Code;
+  r.LineCount += 2;
   r.ReplayedGroup = &g;
 }
 
-}  // namespace
+// A decoded group with a value line of kQuickLine characters or more.
+[[gnu::noinline]] void DeliverLongDecoded(GroupReader& r, DecodedGroup& g, const char* line) {
+  std::memcpy(r.ValueLine, line, g.LineLength);
+  r.ValueLine[g.LineLength] = '\0';
+  std::memcpy(r.GroupValue, line + g.WordStart, g.WordLength);
+  r.GroupValue[g.WordLength] = '\0';
+  DeliverDecoded(r, g);
+}
 
-void ReadGroup(Conversion& run) {
+// ReadGroup of a decoded block: the next group as the block file would have
+// delivered it, two lines further on. A short value line and its first word
+// are copied as pieces of kQuickLine bytes, which the decoded texts have
+// room for (kDecodedTextSlack), as the line buffers do.
+inline void ReplayGroup(Conversion& run) {
+  static_assert(kDecodedTextSlack >= kQuickLine);
   GroupReader& r = run.reader;
-  if (r.State.Replay) return ReplayGroup(run);
+  ReaderState& s = r.State;
+  if (s.ReplayNext >= s.ReplayCount) ReportError(run, Error::UnexpectedEnd);
+  DecodedGroup& g = s.Replay[s.ReplayNext++];
+  const char* line = s.ReplayText + g.Text;
+  if (g.LineLength >= kQuickLine) return DeliverLongDecoded(r, g, line);
+  std::memcpy(r.ValueLine, line, kQuickLine);
+  r.ValueLine[g.LineLength] = '\0';
+  std::memcpy(r.GroupValue, line + g.WordStart, kQuickLine);
+  r.GroupValue[g.WordLength] = '\0';
+  DeliverDecoded(r, g);
+}
+
+// ReadGroup of a file.
+[[gnu::noinline]] void ReadFileGroup(Conversion& run) {
+  GroupReader& r = run.reader;
   r.ReplayedGroup = nullptr;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
@@ -395,6 +407,14 @@ void ReadGroup(Conversion& run) {
 
     if (r.GroupCode != 999) return;
   }
+}
+
+}  // namespace
+
+void ReadGroup(Conversion& run) {
+  // A decoded block is read without the frame that reading a file needs.
+  if (run.reader.State.Replay) return ReplayGroup(run);
+  ReadFileGroup(run);
 }
 
 void LookupKeyword(Conversion& run) {

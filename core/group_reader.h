@@ -27,8 +27,12 @@ struct ReaderState {
   int32_t InputPos = 0;
   int32_t InputFill = -1;   // -1: nothing read yet
   bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
-  DecodedGroups* Replay = nullptr;  // the decoded block being read, if any
-  uint32_t ReplayNext = 0;          // the index of its next group
+  // The decoded block being read, if any: its groups, their texts, the
+  // index of the next group and the number of groups.
+  DecodedGroup* Replay = nullptr;
+  const char* ReplayText = nullptr;
+  uint32_t ReplayNext = 0;
+  uint32_t ReplayCount = 0;
 };
 
 struct GroupReader {
