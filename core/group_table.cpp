@@ -60,7 +60,9 @@ void ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
       LookupKeyword(run);
       break;
     }
-    if (attributes && ReadCommonGroup(run, *attributes)) continue;
+    if (attributes && (r.GroupCode == 8 || r.GroupCode == 6 || r.GroupCode == 62) &&
+        ReadCommonGroup(run, *attributes))
+      continue;
     std::size_t i = 0;
     while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
     if (i == fields.size()) continue;
