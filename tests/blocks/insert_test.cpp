@@ -396,6 +396,125 @@ TEST(Insert, NextRunAfterAFailureInsideBlocks) {
 namespace dz::test {
 namespace {
 
+// What a block holds is read from its decoded groups as it would be from its
+// block file: the value lines as the file keeps them, blanks, a CR, a zero
+// byte (the file keeps a line up to it), long lines, comments left out of
+// the line count, faults found on first use, an early 0/EOB.
+TEST(Insert, DecodedBlocksReadAsTheirFiles) {
+  const std::string longText(200, 'W');
+  const struct {
+    const char* what;
+    std::vector<Group> entities;
+    const char* message;  // nullptr: the drawing converts
+  } cases[] = {
+      {"blanks around values",
+       {{0, "  POINT \t"}, {8, " 0"}, {10, "\t1.5  "}, {20, " -2 "}},
+       nullptr},
+      {"text with blanks, a CR and a long line",
+       Join({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "  A B\rC  "}},
+             {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, longText}}}),
+       nullptr},
+      {"a zero byte inside a text",
+       {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, std::string("AB\0CD", 5)}},
+       nullptr},
+      {"a value line ending in CR",
+       {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "AB\r\r"}},
+       nullptr},
+      {"a long number", PointAt("0.00000000000000000000000000000000000001", "1e2"), nullptr},
+      {"comments between the groups",
+       Join({{{999, "note"}},
+             PointAt("1", "1"),
+             {{999, "note"}, {0, "LINE"}, {8, "0"}, {999, "x"}, {10, "y"}}}),
+       "Error 5:\nNot a double value\nin line 14"},
+      {"not an integer", PointAt("1", "1", {{62, "red"}}),
+       "Error 4:\nNot an integer value\nin line 10"},
+      {"a group twice", PointAt("1", "1", {{20, "2"}}),
+       "Error 13:\nGroup appears twice\nat lines 7 and 9"},
+      {"0/EOB ends the block early",
+       Join({PointAt("1", "1"), {{0, "EOB"}}, {{0, "LINE"}, {10, "x"}}}), nullptr},
+      {"an entity that is not converted", {{0, "DIMENSION"}, {8, "0"}, {10, "x"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    // Three copies: the first one parses, the others take what it found.
+    RunResult r = Expand({Block("B", "0.1234567890123456", "-0.5", c.entities)},
+                         Insert("B", "1", "2", {{70, "3"}, {44, "5"}}));
+    if (c.message) {
+      ASSERT_EQ(r.messages.size(), 2u) << c.what;
+      EXPECT_EQ(r.messages[0], kBlockPrefixB) << c.what;
+      EXPECT_EQ(r.messages[1], c.message) << c.what;
+    } else {
+      EXPECT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages.back());
+    }
+  }
+}
+
+// An empty block in nested arrays of 32767 by 32767 cells: 32767^4 copies
+// that write nothing. Once a copy of an array has left nothing behind, the
+// array's further copies would all be the same and are not made, so such a
+// drawing converts at once, whatever the INSERTs give.
+TEST(Insert, AnEmptyFanOutEndsByItself) {
+  const std::vector<Group> array = {{70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"}};
+  const struct {
+    const char* what;
+    std::vector<Group> inner, outer;
+  } cases[] = {
+      {"plain", {}, {}},
+      {"a colour and a line type on the outer INSERT", {}, {{62, "1"}, {6, "DASHED"}}},
+      {"a colour on both", {{62, "3"}}, {{62, "1"}}},
+      {"rotated and scaled", {{50, "45"}, {41, "2"}}, {{50, "30"}, {42, "0"}}},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Expand({Block("E", "0", "0", {}),
+                          Block("A", "0", "0", Insert("E", "0", "0", Join({array, c.inner})))},
+                         Insert("A", "0", "0", Join({array, c.outer})));
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.messages.at(0);
+    EXPECT_TRUE(Records(r.zrg).empty()) << c.what;
+  }
+}
+
+// Block copies are counted; a run that would make more than its limit stops
+// with its own message and leaves nothing behind. Copies that are not made
+// are not counted.
+TEST(Insert, TheCopyLimitStopsARun) {
+  const std::vector<Group> wide = {{70, "32767"}, {71, "32767"}};
+  const struct {
+    const char* what;
+    std::string dxf;
+    uint64_t copies;  // the copies the drawing makes
+  } cases[] = {
+      {"an array of 12 cells",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0"))},
+                         Insert("B", "0", "0", {{70, "3"}, {71, "4"}, {44, "1"}, {45, "1"}})),
+       12},
+      {"an array of 2 in each of 3 cells",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
+                          Block("C", "0", "0", Insert("B", "0", "0", {{70, "2"}, {44, "1"}}))},
+                         Insert("C", "0", "0", {{70, "3"}, {44, "1"}})),
+       9},
+      // The first copy of A ends the BYBLOCK colour (its INSERT of E does),
+      // so it left something behind; the second copy of A does not.
+      {"an empty fan-out under a colour",
+       BlocksAndEntities(
+           {Block("E", "0", "0", {}), Block("A", "0", "0", Insert("E", "0", "0", wide))},
+           Insert("A", "0", "0", Join({wide, {{62, "1"}}}))),
+       4},
+  };
+  for (const auto& c : cases) {
+    RunResult enough = Convert(c.dxf, {.copyLimit = c.copies});
+    EXPECT_TRUE(enough.ok) << c.what;
+    RunResult stopped = Convert(c.dxf, {.copyLimit = c.copies - 1});
+    EXPECT_FALSE(stopped.ok) << c.what;
+    EXPECT_EQ(stopped.messages,
+              std::vector<std::string>{"Conversion stopped:\nmore than " +
+                                       std::to_string(c.copies - 1) + " block copies"})
+        << c.what;
+    EXPECT_FALSE(stopped.targetExists) << c.what;
+    EXPECT_TRUE(stopped.leftOver.empty()) << c.what;
+    RunResult fromFiles = Convert(c.dxf, {.blockMemory = 0, .copyLimit = c.copies - 1});
+    EXPECT_EQ(fromFiles.messages, stopped.messages) << c.what;
+  }
+}
+
 // The system's files, counting the opens of block files; with rewind false it
 // cannot set a file back to its start, so every copy opens its file anew.
 class BlockOpenCounter final : public ForwardingFiles {
@@ -474,6 +593,27 @@ TEST(Insert, BlockFileOpensPerBlockNotPerCopy) {
       EXPECT_EQ(r->files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
   }
   EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+}
+
+// A block over the budget is read from its file; the blocks that fit are
+// kept in memory. The bytes are the same whatever fits.
+TEST(Insert, OnlyTheBlocksOverTheBudgetAreReadFromTheirFiles) {
+  std::vector<Group> many;
+  for (int i = 0; i < 400; ++i) many = Join({many, PointAt(std::to_string(i), "0")});
+  const std::string dxf =
+      BlocksAndEntities({Block("BIG", "0", "0", many), Block("SMALL", "0", "0", PointAt("1", "1"))},
+                        Join({Insert("BIG", "0", "0", {{70, "3"}, {44, "1"}}),
+                              Insert("SMALL", "0", "0", {{70, "3"}, {44, "1"}})}));
+  CountedRun fromFiles = ConvertCounting(dxf, true, 0);
+  CountedRun split = ConvertCounting(dxf, true, 8 * 1024);
+  CountedRun inMemory = ConvertCounting(dxf, true, kDefaultBlockMemory);
+  ASSERT_TRUE(fromFiles.ok && split.ok && inMemory.ok);
+  EXPECT_EQ(fromFiles.blockOpens, 2);
+  EXPECT_EQ(split.blockOpens, 1);  // BIG, once for its three copies
+  EXPECT_EQ(inMemory.blockOpens, 0);
+  EXPECT_EQ(split.zrg, fromFiles.zrg);
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  EXPECT_EQ(LineRecords(inMemory.zrg).size(), 3u * 400u + 3u);
 }
 
 }  // namespace

@@ -185,6 +185,7 @@ RunResult Convert(const std::string& dxf, const RunOptions& options) {
   CopyOnRemoveFiles files(options.faults);
   auto run = std::make_unique<Conversion>(hooks, files);
   Blocks(*run).MemoryBudget = options.blockMemory;
+  Blocks(*run).CopyLimit = options.copyLimit;
   RunResult result;
   if (!SetRunPaths(*run, source.c_str(), target.c_str())) {
     ADD_FAILURE() << "paths too long";

@@ -109,6 +109,7 @@ struct RunOptions {
   // On disk: the bytes the run's decoded blocks may take (0: every block is
   // read from its file).
   std::size_t blockMemory = kDefaultBlockMemory;
+  uint64_t copyLimit = kDefaultCopyLimit;  // on disk: block copies a run may expand
 };
 
 // The one run helper: converts dxf into the target and reports everything.

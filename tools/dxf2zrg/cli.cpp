@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 
@@ -219,11 +220,21 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
+// The bounds of every run: records written, block copies expanded, and the
+// memory of the blocks kept decoded.
+struct RunLimits {
+  uint64_t maxRecords = 0;
+  uint64_t maxCopies = kDefaultCopyLimit;
+  std::size_t blockMemory = kDefaultBlockMemory;
+};
+
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, uint64_t maxRecords)
+  Converter(CreatedFiles& created, bool showProgress, const RunLimits& limits)
       : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
-    run->output.RecordLimit = maxRecords;
+    run->output.RecordLimit = limits.maxRecords;
+    Blocks(*run).CopyLimit = limits.maxCopies;
+    Blocks(*run).MemoryBudget = limits.blockMemory;
   }
 
   CliHooks hooks;
@@ -311,8 +322,8 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
 }
 
 void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
-               uint64_t maxRecords) {
-  Converter c(created, false, maxRecords);
+               const RunLimits& limits) {
+  Converter c(created, false, limits);
   // A private directory whose path is too long for a run is not used: the
   // block files then go beside the targets, where names already taken are
   // stepped over.
@@ -335,7 +346,7 @@ struct BatchOptions {
   bool stopOnError = false;
   bool quiet = false;
   unsigned jobs = 1;
-  uint64_t maxRecords = 0;
+  RunLimits limits;
 };
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
@@ -398,7 +409,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
 
   int failed = 0, converted = 0;
   if (workers <= 1) {
-    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+    Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.limits);
     WrittenTargets written;
     for (const Job& job : batch.jobs) {
       const Outcome o = ConvertJob(c, job, written);
@@ -417,7 +428,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     std::vector<std::thread> threads;
     for (const std::string& dir : blockDirs) {
       threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           options.maxRecords);
+                           std::cref(options.limits));
     }
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
@@ -455,9 +466,23 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_option("-j,--jobs", options.jobs,
                  "Directory mode: files converted side by side (default: the number of cores)")
       ->check(CLI::PositiveNumber);
-  app.add_option("--max-records", options.maxRecords,
+  app.add_option("--max-records", options.limits.maxRecords,
                  "Stop a conversion that would write more than N records (default: no limit)")
       ->check(CLI::PositiveNumber);
+  app.add_option("--max-copies", options.limits.maxCopies,
+                 "Stop a conversion that would expand more than N block copies (default: " +
+                     std::to_string(kDefaultCopyLimit) + ")")
+      ->check(CLI::PositiveNumber);
+  app.add_option("--block-memory", options.limits.blockMemory,
+                 "Memory for the blocks kept decoded, e.g. 64M (default: 16M; 0: every copy "
+                 "of a block is read from its block file)")
+      ->check(CLI::Validator(
+          [](std::string& size) {
+            return size.find('-') == std::string::npos ? std::string()
+                                                       : std::string("a size is not negative");
+          },
+          ""))
+      ->transform(CLI::AsSizeValue(false));
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -474,7 +499,7 @@ int RunDxf2Zrg(int argc, char** argv) {
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
   if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
-  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.maxRecords);
+  Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.limits);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
   return o.ok ? 0 : 1;
