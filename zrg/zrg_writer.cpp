@@ -63,11 +63,6 @@ void StartZrg(ZrgWriter& w, const char* drawingName, const char* dateText) {
   w.FileLength = kZrgHeaderSize;
 }
 
-ZrgStatus CheckRecordFits(const ZrgWriter& w, const RecordBuffer& record) {
-  const std::size_t size = RecordSize(record);
-  return w.FileLength > UINT32_MAX - size ? ZrgStatus::TooLarge : ZrgStatus::Ok;
-}
-
 namespace {
 
 // True when the double stored in the eight bytes at p is an infinity or a NaN:
