@@ -288,9 +288,10 @@ TEST(MaxCopies, StopsARunBeyondTheLimitAndCleansUp) {
     const ToolResult r = RunTool(args);
     EXPECT_EQ(r.status, c.ok ? 0 : 1) << r.err;
     EXPECT_EQ(dir.List().size(), c.ok ? 2u : 1u);
-    if (!c.ok)
+    if (!c.ok) {
       EXPECT_EQ(r.err,
                 std::string("Conversion stopped:\nmore than ") + c.limit + " block copies\n");
+    }
   }
 }
 
