@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dxf2zrg=$(realpath "$1")
 out=$2
-corpus=${CORPUS:-../shared/corpus/r12}
+corpus=${CORPUS:-tests/corpus/r12}
 gen=${GEN_DXF:-build/bench/bench/gen_dxf}
 data=build/bench/data
 work=build/cmp/work

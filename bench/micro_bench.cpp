@@ -295,7 +295,7 @@ void ConvertInMemory(benchmark::State& state, const std::string& dxf) {
       return;
     }
     // The size of every record of these drawings is 126 bytes.
-    records += (f.run.writer.FileLength - kZrgHeaderSize) / 126;
+    records += static_cast<int64_t>((f.run.writer.FileLength - kZrgHeaderSize) / 126);
   }
   state.SetItemsProcessed(records);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

@@ -21,8 +21,9 @@ bool IsSeparator(char c) {
   return c == '\\' || c == ':' || c == '/';
 }
 
-// The group after a section must open the next one: 0/SECTION, then its name.
-void NextSection(Conversion& run) {
+// The drawing, and the group after each section, must open a section:
+// 0/SECTION, then its name.
+void OpenSection(Conversion& run) {
   ReadGroup(run);
   LookupKeyword(run);
   if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
@@ -123,24 +124,18 @@ void ReadSections(Conversion& run) {
   run.reader.InputHandle = run.reader.DxfHandle;
   ResetLayerTable(run);
 
-  ReadGroup(run);
-  LookupKeyword(run);
-  if (run.reader.GroupCode != 0 || run.reader.KeywordIndex != KwSECTION)
-    ReportError(run, Error::IncorrectGroup, GroupLines(run));
-  ReadGroup(run);
-  LookupKeyword(run);
-
+  OpenSection(run);
   if (IsSectionName(run, KwHEADER)) {
     ReadHeaderSection(run);
-    NextSection(run);
+    OpenSection(run);
   }
   if (IsSectionName(run, KwTABLES)) {
     ReadTablesSection(run);
-    NextSection(run);
+    OpenSection(run);
   }
   if (IsSectionName(run, KwBLOCKS)) {
     ReadBlocksSection(run);
-    NextSection(run);
+    OpenSection(run);
   }
   if (!IsSectionName(run, KwENTITIES)) ReportError(run, Error::IncorrectGroup, GroupLines(run));
 

@@ -13,6 +13,9 @@
 namespace dz {
 namespace {
 
+static_assert(kRecordCapacity == static_cast<std::size_t>(kMaxRecordEntries),
+              "the record buffer holds the entries a record may have");
+
 // The target file as the writer's sink.
 class TargetSink final : public ZrgSink {
  public:

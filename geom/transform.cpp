@@ -63,12 +63,6 @@ void Compose(Transform& m, const Transform& outer) {
   m.f = outer.b * o.e + outer.d * o.f + outer.f;
 }
 
-void TransformPoint(Point& dst, const Point& src, const Transform& m) {
-  const double x = src.x, y = src.y;
-  dst.x = m.a * x + m.c * y + m.e;
-  dst.y = m.b * x + m.d * y + m.f;
-}
-
 void ResetTransformState(TransformState& state) {
   SetIdentity(state.CurrentTransform);
   state.CurrentAngle = 0.0;

@@ -31,8 +31,13 @@ void MirrorY(Transform& m);
 void ShearX(Transform& m, double k);
 // m becomes outer ∘ m: first m, then outer. outer must not be m.
 void Compose(Transform& m, const Transform& outer);
-// dst = m(src); dst and src may be the same point.
-void TransformPoint(Point& dst, const Point& src, const Transform& m);
+// dst = m(src); dst and src may be the same point. Inline: every record of
+// the converter maps its points through it.
+inline void TransformPoint(Point& dst, const Point& src, const Transform& m) {
+  const double x = src.x, y = src.y;
+  dst.x = m.a * x + m.c * y + m.e;
+  dst.y = m.b * x + m.d * y + m.f;
+}
 
 void ResetTransformState(TransformState& state);
 

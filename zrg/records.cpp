@@ -1,32 +1,11 @@
 // ZRG object records.
 #include "zrg/records.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "zrg/bytes.h"
 
 namespace dz {
-namespace {
-
-RecordEntry& NextEntry(RecordBuffer& record, uint8_t kind) {
-  // More entries than any record has is a fault of the caller, not of a file.
-  if (record.EntryCount == kRecordCapacity) std::abort();
-  // Only the last entry carries the flag.
-  if (record.EntryCount > 0) record.Entries[record.EntryCount - 1].EntryFlags = 0x00;
-  RecordEntry& e = record.Entries[record.EntryCount++];
-  e.EntryKind = kind;
-  e.EntryFlags = EntryLast;
-  return e;
-}
-
-void AddPair(RecordBuffer& record, uint8_t kind, double x, double y) {
-  RecordEntry& e = NextEntry(record, kind);
-  PutF64(e.Payload, x);
-  PutF64(e.Payload + 8, y);
-}
-
-}  // namespace
 
 void ResetRecord(RecordBuffer& r, uint32_t objectNumber) {
   r.HeaderLength = kRecordHeaderSize;
@@ -43,14 +22,6 @@ void SetRecordColor(RecordBuffer& record, uint32_t color) {
   record.Color1 = color;
   record.Color2 = color;
   record.Color3 = color;
-}
-
-void AddPoint(RecordBuffer& record, double x, double y) {
-  AddPair(record, EntryPoint, x, y);
-}
-
-void AddParams(RecordBuffer& record, double a, double b) {
-  AddPair(record, EntryParams, a, b);
 }
 
 void AddText(RecordBuffer& record, const char* text, std::size_t length) {

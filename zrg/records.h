@@ -5,7 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
+#include "zrg/bytes.h"
 #include "zrg/format.h"
 
 namespace dz {
@@ -47,10 +49,31 @@ void ResetRecord(RecordBuffer& record, uint32_t objectNumber);
 // The same colour in the three colour fields.
 void SetRecordColor(RecordBuffer& record, uint32_t color);
 
-// Appends a point (EntryPoint) or a number pair (EntryParams). The entry
-// appended last carries EntryLast.
-void AddPoint(RecordBuffer& record, double x, double y);
-void AddParams(RecordBuffer& record, double a, double b);
+// The next entry of the record, of the given kind. Only the entry appended
+// last carries EntryLast.
+inline RecordEntry& NextEntry(RecordBuffer& record, uint8_t kind) {
+  // More entries than any record has is a fault of the caller, not of a file.
+  if (record.EntryCount == kRecordCapacity) std::abort();
+  if (record.EntryCount > 0) record.Entries[record.EntryCount - 1].EntryFlags = 0x00;
+  RecordEntry& e = record.Entries[record.EntryCount++];
+  e.EntryKind = kind;
+  e.EntryFlags = EntryLast;
+  return e;
+}
+
+inline void AddPair(RecordBuffer& record, uint8_t kind, double x, double y) {
+  RecordEntry& e = NextEntry(record, kind);
+  PutF64(e.Payload, x);
+  PutF64(e.Payload + 8, y);
+}
+
+// Appends a point (EntryPoint) or a number pair (EntryParams).
+inline void AddPoint(RecordBuffer& record, double x, double y) {
+  AddPair(record, EntryPoint, x, y);
+}
+inline void AddParams(RecordBuffer& record, double a, double b) {
+  AddPair(record, EntryParams, a, b);
+}
 // Appends up to 15 characters of text, zero-padded.
 void AddText(RecordBuffer& record, const char* text, std::size_t length);
 

@@ -49,15 +49,23 @@ struct ZrgRecord {
   uint16_t RecordReserved3 = 0;
   uint16_t LineType = 0;
   uint16_t LineWidth = 0;
-  std::vector<ZrgEntry> Entries;  // only the entries that lie inside the file
+  std::array<uint8_t, 90> HeaderBytes{};  // the record header as stored
+  // The entries that lie inside the file, of a record too long for any
+  // kind only the first ones (EntryCount counts them all).
+  std::vector<ZrgEntry> Entries;
+  std::size_t EntryCount = 0;
 };
 
 // One thing wrong with a file. Record is the record's index (from 0), or -1
 // for the file as a whole and its header; Offset is the byte it concerns.
+// Fault: the bytes cannot be drawn as the format means them (a record cut
+// short, entries that do not fit the kind, a coordinate that is no number);
+// the others only differ from what the converter writes.
 struct ZrgViolation {
   int Record = -1;
   std::size_t Offset = 0;
   std::string Text;
+  bool Fault = false;
 };
 
 // "header at offset 24: ..." or "record 3 at offset 1048: ...".
@@ -90,7 +98,8 @@ std::string EntryKindName(uint8_t kind);
 // The text of a text record: its text entries joined.
 std::string RecordText(const ZrgRecord& record);
 
-// Reads a whole file; false with a message naming the reason when it cannot.
+// Reads a whole regular file of at most 4 GiB; false with a message naming
+// the reason when it cannot.
 bool ReadZrgFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
 }  // namespace dz

@@ -34,7 +34,7 @@ bool IsNumberedMessage(const std::string& m) {
 TEST(CorpusBlocks, EveryR12DrawingEndsClean) {
   const std::string dir = std::string(DZ_CORPUS_DIR) + "/r12";
   const std::vector<std::string> files = CorpusFiles(dir);
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << dir;
+  ASSERT_FALSE(files.empty()) << "no corpus drawings in " << dir;
 
   // Drawings with blocks whose outcome is known: "" for a success, otherwise
   // the last message.

@@ -223,7 +223,8 @@ TEST(IoFaultsRead, PiecesOfAnySizeGiveTheSameResult) {
   for (const char* file :
        {"gdal__insert-recursive-pair.dxf", "assimp__line_test.dxf", "gdal__polyline_smooth.dxf"}) {
     const std::string path = std::string(DZ_CORPUS_DIR) + "/r12/" + file;
-    if (FileExists(path)) drawings.emplace_back(file, ReadFile(path));
+    ASSERT_TRUE(FileExists(path)) << "missing corpus drawing " << path;
+    drawings.emplace_back(file, ReadFile(path));
   }
   for (const auto& [name, dxf] : drawings) {
     MemFiles files;

@@ -129,16 +129,13 @@ void SweepPrefixes(const std::string& name, const std::string& bytes) {
 }
 
 TEST(Truncation, CorpusDrawingsCutAnywhere) {
-  int swept = 0;
   for (const char* file : kCorpusFiles) {
     const std::string path = std::string(DZ_CORPUS_DIR) + "/r12/" + file;
-    if (!FileExists(path)) continue;
+    ASSERT_TRUE(FileExists(path)) << "missing corpus drawing " << path;
     SCOPED_TRACE(file);
     SweepPrefixes(file, ReadFile(path));
     if (HasFatalFailure()) return;
-    ++swept;
   }
-  if (swept < 10) GTEST_SKIP() << "corpus not found under " << DZ_CORPUS_DIR;
 }
 
 TEST(Truncation, FixturesCutAfterEveryByte) {

@@ -1,7 +1,7 @@
 // The command-line converter. Messages that the desktop program shows in
 // alert boxes go to standard error, one text after the other, each followed
 // by a line feed; nothing else goes there while a file converts, except a
-// line counter on a terminal.
+// progress line on a terminal, which is erased before anything is printed.
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
@@ -20,9 +20,12 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -34,6 +37,8 @@
 #include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "tools/dxf2zrg/progress.h"
+#include "zrg/render.h"
 
 namespace dz {
 namespace {
@@ -44,26 +49,24 @@ double Now() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// Messages collected during a run; the line counter on a terminal.
+// How often a progress line is redrawn at most.
+constexpr double kProgressInterval = 0.25;
+
+// Messages collected during a run; the line counter on a terminal, or, for a
+// worker of a batch, the lines read so far for the batch's progress line.
 class CliHooks final : public Hooks {
  public:
-  explicit CliHooks(bool showProgress) : showProgress_(showProgress) {}
+  explicit CliHooks(bool showProgress, std::atomic<int64_t>* lineSink = nullptr)
+      : showProgress_(showProgress), lineSink_(lineSink), counter_(stderr, kProgressInterval) {}
 
   void Start(const std::string& label) {
     messages_.clear();
     label_ = label;
-    started_ = Now();
-    nextShow_ = started_ + 1.0;  // quick files show no counter
+    showFrom_ = Now() + 1.0;  // quick files show no counter
     calls_ = 0;
   }
 
-  void Finish() {
-    if (shown_) {
-      std::fputs("\r\033[K", stderr);
-      std::fflush(stderr);
-      shown_ = false;
-    }
-  }
+  void Finish() { counter_.Erase(); }
 
   void ShowMessage(const char* text) override {
     Finish();
@@ -71,22 +74,23 @@ class CliHooks final : public Hooks {
   }
 
   void KeepCounterAlive(int32_t lineCount) override {
+    if (lineSink_) lineSink_->store(lineCount, std::memory_order_relaxed);
     if (!showProgress_ || (++calls_ & 63) != 0) return;
     const double now = Now();
-    if (now < nextShow_) return;
-    nextShow_ = now + 0.2;
-    std::fprintf(stderr, "\r\033[K%s: %ld lines", label_.c_str(), static_cast<long>(lineCount));
-    std::fflush(stderr);
-    shown_ = true;
+    if (now < showFrom_ || !counter_.Due(now)) return;
+    counter_.Draw(
+        FitLine(label_ + ": " + std::to_string(lineCount) + " lines", TerminalWidth(STDERR_FILENO)),
+        now);
   }
 
   const std::vector<std::string>& messages() const { return messages_; }
 
  private:
   bool showProgress_;
-  bool shown_ = false;
+  std::atomic<int64_t>* lineSink_;
+  ProgressLine counter_;
   std::string label_;
-  double started_ = 0, nextShow_ = 0;
+  double showFrom_ = 0;
   unsigned calls_ = 0;
   std::vector<std::string> messages_;
 };
@@ -183,6 +187,8 @@ void StartSignalWatch(CreatedFiles& created) {
     created.mutex().lock();  // never unlocked: no run creates a file from now on
     created.RemoveAll();
     std::fflush(stdout);
+    // A progress line on the terminal goes with the program.
+    if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
     ::signal(sig, SIG_DFL);
     sigset_t one;
     sigemptyset(&one);
@@ -230,8 +236,11 @@ struct RunLimits {
 
 // One converter: a conversion context on tracked files.
 struct Converter {
-  Converter(CreatedFiles& created, bool showProgress, const RunLimits& limits)
-      : hooks(showProgress), files(created), run(std::make_unique<Conversion>(hooks, files)) {
+  Converter(CreatedFiles& created, bool showProgress, const RunLimits& limits,
+            std::atomic<int64_t>* lineSink = nullptr)
+      : hooks(showProgress, lineSink),
+        files(created),
+        run(std::make_unique<Conversion>(hooks, files)) {
     run->output.RecordLimit = limits.maxRecords;
     Blocks(*run).CopyLimit = limits.maxCopies;
     Blocks(*run).MemoryBudget = limits.blockMemory;
@@ -247,6 +256,7 @@ struct Converter {
 struct Outcome {
   bool ok = false;
   std::string errors;
+  int64_t lines = 0;  // lines of the drawing read
 };
 
 // Converts one file. namePath: a failure is preceded by the source's path.
@@ -263,6 +273,7 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
   o.ok = ConvertFile(*c.run);
+  o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
   if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
@@ -292,10 +303,19 @@ Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   return o;
 }
 
+// What one worker is converting, for the progress line.
+struct WorkerSlot {
+  std::string name;  // guarded by Batch::mutex; empty between files
+  std::atomic<int64_t> lines{0};
+};
+
 struct Batch {
   std::vector<Job> jobs;          // in name order
   std::vector<Outcome> outcomes;  // filled as the jobs finish
   std::vector<char> done;
+  std::size_t doneCount = 0;
+  int64_t linesDone = 0;          // lines of the finished files
+  std::vector<WorkerSlot> slots;  // one per worker
   // Jobs that share a target are done by one worker in name order.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
@@ -321,9 +341,14 @@ void RemovePrivateBlockDir(CreatedFiles& created, const std::string& dir) {
   created.DropDir(dir);
 }
 
-void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
+std::string BaseName(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
                const RunLimits& limits) {
-  Converter c(created, false, limits);
+  Converter c(created, false, limits, &slot.lines);
   // A private directory whose path is too long for a run is not used: the
   // block files then go beside the targets, where names already taken are
   // stepped over.
@@ -333,13 +358,35 @@ void RunWorker(Batch& batch, CreatedFiles& created, const std::string& blockDir,
     const std::size_t g = batch.nextGroup.fetch_add(1);
     if (g >= batch.groups.size()) break;
     for (std::size_t i : batch.groups[g]) {
+      {
+        std::lock_guard<std::mutex> lock(batch.mutex);
+        slot.name = BaseName(batch.jobs[i].source);
+        slot.lines.store(0, std::memory_order_relaxed);
+      }
       Outcome o = ConvertJob(c, batch.jobs[i], written);
       std::lock_guard<std::mutex> lock(batch.mutex);
+      slot.name.clear();
+      batch.linesDone += o.lines;
+      ++batch.doneCount;
       batch.outcomes[i] = std::move(o);
       batch.done[i] = 1;
       batch.finished.notify_all();
     }
   }
+}
+
+// The batch's state for the progress line; called with batch.mutex held.
+BatchProgress Snapshot(const Batch& batch) {
+  BatchProgress p;
+  p.done = batch.doneCount;
+  p.total = batch.jobs.size();
+  p.lines = batch.linesDone;
+  for (const WorkerSlot& slot : batch.slots) {
+    if (slot.name.empty()) continue;
+    p.running.push_back(slot.name);
+    p.lines += slot.lines.load(std::memory_order_relaxed);
+  }
+  return p;
 }
 
 struct BatchOptions {
@@ -425,26 +472,123 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
+    batch.slots = std::vector<WorkerSlot>(blockDirs.size());
     std::vector<std::thread> threads;
-    for (const std::string& dir : blockDirs) {
-      threads.emplace_back(RunWorker, std::ref(batch), std::ref(created), dir + "/",
-                           std::cref(options.limits));
+    for (std::size_t w = 0; w < blockDirs.size(); ++w) {
+      threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]), std::ref(created),
+                           blockDirs[w] + "/", std::cref(options.limits));
     }
+    // One line for the whole batch on a terminal, erased before a file's
+    // result is printed and drawn again after it.
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+    ProgressLine progress(stderr, kProgressInterval);
+    auto drawProgress = [&](const BatchProgress& p) {
+      progress.Draw(FormatBatchProgress(p, TerminalWidth(STDERR_FILENO)), Now());
+    };
     for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
       Outcome o;
       {
         std::unique_lock<std::mutex> lock(batch.mutex);
-        batch.finished.wait(lock, [&] { return batch.done[i] != 0; });
+        auto ready = [&] { return batch.done[i] != 0; };
+        while (!ready()) {
+          if (!showProgress) {
+            batch.finished.wait(lock, ready);
+            break;
+          }
+          const double wait = std::max(0.0, progress.NextDue() - Now());
+          batch.finished.wait_for(lock, std::chrono::duration<double>(wait), ready);
+          if (!ready() && progress.Due(Now())) {
+            const BatchProgress p = Snapshot(batch);
+            lock.unlock();
+            drawProgress(p);
+            lock.lock();
+          }
+        }
         o = std::move(batch.outcomes[i]);
       }
+      progress.Erase();
       Report(batch.jobs[i], o, options.quiet, converted, failed);
       std::fflush(stdout);
+      if (showProgress && i + 1 < batch.jobs.size() && progress.Due(Now())) {
+        BatchProgress p;
+        {
+          std::lock_guard<std::mutex> lock(batch.mutex);
+          p = Snapshot(batch);
+        }
+        drawProgress(p);
+      }
     }
+    progress.Erase();
     for (std::thread& t : threads) t.join();
     for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
+}
+
+// A count given on the command line: a whole number from 1 to max. On a bad
+// value, error says so in the option's words.
+bool ParseCount(const std::string& option, const std::string& text, uint64_t max, uint64_t& value,
+                std::string& error) {
+  auto allDigits = [](const std::string& t) {
+    return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (text.size() > 1 && text[0] == '-' && allDigits(text.substr(1))) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  if (!allDigits(text)) {
+    error = option + " must be a whole number, not '" + text + "'";
+    return false;
+  }
+  uint64_t n = 0;
+  for (char c : text) {
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (n > (max - d) / 10) {
+      error = option + " must be at most " + std::to_string(max);
+      return false;
+    }
+    n = n * 10 + d;
+  }
+  if (n < 1) {
+    error = option + " must be at least 1";
+    return false;
+  }
+  value = n;
+  return true;
+}
+
+// A size in bytes: a whole number with an optional unit of 1024 (K, M or G,
+// with or without B or iB, in either case).
+bool ParseSize(const std::string& option, const std::string& text, std::size_t& value,
+               std::string& error) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  std::string unit = text.substr(digits);
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int shift = -1;
+  if (unit.empty() || unit == "b") shift = 0;
+  for (const auto& [name, bits] : {std::pair{'k', 10}, std::pair{'m', 20}, std::pair{'g', 30}}) {
+    if (unit == std::string(1, name) || unit == std::string(1, name) + "b" ||
+        unit == std::string(1, name) + "ib")
+      shift = bits;
+  }
+  if (digits == 0 || shift < 0) {
+    error = option + " must be a size such as 64M, not '" + text + "'";
+    return false;
+  }
+  uint64_t n = 0;
+  const uint64_t max = std::numeric_limits<std::size_t>::max() >> shift;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const uint64_t d = static_cast<uint64_t>(text[i] - '0');
+    if (n > (max - d) / 10) {
+      error = option + " is too large";
+      return false;
+    }
+    n = n * 10 + d;
+  }
+  value = static_cast<std::size_t>(n << shift);
+  return true;
 }
 
 }  // namespace
@@ -455,7 +599,7 @@ int RunDxf2Zrg(int argc, char** argv) {
       "SOURCE TARGET converts one file; SOURCE_DIR TARGET_DIR converts every *.DXF file of\n"
       "SOURCE_DIR into TARGET_DIR, each named like its DXF file with the extension ZRG.",
       "dxf2zrg"};
-  std::string source, target;
+  std::string source, target, jobs, maxRecords, maxCopies, blockMemory;
   BatchOptions options;
   options.jobs = std::max(1u, std::thread::hardware_concurrency());
   app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
@@ -463,26 +607,33 @@ int RunDxf2Zrg(int argc, char** argv) {
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
-  app.add_option("-j,--jobs", options.jobs,
-                 "Directory mode: files converted side by side (default: the number of cores)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-records", options.limits.maxRecords,
-                 "Stop a conversion that would write more than N records (default: no limit)")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--max-copies", options.limits.maxCopies,
-                 "Stop a conversion that would expand more than N block copies (default: " +
-                     std::to_string(kDefaultCopyLimit) + ")")
-      ->check(CLI::PositiveNumber);
-  app.add_option("--block-memory", options.limits.blockMemory,
-                 "Memory for the blocks kept decoded, e.g. 64M (default: 16M; 0: every copy "
-                 "of a block is read from its block file)")
-      ->check(CLI::Validator(
-          [](std::string& size) {
-            return size.find('-') == std::string::npos ? std::string()
-                                                       : std::string("a size is not negative");
-          },
-          ""))
-      ->transform(CLI::AsSizeValue(false));
+  CLI::Option* jobsOption =
+      app.add_option("-j,--jobs", jobs,
+                     "Directory mode: files converted side by side (default: the number of cores)")
+          ->type_name("N");
+  CLI::Option* maxRecordsOption =
+      app.add_option("--max-records", maxRecords,
+                     "Stop a conversion that would write more than N records (default: no limit)")
+          ->type_name("N");
+  CLI::Option* maxCopiesOption =
+      app.add_option("--max-copies", maxCopies,
+                     "Stop a conversion that would expand more than N block copies (default: " +
+                         std::to_string(kDefaultCopyLimit) + ")")
+          ->type_name("N");
+  CLI::Option* blockMemoryOption =
+      app.add_option("--block-memory", blockMemory,
+                     "Memory for the blocks kept decoded, e.g. 64M (default: 16M; 0: every copy "
+                     "of a block is read from its block file)")
+          ->type_name("SIZE");
+  std::string preview;
+  RenderFormat previewFormat;
+  app.add_option("--preview", preview,
+                 "Single file: draw the converted drawing into this PNG, SVG or PDF picture")
+      ->check([&previewFormat](const std::string& path) {
+        return RenderFormatOf(path, previewFormat) ? ""
+                                                   : "the picture's name must end in .png, "
+                                                     ".svg or .pdf";
+      });
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -494,15 +645,62 @@ int RunDxf2Zrg(int argc, char** argv) {
     std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", e.what());
     return 2;
   }
+  std::string error;
+  uint64_t count = 0;
+  if (jobsOption->count() > 0) {
+    if (!ParseCount("-j", jobs, std::numeric_limits<unsigned>::max(), count, error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.jobs = static_cast<unsigned>(count);
+  }
+  if (maxRecordsOption->count() > 0) {
+    if (!ParseCount("--max-records", maxRecords, std::numeric_limits<uint64_t>::max(), count,
+                    error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.limits.maxRecords = count;
+  }
+  if (maxCopiesOption->count() > 0) {
+    if (!ParseCount("--max-copies", maxCopies, std::numeric_limits<uint64_t>::max(), count,
+                    error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.limits.maxCopies = count;
+  }
+  if (blockMemoryOption->count() > 0 &&
+      !ParseSize("--block-memory", blockMemory, options.limits.blockMemory, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
 
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
   StartSignalWatch(created);
-  if (IsDirectory(source)) return ConvertDirectory(created, source, target, options);
+  if (IsDirectory(source)) {
+    if (!preview.empty()) {
+      std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a directory\n");
+      return 2;
+    }
+    return ConvertDirectory(created, source, target, options);
+  }
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.limits);
   const Outcome o = ConvertOne(c, source, target, false);
   std::fputs(o.errors.c_str(), stderr);
-  return o.ok ? 0 : 1;
+  // On a terminal the user sees what was written, as in directory mode;
+  // scripts reading the output see nothing.
+  if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))
+    std::printf("%s -> %s\n", source.c_str(), target.c_str());
+  if (!o.ok) return 1;
+  // The picture is drawn from the file written, as any reader sees it.
+  if (!preview.empty() &&
+      RenderZrgFile(target, preview, RenderOptions{}, [](const std::string& line) {
+        std::fprintf(stderr, "dxf2zrg: %s\n", line.c_str());
+      }) != 0)
+    return 1;
+  return 0;
 }
 
 }  // namespace dz

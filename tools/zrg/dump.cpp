@@ -2,31 +2,12 @@
 #include "tools/zrg/dump.h"
 
 #include <cinttypes>
+#include <cmath>
 
 #include "zrg/records.h"
 
 namespace dz {
 namespace {
-
-// Characters of the bytes 0x80-0x9F in the Windows ANSI code page; 0 where
-// the code page has none.
-constexpr uint16_t kAnsi80[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                  0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void PutUtf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
 
 std::string Quoted(const std::string& text) {
   std::string out(1, '"');
@@ -45,10 +26,12 @@ std::string Hex(const uint8_t* p, std::size_t n) {
   return out;
 }
 
-void DumpRecord(const ZrgRecord& r, std::size_t index, std::FILE* out) {
+}  // namespace
+
+void DumpRecordText(const ZrgRecord& r, std::size_t index, std::FILE* out) {
   std::fprintf(out, "record %zu at offset %zu: %s (kind %u), RecordLength %" PRIu32 ", %zu %s\n",
                index, r.Offset, ObjectKindName(r.ObjectKind).c_str(), r.ObjectKind, r.RecordLength,
-               r.Entries.size(), r.Entries.size() == 1 ? "entry" : "entries");
+               r.EntryCount, r.EntryCount == 1 ? "entry" : "entries");
   std::fprintf(out, "  HeaderLength %u  LayerIndex %u  ObjectNumber %" PRIu32 "\n", r.HeaderLength,
                r.LayerIndex, r.ObjectNumber);
   if (r.Color1 == r.Color2 && r.Color1 == r.Color3) {
@@ -88,30 +71,9 @@ void DumpRecord(const ZrgRecord& r, std::size_t index, std::FILE* out) {
       std::fprintf(out, " (bytes %s)\n", Hex(e.Payload.data(), 16).c_str());
     }
   }
+  if (r.Entries.size() < r.EntryCount)
+    std::fprintf(out, "  entries %zu to %zu not shown\n", r.Entries.size(), r.EntryCount - 1);
   if (r.ObjectKind == KindText) std::fprintf(out, "  text %s\n", Quoted(RecordText(r)).c_str());
-}
-
-}  // namespace
-
-std::string AnsiToUtf8(const std::string& text, bool escape) {
-  std::string out;
-  for (char ch : text) {
-    const auto b = static_cast<unsigned char>(ch);
-    unsigned c = b;
-    if (b >= 0x80 && b < 0xA0) c = kAnsi80[b - 0x80] ? kAnsi80[b - 0x80] : (escape ? 0 : b);
-    const bool control = b < 0x20 || b == 0x7F || c == 0;
-    if (escape && control) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02x", b);
-      out += hex;
-    } else if (escape && (b == '"' || b == '\\')) {
-      out += '\\';
-      out += static_cast<char>(b);
-    } else {
-      PutUtf8(out, c);
-    }
-  }
-  return out;
 }
 
 std::string FormatDouble(double v) {
@@ -120,11 +82,12 @@ std::string FormatDouble(double v) {
   return text;
 }
 
-void DumpText(const ZrgFile& file, std::FILE* out) {
-  std::fprintf(out, "ZRG file, %zu bytes, %zu %s\n", file.Size, file.Records.size(),
-               file.Records.size() == 1 ? "record" : "records");
-  if (file.HasHeader) {
-    const ZrgHeader& h = file.Header;
+void DumpHeaderText(const ZrgStream& stream, std::size_t records, std::FILE* out) {
+  std::fprintf(out, "ZRG file, %llu bytes, %zu %s\n",
+               static_cast<unsigned long long>(stream.Size()), records,
+               records == 1 ? "record" : "records");
+  if (stream.HasHeader()) {
+    const ZrgHeader& h = stream.Header();
     std::fprintf(out, "header\n");
     std::fprintf(out, "  Magic         %s\n", Quoted(h.Magic).c_str());
     std::fprintf(out, "  FileLength    %" PRIu32 "\n", h.FileLength);
@@ -146,83 +109,93 @@ void DumpText(const ZrgFile& file, std::FILE* out) {
                  FormatDouble(h.HeaderBox[1]).c_str(), FormatDouble(h.HeaderBox[2]).c_str(),
                  FormatDouble(h.HeaderBox[3]).c_str());
   }
-  for (std::size_t i = 0; i < file.Records.size(); ++i) DumpRecord(file.Records[i], i, out);
 }
 
-nlohmann::json DumpJson(const ZrgFile& file) {
+nlohmann::json JsonNumber(double v) {
+  if (std::isnan(v)) return "NaN";
+  if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
+  return v;
+}
+
+nlohmann::json HeaderJson(const ZrgHeader& h) {
   using nlohmann::json;
-  json doc;
-  doc["size"] = file.Size;
-  if (file.HasHeader) {
-    const ZrgHeader& h = file.Header;
-    doc["header"] = {
-        {"Magic", AnsiToUtf8(h.Magic, false)},
-        {"FileLength", h.FileLength},
-        {"HeaderSize", h.HeaderSize},
-        {"DrawingName", AnsiToUtf8(h.DrawingName, false)},
-        {"TextField2", AnsiToUtf8(h.TextField2, false)},
-        {"CreatorText", AnsiToUtf8(h.CreatorText, false)},
-        {"TextField4", AnsiToUtf8(h.TextField4, false)},
-        {"TextField5", AnsiToUtf8(h.TextField5, false)},
-        {"DateText1", AnsiToUtf8(h.DateText1, false)},
-        {"DateText2", AnsiToUtf8(h.DateText2, false)},
-        {"ProgramText", AnsiToUtf8(h.ProgramText, false)},
-        {"HeaderWord", h.HeaderWord},
-        {"HeaderValue1", h.HeaderValue1},
-        {"HeaderValue2", h.HeaderValue2},
-        {"HeaderValue3", h.HeaderValue3},
-        {"ObjectCount", h.ObjectCount},
-        {"HeaderBox", h.HeaderBox},
-    };
-  } else {
-    doc["header"] = nullptr;
-  }
-  json records = json::array();
-  for (std::size_t i = 0; i < file.Records.size(); ++i) {
-    const ZrgRecord& r = file.Records[i];
-    json entries = json::array();
-    for (const ZrgEntry& e : r.Entries) {
-      json entry = {{"offset", e.Offset},
-                    {"EntryKind", e.EntryKind},
-                    {"kind", EntryKindName(e.EntryKind)},
-                    {"EntryFlags", e.EntryFlags}};
-      if (e.EntryKind == EntryText) {
-        entry["text"] = AnsiToUtf8(e.Text, false);
-        entry["bytes"] = Hex(e.Payload.data(), e.Payload.size());
-      } else if (e.EntryKind == EntryPoint || e.EntryKind == EntryParams) {
-        entry["x"] = e.X;
-        entry["y"] = e.Y;
-      } else {
-        entry["bytes"] = Hex(e.Payload.data(), e.Payload.size());
-      }
-      entries.push_back(std::move(entry));
+  json box = json::array();
+  for (double v : h.HeaderBox) box.push_back(JsonNumber(v));
+  return {
+      {"Magic", AnsiToUtf8(h.Magic, false)},
+      {"FileLength", h.FileLength},
+      {"HeaderSize", h.HeaderSize},
+      {"DrawingName", AnsiToUtf8(h.DrawingName, false)},
+      {"TextField2", AnsiToUtf8(h.TextField2, false)},
+      {"CreatorText", AnsiToUtf8(h.CreatorText, false)},
+      {"TextField4", AnsiToUtf8(h.TextField4, false)},
+      {"TextField5", AnsiToUtf8(h.TextField5, false)},
+      {"DateText1", AnsiToUtf8(h.DateText1, false)},
+      {"DateText2", AnsiToUtf8(h.DateText2, false)},
+      {"ProgramText", AnsiToUtf8(h.ProgramText, false)},
+      {"HeaderWord", h.HeaderWord},
+      {"HeaderValue1", JsonNumber(h.HeaderValue1)},
+      {"HeaderValue2", JsonNumber(h.HeaderValue2)},
+      {"HeaderValue3", JsonNumber(h.HeaderValue3)},
+      {"ObjectCount", h.ObjectCount},
+      {"HeaderBox", std::move(box)},
+  };
+}
+
+nlohmann::json RecordJson(const ZrgRecord& r, std::size_t index) {
+  using nlohmann::json;
+  json entries = json::array();
+  for (const ZrgEntry& e : r.Entries) {
+    json entry = {{"offset", e.Offset},
+                  {"EntryKind", e.EntryKind},
+                  {"kind", EntryKindName(e.EntryKind)},
+                  {"EntryFlags", e.EntryFlags}};
+    if (e.EntryKind == EntryText) {
+      entry["text"] = AnsiToUtf8(e.Text, false);
+      entry["bytes"] = Hex(e.Payload.data(), e.Payload.size());
+    } else if (e.EntryKind == EntryPoint || e.EntryKind == EntryParams) {
+      entry["x"] = JsonNumber(e.X);
+      entry["y"] = JsonNumber(e.Y);
+    } else {
+      entry["bytes"] = Hex(e.Payload.data(), e.Payload.size());
     }
-    json record = {{"index", i},
-                   {"offset", r.Offset},
-                   {"RecordLength", r.RecordLength},
-                   {"HeaderLength", r.HeaderLength},
-                   {"RecordBox", r.RecordBox},
-                   {"ObjectKind", r.ObjectKind},
-                   {"kind", ObjectKindName(r.ObjectKind)},
-                   {"LayerIndex", r.LayerIndex},
-                   {"ObjectNumber", r.ObjectNumber},
-                   {"Color1", r.Color1},
-                   {"Color2", r.Color2},
-                   {"Color3", r.Color3},
-                   {"OutlineMode", r.OutlineMode},
-                   {"FillMode", r.FillMode},
-                   {"RecordReserved3", r.RecordReserved3},
-                   {"LineType", r.LineType},
-                   {"LineWidth", r.LineWidth},
-                   {"entries", std::move(entries)}};
-    if (r.ObjectKind == KindText) record["text"] = AnsiToUtf8(RecordText(r), false);
-    records.push_back(std::move(record));
+    entries.push_back(std::move(entry));
   }
-  doc["records"] = std::move(records);
-  json problems = json::array();
-  for (const ZrgViolation& v : file.Problems) problems.push_back(FormatViolation(v));
-  doc["problems"] = std::move(problems);
-  return doc;
+  json box = json::array();
+  for (double v : r.RecordBox) box.push_back(JsonNumber(v));
+  json record = {{"index", index},
+                 {"offset", r.Offset},
+                 {"RecordLength", r.RecordLength},
+                 {"HeaderLength", r.HeaderLength},
+                 {"RecordBox", std::move(box)},
+                 {"ObjectKind", r.ObjectKind},
+                 {"kind", ObjectKindName(r.ObjectKind)},
+                 {"LayerIndex", r.LayerIndex},
+                 {"ObjectNumber", r.ObjectNumber},
+                 {"Color1", r.Color1},
+                 {"Color2", r.Color2},
+                 {"Color3", r.Color3},
+                 {"OutlineMode", r.OutlineMode},
+                 {"FillMode", r.FillMode},
+                 {"RecordReserved3", r.RecordReserved3},
+                 {"LineType", r.LineType},
+                 {"LineWidth", r.LineWidth},
+                 {"entryCount", r.EntryCount},
+                 {"entries", std::move(entries)}};
+  if (r.ObjectKind == KindText) record["text"] = AnsiToUtf8(RecordText(r), false);
+  return record;
+}
+
+void PrintJsonIndented(const nlohmann::json& value, int indent, std::FILE* out) {
+  const std::string text = value.dump(2);
+  const std::string pad(static_cast<std::size_t>(indent), ' ');
+  std::string lines = pad;
+  lines.reserve(text.size() * 5 / 4);
+  for (char c : text) {
+    lines += c;
+    if (c == '\n') lines += pad;
+  }
+  std::fwrite(lines.data(), 1, lines.size(), out);
 }
 
 }  // namespace dz
