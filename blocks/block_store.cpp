@@ -188,13 +188,21 @@ void FinishBlock(Conversion& run) {
   CloseWrittenBlockFile(run);
   DecodeLine(b, 0, "EOB", 3, KwEOB);
   if (!b.DecodingFits) return;
+  DecodedGroups& d = b.Decoding;
+  d.Finish();  // within the room made for the last line
   auto block = std::make_unique<DecodedBlock>();
   block->BaseX = StoredBaseCoordinate(b.BlockBaseX);
   block->BaseY = StoredBaseCoordinate(b.BlockBaseY);
-  block->Groups = std::move(b.Decoding);
-  block->Groups.Finish();  // within the room made for the last line
-  b.Decoding = DecodedGroups{};
-  b.DecodingFits = false;
+  // The block is kept at its size, copied out of the room it was decoded in
+  // (up to twice as large) when the budget holds both for a moment.
+  const std::size_t exact = d.Groups.size() * sizeof(DecodedGroup) + d.Text.size();
+  if (b.DecodedBytes + d.Bytes() + exact + kDecodedBlockOverhead <= b.MemoryBudget) {
+    block->Groups.Groups.assign(d.Groups.begin(), d.Groups.end());
+    block->Groups.Text.assign(d.Text.begin(), d.Text.end());
+  } else {
+    block->Groups = std::move(d);
+  }
+  DropDecoding(b);
   b.DecodedBytes += block->Groups.Bytes() + kDecodedBlockOverhead;
   b.BlockOfName.find(std::string(run.reader.CurrentBlockName.View()))->second.Decoded = block.get();
   b.DecodedBlocks.push_back(std::move(block));
