@@ -142,6 +142,8 @@ bool MakeDecodingRoom(BlockStore& b, std::size_t length) {
   std::size_t text = d.Text.capacity();
   if (d.Groups.size() == groups) groups = groups < 64 ? 64 : 2 * groups;
   const std::size_t textNeeded = d.Text.size() + length + kDecodedTextSlack;
+  // A group finds its line by a 32-bit offset.
+  if (textNeeded > UINT32_MAX) return false;
   if (textNeeded > text) text = textNeeded > 2 * text ? textNeeded + 1024 : 2 * text;
   const std::size_t bytes = groups * sizeof(DecodedGroup) + text + kDecodedBlockOverhead;
   if (b.DecodedBytes > b.MemoryBudget || bytes > b.MemoryBudget - b.DecodedBytes) return false;

@@ -2,8 +2,12 @@
 #include "core/decoded_groups.h"
 
 #include "core/group_reader.h"
+#include "core/limits.h"
 
 namespace dz {
+
+static_assert(kKeywordCount <= 127, "a keyword's index fits a decoded group's byte");
+static_assert(kLineBufferSize <= 65535, "a value line's length fits a decoded group's field");
 
 void DecodedGroups::Append(int16_t code, const char* line, std::size_t length, int16_t keyword) {
   const WordSpan word = FirstWord(line, length);

@@ -51,10 +51,6 @@ struct DecodedGroups {
   void Finish();
   // Bytes the groups and texts take as allocated.
   std::size_t Bytes() const { return Groups.capacity() * sizeof(DecodedGroup) + Text.capacity(); }
-  // Bytes they take once appended: the groups, the texts and the slack.
-  std::size_t BytesAfterAppend(std::size_t length) const {
-    return (Groups.size() + 1) * sizeof(DecodedGroup) + Text.size() + length + kDecodedTextSlack;
-  }
 };
 
 }  // namespace dz
