@@ -369,6 +369,8 @@ inline void ReplayGroup(Conversion& run) {
   static_assert(kDecodedTextSlack >= kQuickLine);
   GroupReader& r = run.reader;
   ReaderState& s = r.State;
+  // Asked at the same lines as reading the block file asks.
+  if (r.LineCount % 32 == 0 && run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
   if (s.ReplayNext >= s.ReplayCount) ReportError(run, Error::UnexpectedEnd);
   DecodedGroup& g = s.Replay[s.ReplayNext++];
   const char* line = s.ReplayText + g.Text;
@@ -386,7 +388,10 @@ inline void ReplayGroup(Conversion& run) {
   r.ReplayedGroup = nullptr;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
-  if (r.LineCount % 32 == 0 && r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+  if (r.LineCount % 32 == 0) {
+    if (r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+    if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
+  }
   for (;;) {
     r.CodeLineLength = static_cast<int16_t>(ReadLine(run, r.CodeLine));
     ++r.LineCount;

@@ -24,6 +24,12 @@ class Hooks {
   // (never inside a block): the place to redraw a line counter. It must not
   // run anything that could start another conversion.
   virtual void KeepCounterAlive(int32_t /*lineCount*/) {}
+
+  // Asked every 32 input lines at every depth, after KeepCounterAlive where
+  // that is called: true ends the run as an error does (nothing of it is
+  // left behind), with the message "Conversion stopped". The same rule as
+  // above: nothing it runs may start another conversion.
+  virtual bool StopRequested() { return false; }
 };
 
 }  // namespace dz

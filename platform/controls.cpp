@@ -332,6 +332,40 @@ int EditHit(WindowObject& w, int x) {
   return best;
 }
 
+// Texts that are UTF-8 (Linux names are) are edited a character at a time,
+// not a byte at a time.
+int EditStep(const WindowObject& w, int at, int direction) {
+  const std::string& t = w.editText;
+  const int n = static_cast<int>(t.size());
+  at = std::clamp(at + direction, 0, n);
+  if (!IsUtf8(t)) return at;
+  while (at > 0 && at < n &&
+         (static_cast<unsigned char>(t[static_cast<std::size_t>(at)]) & 0xC0) == 0x80)
+    at += direction;
+  return at;
+}
+
+// Inserts text at the caret in place of the selection, as far as the
+// field's limit allows (whole characters only).
+void EditInsert(WindowObject& w, std::string text) {
+  EditDeleteSelection(w);
+  const std::size_t room =
+      static_cast<std::size_t>(std::max(0, w.editLimit - static_cast<int>(w.editText.size())));
+  if (text.size() > room) {
+    MessageBeep(0);
+    text.resize(room);
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+      text.pop_back();
+    if (!text.empty() && static_cast<unsigned char>(text.back()) >= 0xC0) text.pop_back();
+  }
+  if (text.empty()) return;
+  w.editText.insert(static_cast<std::size_t>(w.caret), text);
+  w.caret += static_cast<int>(text.size());
+  w.selAnchor = w.caret;
+  EditKeepCaretVisible(w);
+  Notify(w, EN_CHANGE);
+}
+
 LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lParam) {
   int length = static_cast<int>(w.editText.size());
   switch (message) {
@@ -375,10 +409,10 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       int old = w.caret;
       switch (wParam) {
         case VK_LEFT:
-          w.caret = std::max(0, w.caret - 1);
+          w.caret = EditStep(w, w.caret, -1);
           break;
         case VK_RIGHT:
-          w.caret = std::min(length, w.caret + 1);
+          w.caret = EditStep(w, w.caret, 1);
           break;
         case VK_HOME:
           w.caret = 0;
@@ -390,8 +424,10 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
           if (w.caret != w.selAnchor) {
             EditDeleteSelection(w);
           } else if (w.caret > 0) {
-            w.editText.erase(static_cast<std::size_t>(w.caret - 1), 1);
-            w.selAnchor = --w.caret;
+            const int from = EditStep(w, w.caret, -1);
+            w.editText.erase(static_cast<std::size_t>(from),
+                             static_cast<std::size_t>(w.caret - from));
+            w.selAnchor = w.caret = from;
           }
           EditKeepCaretVisible(w);
           Notify(w, EN_CHANGE);
@@ -400,10 +436,24 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
           if (w.caret != w.selAnchor) {
             EditDeleteSelection(w);
           } else if (w.caret < length) {
-            w.editText.erase(static_cast<std::size_t>(w.caret), 1);
+            const int to = EditStep(w, w.caret, 1);
+            w.editText.erase(static_cast<std::size_t>(w.caret),
+                             static_cast<std::size_t>(to - w.caret));
           }
           EditKeepCaretVisible(w);
           Notify(w, EN_CHANGE);
+          return 0;
+        case 'V':
+          // Ctrl+V pastes the first line of what was copied.
+          if (IsKeyDown(VK_CONTROL)) {
+            std::string text = Sys().native->PastedText(w.handle);
+            text = text.substr(0, text.find_first_of("\r\n"));
+            text.erase(std::remove_if(text.begin(), text.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x20; }),
+                       text.end());
+            if (w.style & ES_LOWERCASE) AnsiLower(text.data());
+            EditInsert(w, text);
+          }
           return 0;
         default:
           return 0;
@@ -419,15 +469,14 @@ LResult EditMessage(WindowObject& w, MessageId message, WParam wParam, LParam lP
       if ((w.style & ES_LOWERCASE) && c < 0x80) c = static_cast<unsigned char>(std::tolower(c));
       if ((w.style & ES_LOWERCASE) && c >= 0xC0 && c <= 0xDE && c != 0xD7)
         c = static_cast<unsigned char>(c + 0x20);
-      EditDeleteSelection(w);
-      if (static_cast<int>(w.editText.size()) >= w.editLimit) {
-        MessageBeep(0);
-        return 0;
-      }
-      w.editText.insert(static_cast<std::size_t>(w.caret), 1, static_cast<char>(c));
-      w.selAnchor = ++w.caret;
-      EditKeepCaretVisible(w);
-      Notify(w, EN_CHANGE);
+      // A typed character beyond ASCII (Latin-1) goes in as UTF-8, as Linux
+      // names are written, unless the field holds a Latin-1 text.
+      const bool latin1 = !IsUtf8(w.editText) && std::any_of(w.editText.begin(), w.editText.end(),
+                                                             [](char ch) { return ch & 0x80; });
+      if (c < 0x80 || latin1)
+        EditInsert(w, std::string(1, static_cast<char>(c)));
+      else
+        EditInsert(w, {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))});
       return 0;
     }
     default:

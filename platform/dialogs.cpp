@@ -246,18 +246,12 @@ bool DialogKeyboard(WindowObject& dialog, const Message& m) {
   }
 }
 
-int DialogBox(const char* templateName, WindowHandle owner, DialogProc proc) {
-  if (!templateName) return -1;
-  for (const auto& table : Sys().resources)
-    for (const auto& d : table.dialogs)
-      if (std::strcmp(d.name, templateName) == 0)
-        return DialogBoxIndirect(d, owner, std::move(proc));
-  return -1;
-}
+namespace {
 
-int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc proc) {
-  System& s = Sys();
-  if (s.modalDepth >= kMaxModalDepth || s.stopped) return -1;
+// Makes the dialog and its controls, hidden; firstStop is the first control
+// that takes the focus by Tab.
+WindowHandle BuildDialog(const DialogTemplate& t, WindowHandle owner, DialogProc proc,
+                         WindowHandle* firstStopOut) {
   ScreenPoint origin{0, 0};
   if (Find(owner)) origin = ClientToScreen(owner, ScreenPoint{0, 0});
   int width = UnitsToX(t.cx), height = UnitsToY(t.cy);
@@ -265,7 +259,7 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
       CreateWindow("#dialog", t.caption, t.style & ~WS_VISIBLE, origin.x + UnitsToX(t.x),
                    origin.y + UnitsToY(t.y), width, height, Find(owner) ? owner : kNoWindow);
   WindowObject* d = Find(dialog);
-  if (!d) return -1;
+  if (!d) return kNoWindow;
   d->dialogProc = std::move(proc);
   WindowHandle firstStop = kNoWindow;
   for (const ControlTemplate& c : t.controls) {
@@ -286,6 +280,28 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
     }
     if (firstStop == kNoWindow && (style & WS_TABSTOP) && TakesFocus(*cw)) firstStop = h;
   }
+  *firstStopOut = firstStop;
+  if (WindowObject* built = Find(dialog)) FitCaption(*built);
+  return dialog;
+}
+
+const DialogTemplate* FindTemplate(const char* templateName) {
+  if (!templateName) return nullptr;
+  for (const auto& table : Sys().resources)
+    for (const auto& d : table.dialogs)
+      if (std::strcmp(d.name, templateName) == 0) return &d;
+  return nullptr;
+}
+
+}  // namespace
+
+int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc proc) {
+  System& s = Sys();
+  if (s.modalDepth >= kMaxModalDepth || s.stopped) return -1;
+  WindowHandle firstStop = kNoWindow;
+  WindowHandle dialog = BuildDialog(t, owner, std::move(proc), &firstStop);
+  WindowObject* d = Find(dialog);
+  if (!d) return -1;
   WindowHandle previousFocus = s.focus;
   bool ownerWasEnabled = false;
   if (WindowObject* o = Find(owner)) {
@@ -335,6 +351,31 @@ int DialogBoxIndirect(const DialogTemplate& t, WindowHandle owner, DialogProc pr
   }
   if (WindowObject* o = Find(owner)) s.active = TopLevelOf(o->handle)->handle;
   return result;
+}
+
+int DialogBox(const char* templateName, WindowHandle owner, DialogProc proc) {
+  const DialogTemplate* t = FindTemplate(templateName);
+  return t ? DialogBoxIndirect(*t, owner, std::move(proc)) : -1;
+}
+
+WindowHandle CreateDialog(const char* templateName, WindowHandle owner, DialogProc proc) {
+  const DialogTemplate* t = FindTemplate(templateName);
+  if (!t || Sys().stopped) return kNoWindow;
+  WindowHandle firstStop = kNoWindow;
+  WindowHandle dialog = BuildDialog(*t, owner, std::move(proc), &firstStop);
+  WindowObject* d = Find(dialog);
+  if (!d) return kNoWindow;
+  if (DialogDefaultProc(*d, WM_INITDIALOG, firstStop, 0))
+    if (WindowObject* f = Find(firstStop)) FocusControl(*f);
+  if (!Find(dialog)) return kNoWindow;
+  ShowWindow(dialog, SW_SHOW);
+  return dialog;
+}
+
+bool IsDialogMessage(WindowHandle dialog, Message* message) {
+  WindowObject* d = Find(dialog);
+  if (!d || d->kind != ClassKind::Dialog || !message) return false;
+  return DialogKeyboard(*d, *message);
 }
 
 bool EndDialog(WindowHandle dialog, int result) {

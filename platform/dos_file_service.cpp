@@ -14,13 +14,14 @@ class DosFiles final : public FileService {
     std::string n;
     return Map(path, &n) ? SystemFiles().OpenRead(n.c_str()) : kNoFile;
   }
+  // A file is created, or emptied, under exactly the name written.
   FileHandle Create(const char* path) override {
     std::string n;
-    return Map(path, &n) ? SystemFiles().Create(n.c_str()) : kNoFile;
+    return MapNew(path, &n) ? SystemFiles().Create(n.c_str()) : kNoFile;
   }
   CreateStatus CreateNew(const char* path, FileHandle* handle) override {
     std::string n;
-    if (!Map(path, &n)) {
+    if (!MapNew(path, &n)) {
       *handle = kNoFile;
       return CreateStatus::Failed;
     }
@@ -61,6 +62,10 @@ class DosFiles final : public FileService {
       return true;
     }
     return NativePath(path, native);
+  }
+  static bool MapNew(const char* path, std::string* native) {
+    if (path && path[0] == '/') return Map(path, native);
+    return NewFileNativePath(path, native);
   }
 };
 

@@ -1,7 +1,7 @@
 // Files named in DOS form on the Linux file system: drive letters mapped to
-// directories, names matched without regard to case, short aliases for
-// names that do not fit 8.3, the list filling of the dialogs (DlgDirList,
-// DlgDirSelect), OpenFile and the directory search.
+// directories, backslashes between the Linux names, names matched without
+// regard to case where no name matches exactly, the list filling of the
+// dialogs (DlgDirList, DlgDirSelect), OpenFile and the directory search.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -32,30 +32,46 @@ std::string Join(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// The entries of a native directory with their DOS names. Hidden entries
-// (names beginning with a period) are left out.
-std::vector<DosEntry> ListNative(const std::string& native) {
-  std::vector<std::string> names;
-  std::vector<bool> dirs;
+bool Exists(const std::string& native) {
+  struct stat st;
+  return ::lstat(native.c_str(), &st) == 0;
+}
+
+// The entries of a native directory in the byte order of their names.
+// Listed entries leave out the hidden ones (names beginning with a period);
+// a typed name may still name one.
+std::vector<DosEntry> ListNative(const std::string& native, bool hidden) {
+  std::vector<DosEntry> found;
   DIR* d = ::opendir(native.c_str());
   if (!d) return {};
-  std::vector<std::pair<std::string, bool>> found;
   while (dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    std::string full = Join(native, name);
+    if (name.empty() || name == "." || name == ".." || (!hidden && name[0] == '.')) continue;
     struct stat st;
-    if (::stat(full.c_str(), &st) != 0) continue;
+    if (::stat(Join(native, name).c_str(), &st) != 0) continue;
     if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-    found.emplace_back(name, S_ISDIR(st.st_mode));
+    found.push_back(DosEntry{name, S_ISDIR(st.st_mode)});
   }
   ::closedir(d);
-  std::sort(found.begin(), found.end());
-  for (auto& [name, dir] : found) {
-    names.push_back(name);
-    dirs.push_back(dir);
+  std::sort(found.begin(), found.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.native < b.native; });
+  return found;
+}
+
+// The native name in dir that a typed component stands for: the name as
+// typed when it exists (one look, the common case), else the first whose
+// name differs only in case. Empty when there is none.
+std::string LookUp(const std::string& dir, const std::string& typed) {
+  if (Exists(Join(dir, typed))) return typed;
+  std::vector<DosEntry> entries;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) entries.push_back(DosEntry{e->d_name, false});
+    ::closedir(d);
   }
-  return AssignDosNames(names, dirs);
+  std::sort(entries.begin(), entries.end(),
+            [](const DosEntry& a, const DosEntry& b) { return a.native < b.native; });
+  const DosEntry* e = FindDosEntry(entries, typed);
+  return e && e->native != "." && e->native != ".." ? e->native : std::string();
 }
 
 // Splits an absolute DOS path "d:\a\b" into drive and components.
@@ -97,29 +113,30 @@ std::string Absolute(const std::string& dos) {
   return cur + dos;
 }
 
-// Resolves the components below a drive root. Components that do not exist
-// keep their name as written. existing is the number of leading components
-// that were found.
+// Resolves the components below a drive root into native names. Components
+// that do not exist keep their name as written. A Linux name may hold a
+// backslash, which the DOS path splits: where a component is missing, it
+// and the ones after it are tried joined again. found is the number of
+// leading components that exist; names gets their native names.
 std::string ResolveParts(const std::string& root, const std::vector<std::string>& parts,
-                         std::size_t* existing) {
+                         std::size_t* found, std::vector<std::string>* names = nullptr) {
   std::string native = root;
-  *existing = 0;
-  bool stillThere = true;
-  for (const std::string& part : parts) {
-    const DosEntry* match = nullptr;
-    std::vector<DosEntry> entries;
-    if (stillThere) {
-      entries = ListNative(native);
-      match = FindDosEntry(entries, part);
+  *found = 0;
+  std::size_t i = 0;
+  for (; i < parts.size(); ++i) {
+    std::string name = LookUp(native, parts[i]);
+    std::size_t last = i;
+    for (std::string joined = parts[i]; name.empty() && last + 1 < parts.size();) {
+      joined += "\\" + parts[++last];
+      name = LookUp(native, joined);
     }
-    if (match) {
-      native = Join(native, match->native);
-      ++*existing;
-    } else {
-      native = Join(native, part);
-      stillThere = false;
-    }
+    if (name.empty()) break;
+    native = Join(native, name);
+    if (names) names->push_back(name);
+    *found = last + 1;
+    i = last;
   }
+  for (; i < parts.size(); ++i) native = Join(native, parts[i]);
   return native;
 }
 
@@ -130,18 +147,13 @@ bool ResolveDirectory(const std::string& dosDir, std::string* native, std::strin
   auto it = Sys().drives.find(drive);
   if (it == Sys().drives.end()) return false;
   std::size_t existing = 0;
-  *native = ResolveParts(it->second, parts, &existing);
+  std::vector<std::string> names;
+  *native = ResolveParts(it->second, parts, &existing, &names);
   if (existing != parts.size() || !IsDirectory(*native)) return false;
-  // The canonical DOS form names each component by its DOS name.
+  // The canonical DOS form names each component by its Linux name.
   std::string dos(1, drive);
   dos += ":\\";
-  std::string walk = it->second;
-  for (const std::string& part : parts) {
-    std::vector<DosEntry> entries = ListNative(walk);
-    const DosEntry* e = FindDosEntry(entries, part);
-    dos += e->dos + "\\";
-    walk = Join(walk, e->native);
-  }
+  for (const std::string& name : names) dos += name + "\\";
   *canonical = dos;
   return true;
 }
@@ -210,6 +222,14 @@ bool NativePath(const char* dosPath, std::string* native) {
   if (!SplitDos(Absolute(dos), &drive, &parts)) return false;
   auto it = Sys().drives.find(drive);
   if (it == Sys().drives.end()) return false;
+  // A path whose every name is exact (the conversion's own paths) is found
+  // with one look, as the command line finds it.
+  std::string direct = it->second;
+  for (const std::string& part : parts) direct = Join(direct, part);
+  if (Exists(direct)) {
+    *native = direct;
+    return true;
+  }
   std::size_t existing = 0;
   *native = ResolveParts(it->second, parts, &existing);
   return true;
@@ -235,30 +255,54 @@ bool DosPathFromNative(const char* nativePath, std::string* dosPath) {
     }
   }
   if (!best) return false;
-  std::string rest = real.substr(bestLength);
   std::string dos(1, best);
   dos += ":\\";
-  char rootBuffer[PATH_MAX];
-  std::string walk = ::realpath(Sys().drives[best].c_str(), rootBuffer) ? rootBuffer : "/";
-  std::size_t pos = 0;
-  while (pos < rest.size()) {
-    if (rest[pos] == '/') {
+  for (std::size_t pos = bestLength; pos < real.size();) {
+    if (real[pos] == '/') {
       ++pos;
       continue;
     }
-    std::size_t end = rest.find('/', pos);
-    if (end == std::string::npos) end = rest.size();
-    std::string name = rest.substr(pos, end - pos);
-    std::vector<DosEntry> entries = ListNative(walk);
-    auto e = std::find_if(entries.begin(), entries.end(),
-                          [&](const DosEntry& x) { return x.native == name; });
-    if (e == entries.end()) return false;  // hidden or not listable
-    dos += e->dos;
-    walk = Join(walk, name);
-    if (e->directory) dos += "\\";
+    std::size_t end = real.find('/', pos);
+    if (end == std::string::npos) end = real.size();
+    dos += real.substr(pos, end - pos);
+    dos += '\\';
     pos = end;
   }
+  // A file's name ends the path; a directory ends with a backslash.
+  if (!IsDirectory(real) && dos.back() == '\\' && dos.size() > 3) dos.pop_back();
   *dosPath = dos;
+  return true;
+}
+
+bool NewFileNativePath(const char* dosPath, std::string* native) {
+  if (!dosPath) return false;
+  const std::string dos = dosPath;
+  const std::size_t cut = dos.find_last_of("\\/");
+  if (cut == std::string::npos || cut + 1 >= dos.size()) return NativePath(dosPath, native);
+  std::string directory;
+  if (!NativePath(dos.substr(0, cut + 1).c_str(), &directory)) return false;
+  *native = Join(directory, dos.substr(cut + 1));
+  return true;
+}
+
+bool FullDosPath(const char* dosPath, std::string* full) {
+  if (!dosPath || std::strlen(dosPath) > static_cast<std::size_t>(kMaxDosPath)) return false;
+  const std::string absolute = Absolute(dosPath);
+  char drive;
+  std::vector<std::string> parts;
+  if (!SplitDos(absolute, &drive, &parts)) return false;
+  auto it = Sys().drives.find(drive);
+  if (it == Sys().drives.end()) return false;
+  std::size_t existing = 0;
+  std::vector<std::string> names;
+  ResolveParts(it->second, parts, &existing, &names);
+  std::string dos(1, drive);
+  dos += ':';
+  for (const std::string& name : names) dos += "\\" + name;
+  for (std::size_t i = existing; i < parts.size(); ++i) dos += "\\" + parts[i];
+  const char last = absolute.back();
+  if (parts.empty() || last == '\\' || last == '/') dos += '\\';
+  *full = dos;
   return true;
 }
 
@@ -279,7 +323,7 @@ bool DlgDirList(WindowHandle dialog, char* pattern, int listId, int staticId, un
   SplitListRequest(pattern, &dir, &filePattern);
   std::string native, canonical;
   if (!ResolveDirectory(dir.empty() ? Sys().currentDir : dir, &native, &canonical)) return false;
-  std::vector<DosEntry> entries = ListNative(native);
+  std::vector<DosEntry> entries = ListNative(native, false);
   if (::access(native.c_str(), R_OK | X_OK) != 0) return false;
   Sys().currentDir = canonical;
   CopyOut(pattern, filePattern);
@@ -289,15 +333,15 @@ bool DlgDirList(WindowHandle dialog, char* pattern, int listId, int staticId, un
     bool exclusive = (attributes & DDL_EXCLUSIVE) != 0;
     if (!exclusive) {
       for (const DosEntry& e : entries)
-        if (!e.directory && DosPatternMatches(filePattern, e.dos))
-          SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>(e.dos.c_str()));
+        if (!e.directory && DosPatternMatches(filePattern, e.native))
+          SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>(e.native.c_str()));
     }
     if (attributes & DDL_DIRECTORY) {
       // Every subdirectory is listed, whatever the pattern, so that the
       // user can always walk the tree.
       for (const DosEntry& e : entries)
         if (e.directory) {
-          std::string item = "[" + e.dos + "]";
+          std::string item = "[" + e.native + "]";
           SendMessage(list, LB_ADDSTRING, 0, reinterpret_cast<LParam>(item.c_str()));
         }
       if (canonical.size() > 3)
@@ -343,7 +387,9 @@ bool DlgDirSelect(WindowHandle dialog, char* out, int listId) {
 
 DosFile OpenFile(const char* dosPath, OfStruct* info, unsigned mode) {
   std::string native;
-  if (!dosPath || !NativePath(dosPath, &native) || !IsRegular(native)) return HFILE_ERROR;
+  const bool mapped =
+      (mode & OF_EXACTNAME) ? NewFileNativePath(dosPath, &native) : NativePath(dosPath, &native);
+  if (!dosPath || !mapped || !IsRegular(native)) return HFILE_ERROR;
   if (info) info->path = Absolute(dosPath);
   if (mode & OF_EXIST) return ::access(native.c_str(), F_OK) == 0 ? 1 : HFILE_ERROR;
   int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
@@ -371,12 +417,8 @@ bool DosFindFirst(const char* dosPattern, DosFindData* found) {
   std::string native, canonical;
   found->pending.clear();
   if (!ResolveDirectory(dir, &native, &canonical)) return false;
-  for (const DosEntry& e : ListNative(native))
-    if (!e.directory && DosPatternMatches(pattern, e.dos)) {
-      std::string upper = e.dos;
-      for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-      found->pending.push_back(upper);
-    }
+  for (const DosEntry& e : ListNative(native, false))
+    if (!e.directory && DosPatternMatches(pattern, e.native)) found->pending.push_back(e.native);
   std::reverse(found->pending.begin(), found->pending.end());
   found->pendingDir = native;
   return DosFindNext(found);
@@ -386,33 +428,34 @@ bool DosFindNext(DosFindData* found) {
   if (!found || found->pending.empty()) return false;
   found->name = found->pending.back();
   found->pending.pop_back();
-  std::string native;
-  std::vector<DosEntry> entries = ListNative(found->pendingDir);
-  const DosEntry* e = FindDosEntry(entries, found->name);
   struct stat st;
-  found->size = e && ::stat(Join(found->pendingDir, e->native).c_str(), &st) == 0
+  found->size = ::stat(Join(found->pendingDir, found->name).c_str(), &st) == 0
                     ? static_cast<long>(st.st_size)
                     : 0;
   return true;
 }
 
+// A text that is UTF-8 (a Linux name, say) keeps its characters beyond
+// ASCII: changing their bytes as Latin-1 letters would break them.
 char* AnsiLower(char* text) {
+  const bool utf8 = text && IsUtf8(text);
   for (char* p = text; p && *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
     if (c < 0x80)
       *p = static_cast<char>(std::tolower(c));
-    else if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
+    else if (!utf8 && c >= 0xC0 && c <= 0xDE && c != 0xD7)
       *p = static_cast<char>(c + 0x20);
   }
   return text;
 }
 
 char* AnsiUpper(char* text) {
+  const bool utf8 = text && IsUtf8(text);
   for (char* p = text; p && *p; ++p) {
     auto c = static_cast<unsigned char>(*p);
     if (c < 0x80)
       *p = static_cast<char>(std::toupper(c));
-    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7)
+    else if (!utf8 && c >= 0xE0 && c <= 0xFE && c != 0xF7)
       *p = static_cast<char>(c - 0x20);
   }
   return text;

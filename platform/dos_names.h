@@ -1,6 +1,5 @@
-// DOS names for Linux directory entries: which names fit the 8.3 form, the
-// short aliases of those that do not, looking a typed name up, and DOS
-// wildcard patterns.
+// Linux directory entries seen through DOS paths: looking a typed name up
+// without regard to case, and DOS wildcard patterns.
 #pragma once
 
 #include <string>
@@ -10,23 +9,13 @@
 namespace dz {
 
 struct DosEntry {
-  std::string native;  // the name in the Linux directory
-  std::string dos;     // lower case, 8.3
+  std::string native;  // the name in the Linux directory, as it is
   bool directory = false;
 };
 
-// True for names of one to eight characters, optionally a period and one
-// to three more, all of them letters, digits or one of _-!#$%&'()@^{}~.
-bool FitsDosName(std::string_view name);
-
-// Gives every entry its DOS name. Entries are taken in the given order:
-// names that fit keep their own (in lower case) unless an earlier entry
-// took it; the others get an alias "first six characters~n.ext".
-std::vector<DosEntry> AssignDosNames(const std::vector<std::string>& natives,
-                                     const std::vector<bool>& directories);
-
-// The entry a typed name stands for: its own name, its DOS name or its
-// alias, without regard to case; an underscore also matches a blank.
+// The entry a typed name stands for: the entry of exactly that name, else
+// the first (in the given order) whose name differs only in the case of
+// ASCII letters.
 const DosEntry* FindDosEntry(const std::vector<DosEntry>& entries, std::string_view typed);
 
 // DOS wildcards, without regard to case: '*' any run, '?' one character;

@@ -124,11 +124,24 @@ DeviceContext MakeWindowDc(WindowHandle window, const Rect* paintClip) {
   return dc;
 }
 
+// A window context's drawing, noted in the picture's changed part when the
+// context is given back.
 void FreeDc(DeviceContext dc) {
   DcState* st = FindDc(dc);
   if (!st) return;
+  if (!st->memory)
+    if (WindowObject* top = TopLevelOf(st->window)) {
+      Rect drawn = st->clip;
+      if (st->drawnAll || IntersectRect(&drawn, st->drawn, st->clip)) MarkSurfaceDirty(*top, drawn);
+    }
   if (st->cr) cairo_destroy(st->cr);
   Sys().dcs.erase(dc);
+}
+
+// Notes a drawing operation's extent (client pixels of the context).
+void NoteDrawn(DcState& st, int left, int top, int right, int bottom) {
+  st.drawn = UnionRect(
+      st.drawn, Rect{st.originX + left, st.originY + top, st.originX + right, st.originY + bottom});
 }
 
 std::uint32_t ToPixel(ColorRef c) {
@@ -149,8 +162,6 @@ void SetCairoColor(cairo_t* cr, ColorRef c) {
                        ((c >> 16) & 0xFF) / 255.0);
 }
 
-namespace {
-
 bool IsUtf8(std::string_view text) {
   bool multibyte = false;
   for (std::size_t i = 0; i < text.size();) {
@@ -164,8 +175,6 @@ bool IsUtf8(std::string_view text) {
   }
   return multibyte;
 }
-
-}  // namespace
 
 std::string Latin1ToUtf8(std::string_view text) {
   // Program texts are 8-bit Latin-1; a text that is already valid UTF-8
@@ -229,7 +238,9 @@ void MeasureSystemFont() {
 
 cairo_t* DcCairo(DeviceContext dc) {
   DcState* st = FindDc(dc);
-  return st ? st->cr : nullptr;
+  if (!st) return nullptr;
+  st->drawnAll = true;  // whatever is drawn with it is not followed
+  return st->cr;
 }
 
 cairo_t* SurfaceContext(WindowHandle window, DeviceContext* dcOut) {
@@ -249,6 +260,7 @@ DeviceContext BeginPaint(WindowHandle window, PaintStruct* paint) {
   w->invalid = false;
   w->eraseNeeded = false;
   DeviceContext dc = MakeWindowDc(window, &clip);
+  if (DcState* st = FindDc(dc)) st->drawnAll = true;
   paint->dc = dc;
   paint->paint = clip;
   if (erase) paint->erase = SendMessage(window, WM_ERASEBKGND, dc, 0) == 0;
@@ -256,14 +268,14 @@ DeviceContext BeginPaint(WindowHandle window, PaintStruct* paint) {
     if (cairo_t* cr = cairo_create(w->surface)) {
       PaintMenuBar(*w, cr);
       cairo_destroy(cr);
+      MarkSurfaceDirty(*w, Rect{0, 0, w->rect.right - w->rect.left, Sys().menuHeight});
     }
   return dc;
 }
 
 void EndPaint(WindowHandle window, const PaintStruct* paint) {
   FreeDc(paint->dc);
-  if (WindowObject* top = TopLevelOf(window); top && top->visible)
-    Sys().native->Present(top->handle);
+  if (WindowObject* top = TopLevelOf(window)) PresentWindow(top->handle);
 }
 
 DeviceContext GetDC(WindowHandle window) {
@@ -273,8 +285,7 @@ DeviceContext GetDC(WindowHandle window) {
 int ReleaseDC(WindowHandle window, DeviceContext dc) {
   if (!FindDc(dc)) return 0;
   FreeDc(dc);
-  if (WindowObject* top = TopLevelOf(window); top && top->visible)
-    Sys().native->Present(top->handle);
+  if (WindowObject* top = TopLevelOf(window)) PresentWindow(top->handle);
   return 1;
 }
 
@@ -342,6 +353,7 @@ int FillRect(DeviceContext dc, const Rect& rect, BrushHandle brush) {
   SetCairoColor(st->cr, b->color);
   cairo_rectangle(st->cr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
   cairo_fill(st->cr);
+  NoteDrawn(*st, rect.left, rect.top, rect.right, rect.bottom);
   return 1;
 }
 
@@ -356,6 +368,7 @@ bool Rectangle(DeviceContext dc, int left, int top, int right, int bottom) {
     cairo_set_line_width(st->cr, w);
     cairo_rectangle(st->cr, left + w / 2, top + w / 2, right - left - w, bottom - top - w);
     cairo_stroke(st->cr);
+    NoteDrawn(*st, left, top, right, bottom);
   }
   return true;
 }
@@ -377,6 +390,8 @@ bool LineTo(DeviceContext dc, int x, int y) {
   if (!pen || pen->null) return true;
   SetCairoColor(st->cr, pen->color);
   int w = pen->width;
+  NoteDrawn(*st, std::min(from.x, x) - w, std::min(from.y, y) - w, std::max(from.x, x) + w + 1,
+            std::max(from.y, y) + w + 1);
   if (from.y == y) {
     int a = std::min(from.x, x), b = std::max(from.x, x);
     if (x < from.x) ++a, ++b;  // the end point is excluded
@@ -435,6 +450,8 @@ bool TextOut(DeviceContext dc, int x, int y, const char* text, int length) {
   cairo_move_to(st->cr, x, y + Sys().ascent);
   std::string u = Latin1ToUtf8(t);
   cairo_show_text(st->cr, u.c_str());
+  // Glyphs may reach a little beyond their advance.
+  NoteDrawn(*st, x - 2, y, x + extent.cx + 4, y + extent.cy + 2);
   return true;
 }
 
@@ -548,6 +565,7 @@ bool BitBlt(DeviceContext dest, int x, int y, int width, int height, DeviceConte
     }
   }
   cairo_surface_mark_dirty(top->surface);
+  NoteDrawn(*d, x, y, x + width, y + height);
   return true;
 }
 
@@ -563,8 +581,10 @@ IconHandle LoadIcon(const char* name) {
 }
 
 bool DrawIcon(DeviceContext dc, int x, int y, IconHandle icon) {
-  cairo_t* cr = DcCairo(dc);
+  DcState* st = FindDc(dc);
+  cairo_t* cr = st ? st->cr : nullptr;
   if (!cr || !icon) return false;
+  NoteDrawn(*st, x, y, x + icon->width, y + icon->height);
   for (int row = 0; row < icon->height; ++row) {
     const char* line = icon->rows[row];
     for (int col = 0; col < icon->width && line[col]; ++col) {
@@ -653,6 +673,17 @@ std::string StripMnemonic(std::string_view text, char* mnemonic, int* underlineA
   return out;
 }
 
+namespace {
+
+// The position after the character at i: one byte, or a whole UTF-8 sequence.
+std::size_t NextChar(const std::string& text, bool utf8, std::size_t i) {
+  ++i;
+  while (utf8 && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  return i;
+}
+
+}  // namespace
+
 void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, bool noPrefix,
                bool wrap) {
   System& s = Sys();
@@ -664,6 +695,7 @@ void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, boo
     std::size_t start, length;
   };
   std::vector<Line> lines;
+  const bool utf8 = IsUtf8(plain);
   double maxWidth = r.right - r.left;
   std::size_t pos = 0;
   while (pos <= plain.size()) {
@@ -677,7 +709,21 @@ void DrawLabel(cairo_t* cr, const Rect& r, std::string_view text, int align, boo
              (plain[cut - 1] != ' ' ||
               TextWidth(cr, std::string_view(plain).substr(start, cut - 1 - start)) > maxWidth))
         --cut;
-      if (cut <= start + 1) break;
+      if (cut <= start + 1) {
+        // A word wider than the line (a long path): broken where it reaches
+        // the edge, after its last backslash or slash before that if any.
+        std::size_t fit = NextChar(plain, utf8, start);
+        while (fit < end) {
+          std::size_t next = NextChar(plain, utf8, fit);
+          if (TextWidth(cr, std::string_view(plain).substr(start, next - start)) > maxWidth) break;
+          fit = next;
+        }
+        const std::size_t separator = plain.find_last_of("\\/", fit - 1);
+        if (fit < end && separator != std::string::npos && separator > start) fit = separator + 1;
+        lines.push_back(Line{start, fit - start});
+        start = fit;
+        continue;
+      }
       lines.push_back(Line{start, cut - 1 - start});
       start = cut;
     }

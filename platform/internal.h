@@ -39,16 +39,27 @@ class NativeBackend {
   virtual void ShowNative(WindowHandle window, bool show) = 0;
   virtual void MoveNative(WindowHandle window) = 0;
   virtual void SetTitle(WindowHandle window) = 0;
-  // The top-level window's surface has changed.
-  virtual void Present(WindowHandle window) = 0;
+  // Copies the part r (surface pixels) of the top-level window's picture to
+  // the screen.
+  virtual void Present(WindowHandle window, const Rect& r) = 0;
   virtual void SetCursorShape(CursorHandle cursor) = 0;
   virtual void Beep() = 0;
   // Takes pending native input into the queue without waiting.
   virtual void Poll() = 0;
+  // The same, for a program that looks at its queue while it is busy.
+  virtual void PollWhileBusy() { Poll(); }
   // Waits at most timeoutMs (−1: no limit) for input. False when no input
   // can come any more (the headless script is exhausted).
   virtual bool Wait(int timeoutMs) = 0;
   virtual std::uint32_t Now() = 0;
+  // What the user copied last (the clipboard, else the selection), asked
+  // for by the window that pastes it. Empty when there is nothing.
+  virtual std::string PastedText(WindowHandle window) = 0;
+  // The native window's id, written where a later start of the program
+  // finds it; and, in that later start, raising the window of that id and
+  // handing it paths. False when that window is gone.
+  virtual std::uint64_t NativeId(WindowHandle window) = 0;
+  virtual bool ActivateOther(std::uint64_t id, const std::vector<std::string>& paths) = 0;
 };
 
 enum class ClassKind {
@@ -85,8 +96,10 @@ struct WindowObject {
   MenuHandle menu = nullptr;
   std::vector<WindowHandle> children;
 
-  // Top level: the picture of the whole window, and the native window.
+  // Top level: the picture of the whole window, the part of it drawn since
+  // it was last shown (empty: nothing), and the native window.
   cairo_surface_t* surface = nullptr;
+  Rect dirty;
   std::uintptr_t native = 0;
 
   // Controls.
@@ -142,6 +155,10 @@ struct DcState {
   GdiObject bitmap = 0;
   ScreenPoint position;
   cairo_t* cr = nullptr;  // window contexts
+  // What the context has drawn, in surface pixels; a paint context (and one
+  // whose cairo context was handed out) counts its whole clip as drawn.
+  Rect drawn;
+  bool drawnAll = false;
 };
 
 struct TimerEntry {
@@ -181,7 +198,15 @@ struct System {
   std::uint8_t modifiers = 0;
   CursorHandle cursor = CursorHandle::Arrow;
   int beeps = 0;
-  bool otherInstance = false;
+  bool otherInstance = false;  // headless: as if another process held the module
+  // The single instance: the lock this process holds (-1: none), the window
+  // a later start raises, the other process's window when it holds the lock,
+  // and the paths later starts handed over.
+  int instanceLock = -1;
+  WindowHandle instanceWindow = kNoWindow;
+  std::uint64_t otherInstanceWindow = 0;
+  std::vector<std::string> openRequests;
+  std::vector<std::string> activatedWith;  // headless: what ActivateOtherInstance was given
   int modalDepth = 0;
   std::vector<WindowHandle> modalStack;
   // The system font.
@@ -204,15 +229,33 @@ ScreenPoint ClientOrigin(WindowHandle window);
 ScreenPoint ClientToScreen(WindowHandle window, ScreenPoint p);
 int NonClientTop(const WindowObject& w);
 
+// Notes that part of a top-level picture (surface pixels) has changed, and
+// shows the changed part of a top-level window on the screen.
+void MarkSurfaceDirty(WindowObject& top, const Rect& r);
+void PresentWindow(WindowHandle topLevel);
+Rect UnionRect(const Rect& a, const Rect& b);  // an empty rectangle adds nothing
+
 // Input from a backend (or the headless script), in the order it happened.
 void InputKey(VirtualKey key, std::uint8_t modifiers, bool down, char character);
 // x, y in screen pixels.
 void InputMouse(int x, int y, MessageId action);
 void InputClose(WindowHandle topLevel);
 void InputExpose(WindowHandle topLevel);
+// Another start of the program asked to open paths: noted for
+// TakeOpenRequests, and WM_OPENREQUEST posted to the published window.
+void InputOpenRequest(std::vector<std::string> paths);
+
+// Room a window manager's title bar takes beside the caption (its icon and
+// buttons), in pixels.
+inline constexpr int kCaptionChrome = 100;
+// Widens a dialog whose caption would not fit in its title bar, keeping it
+// and its controls centred where they were.
+void FitCaption(WindowObject& dialog);
 
 // Shared drawing helpers (cairo on a top-level surface).
 cairo_t* SurfaceContext(WindowHandle window, DeviceContext* dcOut);
+// True for a valid UTF-8 text with characters beyond ASCII.
+bool IsUtf8(std::string_view text);
 std::string Latin1ToUtf8(std::string_view text);
 void SetCairoColor(cairo_t* cr, ColorRef color);
 void SelectSystemFont(cairo_t* cr);

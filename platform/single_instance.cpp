@@ -1,5 +1,7 @@
 // One running program per module, user and display: a lock file held for
-// the life of the process.
+// the life of the process. The program that holds it writes the X window to
+// raise into the file; a later start finds it there, raises it and hands it
+// the files it was given.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -12,7 +14,8 @@
 namespace dz {
 
 bool ClaimSingleInstance(const char* moduleName) {
-  if (Sys().backend == Backend::Headless) return !Sys().otherInstance;
+  System& s = Sys();
+  if (s.backend == Backend::Headless) return !s.otherInstance;
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string dir = runtime && *runtime ? runtime : "/tmp";
   const char* display = std::getenv("DISPLAY");
@@ -23,10 +26,45 @@ bool ClaimSingleInstance(const char* moduleName) {
   int fd = ::open((dir + "/" + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return true;  // no lock to be had: let the program run
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    s.otherInstanceWindow = n > 0 ? std::strtoull(text, nullptr, 10) : 0;
     ::close(fd);
     return false;
   }
-  return true;  // the descriptor stays open until the process ends
+  s.instanceLock = fd;  // kept open until the platform shuts down
+  return true;
+}
+
+void PublishInstanceWindow(WindowHandle window) {
+  System& s = Sys();
+  s.instanceWindow = window;
+  if (s.instanceLock < 0) return;
+  const std::string id = std::to_string(s.native->NativeId(window)) + "\n";
+  if (::ftruncate(s.instanceLock, 0) == 0 &&
+      ::pwrite(s.instanceLock, id.data(), id.size(), 0) != static_cast<ssize_t>(id.size()))
+    (void)::ftruncate(s.instanceLock, 0);
+}
+
+bool ActivateOtherInstance(const std::vector<std::string>& paths) {
+  System& s = Sys();
+  if (s.backend == Backend::Headless) {
+    s.activatedWith = paths;
+    return s.otherInstance;
+  }
+  return s.otherInstanceWindow != 0 && s.native->ActivateOther(s.otherInstanceWindow, paths);
+}
+
+std::vector<std::string> TakeOpenRequests() {
+  std::vector<std::string> paths;
+  paths.swap(Sys().openRequests);
+  return paths;
+}
+
+void InputOpenRequest(std::vector<std::string> paths) {
+  System& s = Sys();
+  s.openRequests.insert(s.openRequests.end(), paths.begin(), paths.end());
+  if (Find(s.instanceWindow)) PostMessage(s.instanceWindow, WM_OPENREQUEST, 0, 0);
 }
 
 }  // namespace dz

@@ -105,6 +105,15 @@ Backend CurrentBackend();
 // this process now holds the module; false when another process holds it.
 // Headless: true unless HeadlessSetOtherInstance(true) was called.
 bool ClaimSingleInstance(const char* moduleName);
+// The window that a later start of the program raises and hands its paths
+// to (after ClaimSingleInstance succeeded).
+void PublishInstanceWindow(WindowHandle window);
+// After ClaimSingleInstance failed: raises the other process's published
+// window and hands it the paths (Linux paths, possibly none). False when
+// that window cannot be reached.
+bool ActivateOtherInstance(const std::vector<std::string>& paths);
+// The paths later starts handed over, oldest first; forgotten once taken.
+std::vector<std::string> TakeOpenRequests();
 
 // ---------------------------------------------------------------------------
 // Messages (our own numbers)
@@ -138,6 +147,9 @@ inline constexpr MessageId WM_LBUTTONDOWN = 0x0201;
 inline constexpr MessageId WM_LBUTTONUP = 0x0202;
 inline constexpr MessageId WM_LBUTTONDBLCLK = 0x0203;
 inline constexpr MessageId WM_USER = 0x0400;
+// Posted to the window given to PublishInstanceWindow when another start of
+// the program has raised it; TakeOpenRequests gives the paths it handed over.
+inline constexpr MessageId WM_OPENREQUEST = WM_USER + 0x600;
 
 // Dialog messages.
 inline constexpr MessageId DM_GETDEFID = WM_USER + 0;  // result = MakeLong(id, DC_HASDEFID)
@@ -423,6 +435,8 @@ int GetWindowText(WindowHandle window, char* buffer, int size);
 std::string GetWindowTextString(WindowHandle window);
 
 WindowHandle GetParent(WindowHandle window);
+// True when window is a child (or a child's child...) of parent.
+bool IsChild(WindowHandle parent, WindowHandle window);
 WindowHandle GetFocus();
 // Returns the window that had the focus before.
 WindowHandle SetFocus(WindowHandle window);
@@ -589,6 +603,14 @@ void MessageBeep(unsigned type);              // 0: the default beep
 int DialogBox(const char* templateName, WindowHandle owner, DialogProc proc);
 int DialogBoxIndirect(const DialogTemplate& dialog, WindowHandle owner, DialogProc proc);
 bool EndDialog(WindowHandle dialog, int result);
+// A modeless dialog from the template, owned by owner (which stays enabled):
+// created, initialised (WM_INITDIALOG as above) and shown; it lives until
+// DestroyWindow. kNoWindow when the template is unknown. Its keyboard works
+// when the program's loop hands each message to IsDialogMessage first.
+WindowHandle CreateDialog(const char* templateName, WindowHandle owner, DialogProc proc);
+// Applies the dialog keyboard (Tab, Enter, Escape, arrows, mnemonics) to a
+// message for the dialog or one of its controls; true when it was used.
+bool IsDialogMessage(WindowHandle dialog, Message* message);
 
 WindowHandle GetDlgItem(WindowHandle dialog, int id);
 void SetDlgItemText(WindowHandle dialog, int id, const char* text);
@@ -622,9 +644,18 @@ void MapDrive(char letter, const char* nativeRoot);
 // directory). Components that do not exist yet keep their name as written.
 // False when the drive is not mapped or the path is not valid.
 bool NativePath(const char* dosPath, std::string* native);
-// The DOS path of an existing Linux path under a mapped drive, in lower case,
-// directories ending with a backslash.
+// The Linux path a new file of this DOS path gets: its directory found as
+// NativePath finds it, its own name exactly as written (so plan.ZRG is
+// created beside an existing plan.zrg, as on any Linux program's command
+// line). False as for NativePath.
+bool NewFileNativePath(const char* dosPath, std::string* native);
+// The DOS path of an existing Linux path under a mapped drive, directories
+// ending with a backslash.
 bool DosPathFromNative(const char* nativePath, std::string* dosPath);
+// The absolute form of a DOS path, its existing components named by their
+// Linux names ("c:\PLANS\x.zrg" gives "c:\Plans\x.zrg" when the directory
+// is /Plans); components that do not exist are kept as written.
+bool FullDosPath(const char* dosPath, std::string* full);
 // The current drive and directory, "c:\plans\" (always ending with '\').
 std::string GetCurrentDosDirectory();
 bool SetCurrentDosDirectory(const char* dosPath);
@@ -652,6 +683,10 @@ struct OfStruct {
 };
 inline constexpr unsigned OF_READ = 0x0000;
 inline constexpr unsigned OF_EXIST = 0x4000;  // tests whether the file exists, then closes it
+// The file's own name must be the one written, in its case too: whether
+// creating that name would meet an existing file (new files get exactly the
+// name written, see NewFileNativePath).
+inline constexpr unsigned OF_EXACTNAME = 0x0800;
 using DosFile = int;
 inline constexpr DosFile HFILE_ERROR = -1;
 // Opens an ordinary file by its DOS path. With OF_EXIST returns a positive
@@ -703,6 +738,8 @@ bool SaveWindowPng(WindowHandle window, const char* path);
 void HeadlessKey(VirtualKey key, std::uint8_t modifiers = 0);
 // Each character as a key press that yields WM_CHAR (Latin-1).
 void HeadlessType(std::string_view text);
+// What Ctrl+V in an edit field pastes (its first line).
+void HeadlessSetClipboard(std::string_view text);
 // A click (button down and up) in client pixels of the active window.
 void HeadlessClick(int x, int y);
 void HeadlessDoubleClick(int x, int y);
@@ -722,6 +759,15 @@ void HeadlessCall(std::function<void()> step);
 // Runs now, outside the queue: advances the clock at once (for busy loops
 // that look for timer messages themselves).
 void HeadlessAdvanceClock(unsigned ms);
+// Makes every reading of the clock advance it by ms (0: the clock moves only
+// when told), as time passes for a program busy with its own work.
+void HeadlessSetClockSpeed(unsigned msPerRead);
+// Queues a step for a program busy with its own work: the steps queued
+// this way run one by one, each when the program next looks at its queue
+// with PeekMessage, as real input arrives while a program works. Scripted
+// input inside such a step (HeadlessKey, HeadlessClickItem, ...) enters at
+// once instead of being queued.
+void HeadlessWhileBusy(std::function<void()> step);
 // Dispatches every pending message and runs every scripted step, without
 // waiting. For tests that run no loop of their own.
 void HeadlessRunUntilIdle();
@@ -730,9 +776,21 @@ std::size_t HeadlessPendingSteps();
 
 // What the program did that has no window.
 int HeadlessBeepCount();
+// How often, and how many pixels, the program has shown on the screen.
+struct HeadlessPresented {
+  std::size_t times = 0;
+  std::size_t pixels = 0;
+};
+HeadlessPresented HeadlessPresentedSoFar();
 CursorHandle HeadlessCurrentCursor();
-// Makes ClaimSingleInstance fail, as if another process held the module.
+// Makes ClaimSingleInstance fail, as if another process held the module;
+// ActivateOtherInstance then succeeds and HeadlessActivatedWith tells what
+// it was given.
 void HeadlessSetOtherInstance(bool running);
+std::vector<std::string> HeadlessActivatedWith();
+// A step: another start of the program hands over paths, as
+// ActivateOtherInstance in that process would.
+void HeadlessOpenRequest(std::vector<std::string> paths);
 
 // Queries for checks.
 std::vector<std::string> ListBoxItems(WindowHandle dialog, int id);

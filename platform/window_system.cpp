@@ -2,6 +2,7 @@
 // focus, invalidation and painting order, timers, input routing and the
 // GetMessage/PeekMessage/DispatchMessage loop shared by both backends.
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -44,11 +45,6 @@ void RemoveFromParent(WindowObject& w) {
     auto& c = p->children;
     c.erase(std::remove(c.begin(), c.end(), w.handle), c.end());
   }
-}
-
-Rect UnionRect(const Rect& a, const Rect& b) {
-  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-          std::max(a.bottom, b.bottom)};
 }
 
 bool IsUsable(const WindowObject& w) {
@@ -118,10 +114,10 @@ WindowObject* DeepestChildAt(WindowObject& w, ScreenPoint p) {
   return nullptr;
 }
 
+// Shows what has been drawn and not yet shown, and nothing else: an idle
+// program sends the display nothing.
 void PresentDirty() {
-  System& s = Sys();
-  for (WindowHandle h : s.topOrder)
-    if (WindowObject* w = Find(h); w && w->visible) s.native->Present(h);
+  for (WindowHandle h : Sys().topOrder) PresentWindow(h);
 }
 
 bool Matches(const Message& m, WindowHandle filter, MessageId first, MessageId last) {
@@ -185,6 +181,29 @@ bool FetchNoWait(Message* out, WindowHandle filter, MessageId first, MessageId l
 }
 
 }  // namespace
+
+Rect UnionRect(const Rect& a, const Rect& b) {
+  if (a.left >= a.right || a.top >= a.bottom) return b;
+  if (b.left >= b.right || b.top >= b.bottom) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+void MarkSurfaceDirty(WindowObject& top, const Rect& r) {
+  Rect whole{0, 0, top.rect.right - top.rect.left, top.rect.bottom - top.rect.top};
+  Rect part;
+  if (IntersectRect(&part, r, whole)) top.dirty = UnionRect(top.dirty, part);
+}
+
+void PresentWindow(WindowHandle topLevel) {
+  WindowObject* w = Find(topLevel);
+  if (!w || w->child || !w->visible || w->dirty.left >= w->dirty.right ||
+      w->dirty.top >= w->dirty.bottom)
+    return;
+  const Rect r = w->dirty;
+  w->dirty = Rect{};
+  Sys().native->Present(topLevel, r);
+}
 
 System& Sys() {
   DZ_PLATFORM_ASSERT(gSystem != nullptr);
@@ -273,6 +292,7 @@ void ShutdownPlatform() {
   for (auto& entry : gSystem->dcs)
     if (entry.second.cr) cairo_destroy(entry.second.cr);  // contexts never released
   gSystem->native.reset();
+  if (gSystem->instanceLock >= 0) ::close(gSystem->instanceLock);
   for (auto& [h, w] : gSystem->windows)
     if (w->surface) cairo_surface_destroy(w->surface);
   delete gSystem;
@@ -437,8 +457,7 @@ void UpdateWindow(WindowHandle window) {
     CallProc(*p, WM_PAINT, 0, 0);
     if (WindowObject* again = Find(h); again && again->invalid) ValidateRect(h, nullptr);
   }
-  if (WindowObject* top = TopLevelOf(window); top && top->visible)
-    Sys().native->Present(top->handle);
+  if (WindowObject* top = TopLevelOf(window)) PresentWindow(top->handle);
 }
 
 void InvalidateRect(WindowHandle window, const Rect* rect, bool erase) {
@@ -525,6 +544,15 @@ WindowHandle GetParent(WindowHandle window) {
   return w ? w->parent : kNoWindow;
 }
 
+bool IsChild(WindowHandle parent, WindowHandle window) {
+  WindowObject* w = Find(window);
+  while (w && w->child) {
+    if (w->parent == parent) return true;
+    w = Find(w->parent);
+  }
+  return false;
+}
+
 WindowHandle GetFocus() {
   return Sys().focus;
 }
@@ -578,6 +606,28 @@ bool PostMessage(WindowHandle window, MessageId message, WParam wParam, LParam l
   return true;
 }
 
+void FitCaption(WindowObject& dialog) {
+  if (dialog.child || !(dialog.style & WS_CAPTION)) return;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+  cairo_t* cr = cairo_create(surface);
+  SelectSystemFont(cr);
+  const int need = static_cast<int>(TextWidth(cr, dialog.text)) + kCaptionChrome;
+  cairo_destroy(cr);
+  cairo_surface_destroy(surface);
+  const int width = dialog.rect.right - dialog.rect.left;
+  if (need <= width) return;
+  // Wider by the same amount on both sides: the controls keep their places
+  // relative to the middle.
+  const int shift = (need - width) / 2;
+  for (WindowHandle c : dialog.children)
+    if (WindowObject* cw = Find(c)) {
+      cw->rect.left += shift;
+      cw->rect.right += shift;
+    }
+  MoveWindow(dialog.handle, dialog.rect.left - shift, dialog.rect.top, need,
+             dialog.rect.bottom - dialog.rect.top, true);
+}
+
 LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LParam lParam) {
   WindowObject* w = Find(window);
   if (!w) return 0;
@@ -625,6 +675,7 @@ LResult DefWindowProc(WindowHandle window, MessageId message, WParam wParam, LPa
     case WM_SETTEXT:
       w->text = std::string(reinterpret_cast<const char*>(lParam)).substr(0, kMaxWindowText);
       if (!w->child) Sys().native->SetTitle(window);
+      if (w->kind == ClassKind::Dialog) FitCaption(*w);
       InvalidateRect(window, nullptr, true);
       return 1;
     case WM_GETTEXT: {
@@ -685,7 +736,7 @@ bool GetMessage(Message* message, WindowHandle window, MessageId first, MessageI
 bool PeekMessage(Message* message, WindowHandle window, MessageId first, MessageId last,
                  unsigned flags) {
   System& s = Sys();
-  s.native->Poll();
+  s.native->PollWhileBusy();
   return FetchNoWait(message, window, first, last, (flags & PM_REMOVE) != 0, false);
 }
 
@@ -859,7 +910,10 @@ void InputClose(WindowHandle topLevel) {
 }
 
 void InputExpose(WindowHandle topLevel) {
-  if (Find(topLevel)) Sys().native->Present(topLevel);
+  WindowObject* w = Find(topLevel);
+  if (!w || w->child) return;
+  MarkSurfaceDirty(*w, Rect{0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top});
+  PresentWindow(topLevel);
 }
 
 std::vector<WindowHandle> TopLevelWindows() {

@@ -72,7 +72,8 @@ constexpr ControlTemplate kAbout[] = {
 constexpr ControlTemplate kFileSelect[] = {
     {K::Icon, -1, "IDI_DISKETTE", 156, 66, 16, 16, 0},
     {K::Static, -1, "Path:", 0, 2, 20, 10, SS_RIGHT},
-    {K::Edit, 14, "", 4, 16, 66, 14, WS_BORDER | WS_TABSTOP | ES_LOWERCASE | ES_AUTOHSCROLL},
+    // Typed letters keep their case: on Linux it is part of the name.
+    {K::Edit, 14, "", 4, 16, 66, 14, WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL},
     {K::Static, 15, "", 22, 2, 166, 10, SS_LEFT | SS_NOPREFIX},
     {K::ListBox, 10, "", 4, 34, 67, 97, kList},
     {K::ListBox, 11, "", 78, 50, 61, 81, kList},
@@ -98,6 +99,13 @@ constexpr ControlTemplate kFileInfo[] = {
     {K::PushButton, 1, "&OK", 70, 52, 40, 12, kDefault},
 };
 
+// The small box shown while a conversion runs: which drawing, and a button
+// that stops it.
+constexpr ControlTemplate kProgress[] = {
+    {K::Static, kIdProgressName, "", 4, 6, 152, 10, kText},
+    {K::PushButton, kIdProgressStop, "&Stop", 60, 22, 40, 12, kDefault},
+};
+
 constexpr std::uint32_t kBox = WS_POPUP | WS_CAPTION;
 
 const DialogTemplate kDialogs[] = {
@@ -110,6 +118,7 @@ const DialogTemplate kDialogs[] = {
     {"ABOUT", kBox, 70, 62, 160, 78, "Title", kAbout},
     {"FILESELECT", kBox, 96, 71, 188, 134, "File selection box", kFileSelect},
     {"FILEINFO", kBox, 54, 47, 180, 68, "File info", kFileInfo},
+    {"PROGRESS", kBox, 0, 0, 160, 40, "Converting", kProgress},
 };
 
 constexpr MenuItemTemplate kFileMenu[] = {

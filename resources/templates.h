@@ -29,19 +29,24 @@ inline constexpr int kIdInfoName = 23;
 inline constexpr int kIdInfoLength = 24;
 inline constexpr int kIdInfoDate = 25;
 inline constexpr int kIdInfoTime = 26;
+inline constexpr int kIdProgressName = 32;  // the progress box: the drawing being converted
+inline constexpr int kIdProgressStop = 2;   // its "Stop" button, Cancel as Escape is
 
 // Menu commands.
 inline constexpr int kCmdConvertFile = 100;
 inline constexpr int kCmdConvertDirectory = 101;
 inline constexpr int kCmdAbout = 102;
 inline constexpr int kCmdExit = 103;
+// Not in the menu: converts the files given on the command line or by a
+// later start of the program.
+inline constexpr int kCmdConvertGiven = 104;
 
 inline constexpr const char* kAboutMakerLine = "DXF-->ZRG converter, an open-source project";
 inline constexpr const char* kAboutAuthors = "The converter's\ndevelopers";
 
 // Every resource of the shell: icons, the logo, the dialogs ALERTBOX1 to
-// ALERTBOX6, ABOUT, FILESELECT and FILEINFO, the menu and the accelerator
-// table ConvertMenu.
+// ALERTBOX6, ABOUT, FILESELECT, FILEINFO and PROGRESS, the menu and the
+// accelerator table ConvertMenu.
 const ResourceTable& ShellResources();
 
 // The templates by name, for checks.

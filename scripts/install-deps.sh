@@ -8,6 +8,8 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libx11-dev libcairo2-dev libfontconfig1-dev xvfb xauth xdotool fonts-dejavu-core x11-apps
   poppler-utils libxml2-dev librsvg2-bin
+  openbox x11-utils  # the end-to-end test: a window manager, xprop and xwininfo
+  openssh-server openssh-client parallel rsync python3  # the batch recipe's test
   "$@"
 )
 missing=()

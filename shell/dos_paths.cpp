@@ -22,12 +22,12 @@ void SplitPath(const std::string& path, std::string& directory, std::string& nam
   std::size_t at = path.rfind('\\');
   if (at == std::string::npos || at < 2) at = 2;
   if (at >= path.size()) {
-    directory = Lower(path);
+    directory = path;
     name.clear();
     return;
   }
-  directory = Lower(path.substr(0, at + 1));
-  name = Lower(path.substr(at + 1));
+  directory = path.substr(0, at + 1);
+  name = path.substr(at + 1);
 }
 
 std::string ParentDirectory(const std::string& current) {
@@ -51,11 +51,20 @@ std::string ChangeDirectory(const std::string& current, const std::string& choic
 std::string NormaliseName(const std::string& typed, const std::string& extension) {
   std::string name = typed.substr(0, kMaxPathLength);
   if (EqualNoCase(extension, "*.*")) return name;
+  const std::string ending = extension.substr(extension.empty() ? 0 : 1);  // ".DXF"
   std::size_t period = name.rfind('.');
+  if (period != std::string::npos && EqualNoCase(name.substr(period), ending)) return name;
   if (period != std::string::npos) name.resize(period);
-  name += extension.substr(extension.empty() ? 0 : 1);
+  name += ending;
   if (name.size() > kMaxPathLength) name.resize(kMaxPathLength);
   return name;
+}
+
+bool IsTypedPath(const std::string& typed) {
+  return typed.find_first_of("\\/") != std::string::npos ||
+         (typed.size() >= 2 && typed[1] == ':' &&
+          std::isalpha(static_cast<unsigned char>(typed[0]))) ||
+         typed == "~";
 }
 
 std::string WithZrgEnding(const std::string& name) {

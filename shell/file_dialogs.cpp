@@ -1,7 +1,10 @@
 // The file selection and file info dialogs.
 #include "shell/file_dialogs.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "resources/templates.h"
@@ -77,7 +80,80 @@ void NormaliseNameField(FileDialogState& s, WindowHandle dialog) {
   SetDlgItemText(dialog, kIdName, s.nameText.c_str());
 }
 
+bool IsDirectoryPath(const std::string& dos) {
+  std::string native;
+  struct stat st;
+  return NativePath(dos.c_str(), &native) && ::stat(native.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
+// A typed path in DOS form ("c:\plans\plan.dxf", "..\plan.dxf") or in Linux
+// form ("/home/me/plan.dxf", "../plan.dxf", "~/plan.dxf"), absolute or
+// relative to the directory shown, as an absolute DOS path. Empty when it
+// lies outside every drive.
+std::string TypedPathAsDos(const std::string& typed) {
+  std::string text = typed;
+  if (text == "~" || text.compare(0, 2, "~/") == 0) {
+    const char* home = std::getenv("HOME");
+    text = std::string(home ? home : "") + text.substr(1);
+  }
+  std::string dos;
+  if (!text.empty() && text[0] == '/') {
+    // The Linux path of an existing file or directory, or of a new file in
+    // an existing directory.
+    if (DosPathFromNative(text.c_str(), &dos)) return dos;
+    const std::size_t slash = text.rfind('/');
+    const std::string parent = slash == 0 ? "/" : text.substr(0, slash);
+    if (!DosPathFromNative(parent.c_str(), &dos)) return {};
+    if (dos.back() != '\\') dos += '\\';
+    return dos + text.substr(slash + 1);
+  }
+  return FullDosPath(text.c_str(), &dos) ? dos : std::string();
+}
+
+// The current directory and the lists change to dir (ending with '\').
+void ChangeToDirectory(FileDialogState& s, WindowHandle dialog, const std::string& dir) {
+  s.currentDirectory = dir;
+  if (s.currentDirectory.back() != '\\') s.currentDirectory += '\\';
+  RefreshLists(s, dialog);
+}
+
+enum class Typed { Name, Directory, Missing };
+
+// A path in the name field: a directory is changed to (and the name field
+// gets back the name it held before); a file's directory becomes the
+// current one and its name the name text. Missing: the path leads nowhere.
+Typed TakeTypedPath(FileDialogState& s, WindowHandle dialog, const std::string& typed) {
+  const std::string dos = TypedPathAsDos(typed);
+  if (dos.empty() || dos.size() > kMaxPathLength) return Typed::Missing;
+  if (IsDirectoryPath(dos)) {
+    ChangeToDirectory(s, dialog, dos);
+    SetDlgItemText(dialog, kIdName, s.nameText.c_str());
+    return Typed::Directory;
+  }
+  std::string directory, name;
+  SplitPath(dos, directory, name);
+  if (!IsDirectoryPath(directory)) return Typed::Missing;
+  ChangeToDirectory(s, dialog, directory);
+  SetDlgItemText(dialog, kIdName, name.c_str());
+  return Typed::Name;
+}
+
 bool AcceptSelection(FileDialogState& s, WindowHandle dialog) {
+  const std::string typed = ReadNameField(dialog);
+  if (IsTypedPath(typed)) {
+    switch (TakeTypedPath(s, dialog, typed)) {
+      case Typed::Directory:
+        return false;
+      case Typed::Missing: {
+        const std::string shown = typed.substr(0, kMaxPathLength);
+        FileMessage(dialog, shown.c_str(), s.mode == kModeSave ? 4 : 0);
+        return false;
+      }
+      case Typed::Name:
+        break;
+    }
+  }
   NormaliseNameField(s, dialog);
   std::string pattern = s.currentDirectory + s.nameText;
   if (pattern.size() > kMaxPathLength) pattern.resize(kMaxPathLength);
@@ -97,15 +173,18 @@ bool AcceptSelection(FileDialogState& s, WindowHandle dialog) {
     case kModeDirectory:
       return true;
     default:
-      if (OpenFile(pattern.c_str(), &of, OF_EXIST) == HFILE_ERROR) return true;
+      // The name the target gets is exactly the one written: only a file of
+      // that very name is replaced.
+      if (OpenFile(pattern.c_str(), &of, OF_EXIST | OF_EXACTNAME) == HFILE_ERROR) return true;
       return FileMessage(dialog, pattern.c_str(), 2) != kLabelCancel;
   }
 }
 
 void ShowFileInfo(FileDialogState& s, WindowHandle dialog) {
   NormaliseNameField(s, dialog);
+  // The name as it stands: lowering it would name another file where two
+  // differ only in case.
   PatternBuffer pattern(s.currentDirectory + s.nameText);
-  AnsiLower(pattern.text);
   OfStruct of;
   const DosFile file = OpenFile(pattern.text, &of, OF_READ);
   if (file == HFILE_ERROR) return;
@@ -255,8 +334,7 @@ int16_t SelectFile(WindowHandle owner, FileSelection& selection, const char* tit
       "FILESELECT", owner,
       [&s](WindowHandle d, MessageId m, WParam w, LParam l) { return FILEDIALOG(s, d, m, w, l); });
   if (result != 1) return 0;
-  std::replace(s.work.Directory.begin(), s.work.Directory.end(), ' ', '_');
-  std::replace(s.work.Path.begin(), s.work.Path.end(), ' ', '_');
+  // Blanks stay: on Linux they are part of the name.
   selection = s.work;
   return 1;
 }

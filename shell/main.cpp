@@ -1,32 +1,37 @@
 // dxf_zrg: the desktop converter. Takes an optional start directory, in DOS
-// form ("d:\plans") or as a Linux path ("/home/me/plans").
+// form ("d:\plans") or as a Linux path ("/home/me/plans"), or DXF files to
+// convert.
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/window.h"
+#include "shell/command_line.h"
 #include "shell/main_window.h"
 
 int main(int argc, char** argv) {
   try {
+    std::vector<std::string> args;
+    int code = 0;
+    if (!dz::ParseCommandLine(argc, argv, &args, &code)) return code;
     if (!dz::InitPlatform(dz::Backend::X11)) {
       std::fprintf(stderr, "dxf_zrg: cannot open the X display\n");
       return 1;
     }
-    std::string start = argc > 1 ? argv[1] : "";
-    const bool dosForm = start.size() >= 2 && start[1] == ':';
-    if (!start.empty() && !dosForm) {
-      std::string dos;
-      std::error_code error;
-      const std::string native = std::filesystem::absolute(start, error).string();
-      if (error || !dz::DosPathFromNative(native.c_str(), &dos)) {
-        std::fprintf(stderr, "dxf_zrg: %s is not on a mapped drive\n", start.c_str());
-        return 1;
-      }
-      start = dos;
+    dz::ShellStart start;
+    std::string error;
+    if (!dz::StartFromPaths(args, &start, &error, &code)) {
+      if (code == 2)
+        std::fprintf(stderr, "dxf_zrg: %s (try 'dxf_zrg --help')\n", error.c_str());
+      else
+        std::fprintf(stderr, "dxf_zrg: %s\n", error.c_str());
+      dz::ShutdownPlatform();
+      return code;
     }
-    const int code = dz::ShellMain(start.c_str(), dz::SW_SHOWNORMAL);
+    bool otherInstance = false;
+    code = dz::ShellMain(start, dz::SW_SHOWNORMAL, &otherInstance);
+    if (otherInstance) std::fprintf(stderr, "dxf_zrg: already running; its window is raised\n");
     dz::ShutdownPlatform();
     return code;
   } catch (const std::exception& e) {

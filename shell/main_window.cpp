@@ -1,10 +1,15 @@
 // The main window and its commands.
 #include "shell/main_window.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "resources/templates.h"
 #include "shell/alert_box.h"
 #include "shell/dos_paths.h"
 #include "shell/shell_texts.h"
+#include "shell/while_converting.h"
 
 namespace dz {
 namespace {
@@ -17,10 +22,15 @@ void SetStatus(ShellState& shell, WindowHandle window, const std::string& text) 
   ReleaseDC(window, dc);
 }
 
+std::string CounterText(const ShellState& shell) {
+  return shell.LineCount < 0 ? std::string() : FormatLineCount(shell.LineCount);
+}
+
+// Draws the counter on a cleared counter area.
 void DrawCounter(ShellState& shell, DeviceContext dc) {
-  if (shell.LineCount < 0) return;
-  const std::string text = FormatLineCount(shell.LineCount);
-  TextOut(dc, shell.CounterPosition.x, shell.CounterPosition.y, text.c_str(), -1);
+  shell.CounterShown = CounterText(shell);
+  if (!shell.CounterShown.empty())
+    TextOut(dc, shell.CounterPosition.x, shell.CounterPosition.y, shell.CounterShown.c_str(), -1);
 }
 
 void Paint(ShellState& shell, WindowHandle window) {
@@ -66,12 +76,38 @@ void Paint(ShellState& shell, WindowHandle window) {
   EndPaint(window, &ps);
 }
 
+std::string NameOf(const std::string& path) {
+  const std::size_t at = path.find_last_of("\\/:");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
 bool Convert(ShellState& shell, WindowHandle window) {
   shell.LineCount = 0;
   ShowLineCount(shell, window);
+  StartConverting(shell, NameOf(shell.SourcePath));
   const bool ok = shell.conversion.Convert(shell.SourcePath.c_str(), shell.TargetPath.c_str());
   shell.LineCount = -1;
   return ok;
+}
+
+// The end of a conversion command: the beep, and the status line saying how
+// it ended.
+void FinishCommand(ShellState& shell, WindowHandle window) {
+  StopConverting(shell);
+  MessageBeep(0);
+  SetStatus(shell, window, shell.StopRequested ? kStatusStopped : UiMessages[kMsgComplete]);
+}
+
+// What the user asked for while a conversion ran, and could not have then.
+void EndOfCommand(ShellState& shell, WindowHandle window) {
+  if (shell.QuitWhenDone) {
+    shell.QuitWhenDone = false;
+    PostQuitMessage(shell.QuitCode);
+  }
+  if (shell.CloseWhenDone) {
+    shell.CloseWhenDone = false;
+    DestroyWindow(window);
+  }
 }
 
 std::string DirectoryOf(const std::string& path) {
@@ -86,6 +122,10 @@ void ShellHooks::Beep() {
   MessageBeep(0);
 }
 void ShellHooks::ShowMessage(const char* text) {
+  // A run the user stopped ends with a message of its own; the status line
+  // says it instead.
+  if (shell_.StopRequested) return;
+  HideProgressBox(shell_);
   ShowAlert(shell_.MainWindow, text, kLabelCancel, 0, 0, 1);
 }
 void ShellHooks::ShowWaitCursor() {
@@ -94,11 +134,14 @@ void ShellHooks::ShowWaitCursor() {
 void ShellHooks::ShowArrowCursor() {
   dz::ShowArrowCursor();
 }
+// The counter is drawn by the timer, which the window's serving below lets
+// through.
 void ShellHooks::KeepCounterAlive(int32_t lineCount) {
   shell_.LineCount = lineCount;
-  Message m;
-  if (PeekMessage(&m, shell_.MainWindow, WM_TIMER, WM_TIMER, PM_REMOVE | PM_NOYIELD))
-    ShowLineCount(shell_, shell_.MainWindow);
+}
+bool ShellHooks::StopRequested() {
+  ServeWhileConverting(shell_);
+  return shell_.StopRequested;
 }
 
 std::string StartDirectoryFor(const std::string& commandLine) {
@@ -117,6 +160,9 @@ void DrawStatusLine(ShellState& shell, DeviceContext dc, const std::string& text
 }
 
 void ShowLineCount(ShellState& shell, WindowHandle window) {
+  // The timer calls this five times a second: an area that already shows
+  // the right text is left alone, so an idle program draws nothing.
+  if (CounterText(shell) == shell.CounterShown) return;
   const DeviceContext dc = GetDC(window);
   FillRect(dc, shell.CounterRect, GetStockObject(LTGRAY_BRUSH));
   SetBkMode(dc, TRANSPARENT);
@@ -131,6 +177,21 @@ void ConvertFileCommand(ShellState& shell, WindowHandle window) {
     SetStatus(shell, window, UiMessages[kMsgIdle]);
     return;
   }
+  ConvertChosenSource(shell, window);
+}
+
+void ConvertGivenFiles(ShellState& shell, WindowHandle window) {
+  while (!shell.PendingFiles.empty() && IsWindow(window)) {
+    // The file given is the source chosen: the source dialog shows it next
+    // time, and only the target is asked for.
+    shell.SourceSelection.Path = shell.PendingFiles.front();
+    shell.PendingFiles.erase(shell.PendingFiles.begin());
+    ConvertChosenSource(shell, window);
+    EndOfCommand(shell, window);
+  }
+}
+
+void ConvertChosenSource(ShellState& shell, WindowHandle window) {
   shell.SourcePath = shell.SourceSelection.Path;
 
   // The target dialog proposes the source's name, ending in ZRG, in the
@@ -149,8 +210,7 @@ void ConvertFileCommand(ShellState& shell, WindowHandle window) {
   shell.TargetPath = shell.TargetSelection.Path;
   SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
   Convert(shell, window);  // a failure has been shown in its box already
-  MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  FinishCommand(shell, window);
 }
 
 void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
@@ -171,16 +231,23 @@ void ConvertDirectoryCommand(ShellState& shell, WindowHandle window) {
 
   DosFindData found;
   const std::string pattern = shell.SourceDirectory + "*.DXF";
+  // Two drawings of one target (A.DXF and A.dxf both give A.ZRG): the
+  // second would replace what the first has just given; the user is asked.
+  std::vector<std::string> written;
   for (bool more = DosFindFirst(pattern.c_str(), &found); more; more = DosFindNext(&found)) {
     shell.SourcePath = shell.SourceDirectory + found.name;
     shell.TargetPath = shell.TargetDirectory + WithZrgEnding(found.name);
+    const bool again = std::find(written.begin(), written.end(), shell.TargetPath) != written.end();
+    if (again && FileMessage(window, shell.TargetPath.c_str(), 2) == kLabelCancel) continue;
+    written.push_back(shell.TargetPath);
     SetStatus(shell, window, ConvertingText(shell.SourcePath, shell.TargetPath));
-    if (!Convert(shell, window) &&
+    if (Convert(shell, window)) continue;
+    // Stopped: the whole command ends, without the question.
+    if (shell.StopRequested ||
         ShowAlert(window, UiMessages[kMsgContinue], kLabelYes, kLabelNo, 0, 1) != kLabelYes)
       break;
   }
-  MessageBeep(0);
-  SetStatus(shell, window, UiMessages[kMsgComplete]);
+  FinishCommand(shell, window);
 }
 
 bool MAINABOUTBOXMANAGE(WindowHandle& previousFocus, WindowHandle dialog, MessageId message,
@@ -221,14 +288,24 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
     case WM_COMMAND:
       switch (wParam & 0xFFFF) {
         case kCmdConvertFile:
-          ConvertFileCommand(shell, window);
-          return 0;
         case kCmdConvertDirectory:
-          ConvertDirectoryCommand(shell, window);
-          return 0;
         case kCmdAbout:
-          ShowAbout(shell, window);
+        case kCmdConvertGiven: {
+          // One command at a time: one that arrives while another runs (a
+          // later start's files, say) waits until it has ended.
+          if (shell.InCommand) return 0;
+          shell.InCommand = true;
+          const auto id = wParam & 0xFFFF;
+          if (id == kCmdConvertFile) ConvertFileCommand(shell, window);
+          if (id == kCmdConvertDirectory) ConvertDirectoryCommand(shell, window);
+          if (id == kCmdAbout) ShowAbout(shell, window);
+          if (id == kCmdConvertGiven) ConvertGivenFiles(shell, window);
+          shell.InCommand = false;
+          EndOfCommand(shell, window);
+          if (!shell.PendingFiles.empty() && IsWindow(window))
+            PostMessage(window, WM_COMMAND, kCmdConvertGiven, 0);
           return 0;
+        }
         case kCmdExit:
           DestroyWindow(window);
           return 0;
@@ -237,6 +314,18 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
       }
     case WM_TIMER:
       if (shell.conversion.BlockDepth() == 0) ShowLineCount(shell, window);
+      return 0;
+    case WM_OPENREQUEST:
+      // A later start of the program raised this window and handed over
+      // its files.
+      for (const std::string& native : TakeOpenRequests()) {
+        std::string dos;
+        struct stat st;
+        if (::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+            DosPathFromNative(native.c_str(), &dos))
+          shell.PendingFiles.push_back(dos);
+      }
+      if (!shell.PendingFiles.empty()) PostMessage(window, WM_COMMAND, kCmdConvertGiven, 0);
       return 0;
     case WM_CLOSE:
       DestroyWindow(window);
@@ -249,13 +338,30 @@ LResult MAINWNDPROC(ShellState& shell, WindowHandle window, MessageId message, W
   }
 }
 
-int ShellMain(const char* commandLine, int showMode) {
+int ShellMain(const ShellStart& start, int showMode, bool* otherInstance) {
   ShellState shell;
-  return RunShell(shell, commandLine, showMode);
+  const int code = RunShell(shell, start, showMode);
+  if (otherInstance) *otherInstance = shell.RaisedOtherInstance;
+  return code;
 }
 
 int RunShell(ShellState& shell, const char* commandLine, int showMode) {
-  if (!ClaimSingleInstance(kModuleName)) return 0;
+  return RunShell(shell, ShellStart{commandLine ? commandLine : "", {}}, showMode);
+}
+
+int RunShell(ShellState& shell, const ShellStart& start, int showMode) {
+  if (!ClaimSingleInstance(kModuleName)) {
+    // The program runs already: its window comes forward and converts the
+    // files given here.
+    std::vector<std::string> natives;
+    for (const std::string& file : start.files) {
+      std::string native;
+      if (NativePath(file.c_str(), &native)) natives.push_back(native);
+    }
+    shell.RaisedOtherInstance = ActivateOtherInstance(natives);
+    return 0;
+  }
+  const char* commandLine = start.directory.c_str();
   RegisterResources(ShellResources());
 
   WindowClass wc;
@@ -287,6 +393,9 @@ int RunShell(ShellState& shell, const char* commandLine, int showMode) {
   shell.SourcePath = shell.TargetPath = shell.StartDirectory;
   shell.SourceSelection = {shell.StartDirectory, shell.StartDirectory + "*.dxf", 0, 0};
   shell.TargetSelection = {shell.StartDirectory, shell.StartDirectory + "*.zrg", 0, 0};
+  PublishInstanceWindow(shell.MainWindow);
+  shell.PendingFiles = start.files;
+  if (!shell.PendingFiles.empty()) PostMessage(shell.MainWindow, WM_COMMAND, kCmdConvertGiven, 0);
 
   Message m;
   while (GetMessage(&m, kNoWindow, 0, 0)) {

@@ -82,11 +82,11 @@ FileMessageLayout BuildFileMessage(const std::string& path, int16_t messageCase)
   FileMessageLayout layout;
   if (messageCase < 0 || messageCase > 8) return layout;
   const FileMessageCase& c = kFileMessageCases[messageCase];
-  // The name is what follows the last backslash, unless that backslash is
-  // one of the first two characters ("\x" or "c\"): then the whole path.
-  std::size_t slash = path.rfind('\\');
+  // The name is what follows the last backslash (or slash, in a typed Linux
+  // path), unless that is one of the first two characters ("\x" or "c\"):
+  // then the whole path. It keeps its case, which on Linux is part of it.
+  std::size_t slash = path.find_last_of("\\/");
   std::string name = (slash == std::string::npos || slash < 2) ? path : path.substr(slash + 1);
-  for (char& ch : name) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
   layout.valid = true;
   layout.text = "The file\n\"" + name + "\"" + c.ending;
   layout.tall = c.tall;

@@ -27,7 +27,11 @@ class HeadlessBackend final : public NativeBackend {
   void ShowNative(WindowHandle, bool) override {}
   void MoveNative(WindowHandle) override {}
   void SetTitle(WindowHandle) override {}
-  void Present(WindowHandle) override {}
+  void Present(WindowHandle, const Rect& r) override {
+    ++presents_;
+    presentedPixels_ +=
+        static_cast<std::size_t>(r.right - r.left) * static_cast<std::size_t>(r.bottom - r.top);
+  }
   void SetCursorShape(CursorHandle) override {}
   void Beep() override {}
   void Poll() override {}
@@ -38,10 +42,31 @@ class HeadlessBackend final : public NativeBackend {
     step();
     return true;
   }
-  std::uint32_t Now() override { return now_; }
+  void PollWhileBusy() override {
+    if (busySteps_.empty()) return;
+    std::function<void()> step = std::move(busySteps_.front());
+    busySteps_.pop_front();
+    immediate_ = true;
+    step();
+    immediate_ = false;
+  }
+  std::string PastedText(WindowHandle) override { return clipboard_; }
+  std::uint64_t NativeId(WindowHandle window) override { return window; }
+  bool ActivateOther(std::uint64_t, const std::vector<std::string>&) override { return false; }
+  std::uint32_t Now() override {
+    std::uint32_t t = now_;
+    now_ += msPerRead_;
+    return t;
+  }
 
   std::deque<std::function<void()>> steps_;
+  std::deque<std::function<void()>> busySteps_;
+  bool immediate_ = false;  // a busy step runs: its input enters at once
   std::uint32_t now_ = 0;
+  std::uint32_t msPerRead_ = 0;
+  std::string clipboard_;
+  std::size_t presents_ = 0;
+  std::size_t presentedPixels_ = 0;
 
  private:
   Size screen_;
@@ -53,6 +78,10 @@ HeadlessBackend& H() {
 }
 
 void Push(std::function<void()> step) {
+  if (H().immediate_) {
+    step();
+    return;
+  }
   H().steps_.push_back(std::move(step));
   Sys().stopped = false;  // more script: loops may wait again
 }
@@ -100,6 +129,9 @@ void ClickRow(int id, int index, int times) {
 }
 
 char KeyCharacter(VirtualKey key, std::uint8_t modifiers) {
+  // With Ctrl a letter gives its control character, as a keyboard does.
+  if (key >= 'A' && key <= 'Z' && (modifiers & kModControl))
+    return static_cast<char>(key - 'A' + 1);
   if (key >= 'A' && key <= 'Z')
     return static_cast<char>((modifiers & kModShift) ? key : std::tolower(key));
   if (key >= '0' && key <= '9') return static_cast<char>(key);
@@ -168,6 +200,18 @@ void HeadlessAdvanceClock(unsigned ms) {
   H().now_ += ms;
 }
 
+void HeadlessSetClockSpeed(unsigned msPerRead) {
+  H().msPerRead_ = msPerRead;
+}
+
+void HeadlessSetClipboard(std::string_view text) {
+  H().clipboard_ = std::string(text);
+}
+
+void HeadlessWhileBusy(std::function<void()> step) {
+  H().busySteps_.push_back(std::move(step));
+}
+
 void HeadlessRunUntilIdle() {
   Message m;
   for (;;) {
@@ -187,6 +231,9 @@ void HeadlessRunUntilIdle() {
 std::size_t HeadlessPendingSteps() {
   return H().steps_.size();
 }
+HeadlessPresented HeadlessPresentedSoFar() {
+  return HeadlessPresented{H().presents_, H().presentedPixels_};
+}
 int HeadlessBeepCount() {
   return Sys().beeps;
 }
@@ -195,6 +242,12 @@ CursorHandle HeadlessCurrentCursor() {
 }
 void HeadlessSetOtherInstance(bool running) {
   Sys().otherInstance = running;
+}
+std::vector<std::string> HeadlessActivatedWith() {
+  return Sys().activatedWith;
+}
+void HeadlessOpenRequest(std::vector<std::string> paths) {
+  Push([paths] { InputOpenRequest(paths); });
 }
 
 }  // namespace dz

@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "platform/internal.h"
 
@@ -74,6 +76,9 @@ VirtualKey MapKey(KeySym sym) {
   }
 }
 
+// The class name of every window of the program.
+constexpr const char* kClassName = "dxf2zrg";
+
 class X11Backend final : public NativeBackend {
  public:
   explicit X11Backend(Display* display) : display_(display) {
@@ -84,9 +89,30 @@ class X11Backend final : public NativeBackend {
     utf8Atom_ = XInternAtom(display_, "UTF8_STRING", False);
     typeAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE", False);
     dialogAtom_ = XInternAtom(display_, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    clipboardAtom_ = XInternAtom(display_, "CLIPBOARD", False);
+    motifAtom_ = XInternAtom(display_, "_MOTIF_WM_HINTS", False);
+    activateAtom_ = XInternAtom(display_, "_DZ_ACTIVATE", False);
+    openAtom_ = XInternAtom(display_, "_DZ_OPEN", False);
+    pasteAtom_ = XInternAtom(display_, "_DZ_PASTE", False);
+    incrAtom_ = XInternAtom(display_, "INCR", False);
     arrow_ = XCreateFontCursor(display_, XC_left_ptr);
     wait_ = XCreateFontCursor(display_, XC_watch);
     start_ = std::chrono::steady_clock::now();
+    // A 24-bit true-colour screen with 32 bits per pixel, red high: the
+    // layout of a cairo RGB24 picture.
+    const Visual* visual = DefaultVisual(display_, screen_);
+    int formats = 0;
+    bool pixels32 = false;
+    if (XPixmapFormatValues* f = XListPixmapFormats(display_, &formats)) {
+      for (int i = 0; i < formats; ++i)
+        if (f[i].depth == 24 && f[i].bits_per_pixel == 32) pixels32 = true;
+      XFree(f);
+    }
+    directVisual_ = DefaultDepth(display_, screen_) == 24 && pixels32 &&
+                    visual->red_mask == 0xFF0000 && visual->green_mask == 0xFF00 &&
+                    visual->blue_mask == 0xFF;
+    const std::uint32_t probe = 1;
+    hostByteOrder_ = *reinterpret_cast<const unsigned char*>(&probe) == 1 ? LSBFirst : MSBFirst;
   }
   ~X11Backend() override {
     for (auto& [h, n] : windows_) {
@@ -117,27 +143,25 @@ class X11Backend final : public NativeBackend {
                                 CopyFromParent, InputOutput, CopyFromParent,
                                 CWBackPixel | CWEventMask | CWOverrideRedirect | CWCursor, &attrs);
     XSetWMProtocols(display_, xw, &deleteAtom_, 1);
-    XSizeHints hints{};
-    hints.flags = PPosition | PSize | USPosition;
-    hints.x = w->rect.left;
-    hints.y = w->rect.top;
-    hints.width = width;
-    hints.height = height;
-    if (w->kind == ClassKind::Dialog) {
-      hints.flags |= PMinSize | PMaxSize;
-      hints.min_width = hints.max_width = width;
-      hints.min_height = hints.max_height = height;
-    }
-    XSetWMNormalHints(display_, xw, &hints);
-    XClassHint classHint{const_cast<char*>("dxf2zrg"), const_cast<char*>("Dxf2zrg")};
+    SetSizeHints(xw, *w);
+    XClassHint classHint{const_cast<char*>(kClassName), const_cast<char*>("Dxf2zrg")};
     XSetClassHint(display_, xw, &classHint);
     if (WindowObject* owner = TopLevelOf(w->parent)) {
       auto it = windows_.find(owner->handle);
       if (it != windows_.end()) XSetTransientForHint(display_, xw, it->second.xwindow);
     }
-    if (w->kind == ClassKind::Dialog)
+    if (w->kind == ClassKind::Dialog) {
       XChangeProperty(display_, xw, typeAtom_, XA_ATOM, 32, PropModeReplace,
                       reinterpret_cast<unsigned char*>(&dialogAtom_), 1);
+      // A dialog has a fixed size: it can be moved and closed, not resized,
+      // maximised or minimised, and its frame shows no buttons for those.
+      constexpr long kFunctions = 1, kDecorations = 2;     // which fields count
+      constexpr long kMove = 4, kClose = 32;               // functions
+      constexpr long kBorder = 2, kTitle = 8, kMenu = 16;  // decorations
+      long motif[5] = {kFunctions | kDecorations, kMove | kClose, kBorder | kTitle | kMenu, 0, 0};
+      XChangeProperty(display_, xw, motifAtom_, motifAtom_, 32, PropModeReplace,
+                      reinterpret_cast<unsigned char*>(motif), 5);
+    }
     NativeWindow n;
     n.xwindow = xw;
     n.width = width;
@@ -184,6 +208,10 @@ class X11Backend final : public NativeBackend {
     WindowObject* w = Find(handle);
     if (it == windows_.end() || !w || inConfigure_) return;
     int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+    // A dialog's fixed size moves with it, or the window manager would keep
+    // the old one.
+    if (w->kind == ClassKind::Dialog && (width != it->second.width || height != it->second.height))
+      SetSizeHints(it->second.xwindow, *w);
     XMoveResizeWindow(display_, it->second.xwindow, w->rect.left, w->rect.top,
                       static_cast<unsigned>(width), static_cast<unsigned>(height));
     it->second.width = width;
@@ -203,11 +231,35 @@ class X11Backend final : public NativeBackend {
     XFlush(display_);
   }
 
-  void Present(WindowHandle handle) override {
+  void Present(WindowHandle handle, const Rect& r) override {
     auto it = windows_.find(handle);
     WindowObject* w = Find(handle);
     if (it == windows_.end() || !w || !w->surface) return;
     cairo_surface_flush(w->surface);
+    Rect part;
+    const Rect whole{0, 0, cairo_image_surface_get_width(w->surface),
+                     cairo_image_surface_get_height(w->surface)};
+    if (!IntersectRect(&part, r, whole)) return;
+    if (directVisual_) {
+      // The picture's pixels are the screen's: the changed part goes to the
+      // X window as it is.
+      XImage* image =
+          XCreateImage(display_, DefaultVisual(display_, screen_), 24, ZPixmap, 0,
+                       reinterpret_cast<char*>(cairo_image_surface_get_data(w->surface)),
+                       static_cast<unsigned>(whole.right), static_cast<unsigned>(whole.bottom), 32,
+                       cairo_image_surface_get_stride(w->surface));
+      if (image) {
+        image->byte_order = hostByteOrder_;
+        XPutImage(display_, it->second.xwindow, DefaultGC(display_, screen_), image, part.left,
+                  part.top, part.left, part.top, static_cast<unsigned>(part.right - part.left),
+                  static_cast<unsigned>(part.bottom - part.top));
+        image->data = nullptr;  // the picture's own memory
+        XDestroyImage(image);
+        XFlush(display_);
+        return;
+      }
+    }
+    // Any other visual: cairo converts, the whole picture at once.
     cairo_t* cr = cairo_create(it->second.xsurface);
     cairo_set_source_surface(cr, w->surface, 0, 0);
     cairo_paint(cr);
@@ -251,6 +303,68 @@ class X11Backend final : public NativeBackend {
     return true;
   }
 
+  std::string PastedText(WindowHandle handle) override {
+    WindowObject* top = TopLevelOf(handle);
+    auto it = top ? windows_.find(top->handle) : windows_.end();
+    if (it == windows_.end()) return {};
+    const ::Window requester = it->second.xwindow;
+    // The clipboard (Ctrl+C elsewhere), else the selection (text marked
+    // with the mouse); UTF-8 where the owner offers it, else Latin-1.
+    for (Atom selection : {clipboardAtom_, static_cast<Atom>(XA_PRIMARY)}) {
+      if (XGetSelectionOwner(display_, selection) == None) continue;
+      for (Atom target : {utf8Atom_, static_cast<Atom>(XA_STRING)}) {
+        std::string text;
+        if (ConvertSelection(requester, selection, target, &text))
+          return target == utf8Atom_ ? text : Latin1ToUtf8(text);
+      }
+    }
+    return {};
+  }
+
+  std::uint64_t NativeId(WindowHandle handle) override {
+    auto it = windows_.find(handle);
+    return it == windows_.end() ? 0 : it->second.xwindow;
+  }
+
+  bool ActivateOther(std::uint64_t id, const std::vector<std::string>& paths) override {
+    const auto target = static_cast<::Window>(id);
+    XWindowAttributes attributes;
+    XClassHint hint{};
+    // Only a live window of this program (a stale id names nothing, or a
+    // window of someone else).
+    if (!XGetWindowAttributes(display_, target, &attributes) ||
+        !XGetClassHint(display_, target, &hint))
+      return false;
+    const bool ours = hint.res_name && std::string(hint.res_name) == kClassName;
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    if (!ours) return false;
+    std::string payload;
+    for (const std::string& p : paths) payload.append(p).push_back('\0');
+    if (!payload.empty())
+      XChangeProperty(display_, target, openAtom_, utf8Atom_, 8, PropModeAppend,
+                      reinterpret_cast<const unsigned char*>(payload.data()),
+                      static_cast<int>(payload.size()));
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = target;
+    e.xclient.message_type = activateAtom_;
+    e.xclient.format = 32;
+    XSendEvent(display_, target, False, NoEventMask, &e);
+    // A window manager is asked to bring it forward, as a task bar would.
+    XEvent active{};
+    active.xclient.type = ClientMessage;
+    active.xclient.window = target;
+    active.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    active.xclient.format = 32;
+    active.xclient.data.l[0] = 2;
+    active.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display_, RootWindow(display_, screen_), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &active);
+    XSync(display_, False);
+    return true;
+  }
+
   std::uint32_t Now() override {
     return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                           std::chrono::steady_clock::now() - start_)
@@ -258,6 +372,91 @@ class X11Backend final : public NativeBackend {
   }
 
  private:
+  // Position and size as the program asks for them; a dialog cannot be
+  // resized (its smallest and largest sizes are its size).
+  void SetSizeHints(::Window xw, const WindowObject& w) {
+    const int width = w.rect.right - w.rect.left, height = w.rect.bottom - w.rect.top;
+    XSizeHints hints{};
+    hints.flags = PPosition | PSize | USPosition;
+    hints.x = w.rect.left;
+    hints.y = w.rect.top;
+    hints.width = width;
+    hints.height = height;
+    if (w.kind == ClassKind::Dialog) {
+      hints.flags |= PMinSize | PMaxSize;
+      hints.min_width = hints.max_width = width;
+      hints.min_height = hints.max_height = height;
+    }
+    XSetWMNormalHints(display_, xw, &hints);
+  }
+
+  // Asks the selection's owner for its text and waits up to a second for it.
+  bool ConvertSelection(::Window requester, Atom selection, Atom target, std::string* text) {
+    XDeleteProperty(display_, requester, pasteAtom_);
+    XConvertSelection(display_, selection, target, pasteAtom_, requester, CurrentTime);
+    XFlush(display_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    XEvent e;
+    while (!XCheckTypedWindowEvent(display_, requester, SelectionNotify, &e)) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      int fd = ConnectionNumber(display_);
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(fd, &set);
+      timeval tv{0, 20 * 1000};
+      select(fd + 1, &set, nullptr, nullptr, &tv);
+    }
+    if (e.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, requester, pasteAtom_, 0, 64 * 1024, True, AnyPropertyType,
+                           &type, &format, &count, &after, &data) != Success)
+      return false;
+    const bool ok = data && format == 8 && type != incrAtom_;
+    if (ok) text->assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return ok;
+  }
+
+  // A later start of the program raised this window: the window in front
+  // (a dialog, when one is open) comes up with the focus, and the paths the
+  // other start left in the window's property are handed on.
+  void TakeOpenRequest(::Window xw) {
+    std::vector<std::string> paths;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, xw, openAtom_, 0, 1024 * 1024, True, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+      const std::string all(reinterpret_cast<const char*>(data), count);
+      for (std::size_t at = 0; at < all.size();) {
+        std::size_t end = all.find('\0', at);
+        if (end == std::string::npos) end = all.size();
+        if (end > at) paths.push_back(all.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    if (data) XFree(data);
+    ::Window front = xw;
+    if (auto it = windows_.find(Sys().active); it != windows_.end()) front = it->second.xwindow;
+    XMapRaised(display_, xw);
+    XMapRaised(display_, front);
+    XSetInputFocus(display_, front, RevertToParent, CurrentTime);
+    XFlush(display_);
+    InputOpenRequest(std::move(paths));
+  }
+
+  // The window's place on the screen as the X server reports it, taken
+  // over without moving the X window.
+  static void TakePosition(WindowObject& w, int x, int y) {
+    if (w.child || (x == w.rect.left && y == w.rect.top)) return;
+    w.rect = Rect{x, y, x + w.rect.right - w.rect.left, y + w.rect.bottom - w.rect.top};
+  }
+
   void Handle(XEvent& e) {
     auto it = byX_.find(e.xany.window);
     if (it == byX_.end()) return;
@@ -275,6 +474,13 @@ class X11Backend final : public NativeBackend {
         break;
       case ConfigureNotify: {
         NativeWindow& n = windows_[handle];
+        // Under a window manager the window sits inside its frame: where it
+        // really is on the screen is what popups and clicks are placed by.
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        if (XTranslateCoordinates(display_, n.xwindow, RootWindow(display_, screen_), 0, 0, &rootX,
+                                  &rootY, &child))
+          TakePosition(*w, rootX, rootY);
         if (e.xconfigure.width != n.width || e.xconfigure.height != n.height) {
           n.width = e.xconfigure.width;
           n.height = e.xconfigure.height;
@@ -307,6 +513,7 @@ class X11Backend final : public NativeBackend {
       }
       case ButtonPress:
       case ButtonRelease:
+        TakePosition(*w, e.xbutton.x_root - e.xbutton.x, e.xbutton.y_root - e.xbutton.y);
         if (e.xbutton.button == Button1)
           InputMouse(w->rect.left + e.xbutton.x, w->rect.top + e.xbutton.y,
                      e.type == ButtonPress ? WM_LBUTTONDOWN : WM_LBUTTONUP);
@@ -315,6 +522,7 @@ class X11Backend final : public NativeBackend {
         if (e.xclient.message_type == protocolsAtom_ &&
             static_cast<Atom>(e.xclient.data.l[0]) == deleteAtom_)
           InputClose(handle);
+        if (e.xclient.message_type == activateAtom_) TakeOpenRequest(e.xclient.window);
         break;
       default:
         break;
@@ -324,10 +532,13 @@ class X11Backend final : public NativeBackend {
   Display* display_;
   int screen_ = 0;
   Atom deleteAtom_, protocolsAtom_, nameAtom_, utf8Atom_, typeAtom_, dialogAtom_;
+  Atom clipboardAtom_, pasteAtom_, incrAtom_, motifAtom_, activateAtom_, openAtom_;
   Cursor arrow_, wait_;
   std::map<WindowHandle, NativeWindow> windows_;
   std::map<::Window, WindowHandle> byX_;
   bool inConfigure_ = false;
+  bool directVisual_ = false;
+  int hostByteOrder_ = LSBFirst;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -18,7 +18,7 @@ Events Commands(const DemoLog& log) {
   return out;
 }
 
-TEST_F(Headless, TypingIntoTheNameFieldEditsAndLowersLetters) {
+TEST_F(Headless, TypingAndPastingIntoTheNameFieldEditsAndLowersLetters) {
   struct Case {
     const char* what;
     std::function<void()> script;
@@ -71,6 +71,27 @@ TEST_F(Headless, TypingIntoTheNameFieldEditsAndLowersLetters) {
          HeadlessType("l");
        },
        "plan"},
+      {"typed letters beyond ASCII go in as UTF-8, and backspace takes a whole one",
+       [] {
+         HeadlessType("pl\xE4\xE4");
+         HeadlessKey(VK_BACK);
+       },
+       "pl\xC3\xA4"},
+      {"the caret steps over a whole UTF-8 character",
+       [] {
+         HeadlessType("\xE4n");
+         HeadlessKey(VK_LEFT);
+         HeadlessKey(VK_LEFT);
+         HeadlessKey(VK_DELETE);
+       },
+       "n"},
+      {"ctrl+v pastes the first line of the clipboard",
+       [] {
+         HeadlessSetClipboard("/home/Me/Pl\xC3\xA4ne.dxf\nnext line");
+         HeadlessType("x");
+         HeadlessKey(static_cast<VirtualKey>('V'), kModControl);
+       },
+       "x/home/me/pl\xC3\xA4ne.dxf"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -384,6 +405,33 @@ TEST_F(Headless, SavedPictureShowsTheDefaultButtonsThickFrameWhereTheTemplatePut
   EXPECT_EQ(PixelAt(png, cancelLeft + 1, cancelTop + midY), white);
   // The dialog's face just left of the buttons.
   EXPECT_EQ(PixelAt(png, okLeft - 1, okTop + midY), grey);
+}
+
+TEST_F(Headless, AWordWiderThanItsTextFieldIsBrokenAtTheEdgeInsteadOfClipped) {
+  static constexpr ControlTemplate controls[] = {
+      {ControlKind::Static, 5, "", 10, 4, 60, 56, SS_CENTER | SS_NOPREFIX}};
+  static constexpr DialogTemplate dialog{"W", WS_POPUP | WS_CAPTION, 0, 0, 80, 64, "W", controls};
+  const std::string png = testing::TempDir() + "long_word_" + std::to_string(::getpid()) + ".png";
+  HeadlessCall([&] {
+    SaveWindowPng(GetActiveWindow(), png.c_str());
+    EndDialog(GetActiveWindow(), 1);
+  });
+  DialogBoxIndirect(dialog, kNoWindow, [&](WindowHandle d, MessageId m, WParam, LParam) {
+    if (m != WM_INITDIALOG) return false;
+    SetDlgItemText(d, 5, "/home/me/a-rather-long-directory/and-a-long-file-name.dxf");
+    return true;
+  });
+  const Size base = GetDialogBaseUnits();
+  const int left = 10 * base.cx / 4, right = 70 * base.cx / 4, top = 4 * base.cy / 8;
+  // Ink in each of the first four lines: the text goes on below.
+  for (int line = 0; line < 4; ++line) {
+    SCOPED_TRACE(line);
+    bool ink = false;
+    for (int y = top + line * base.cy; y < top + (line + 1) * base.cy && !ink; ++y)
+      for (int x = left; x < right && !ink; ++x) ink = PixelAt(png, x, y) == 0x000000;
+    EXPECT_TRUE(ink);
+  }
+  ::unlink(png.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// DOS names on the Linux file system: aliases, patterns, the dialogs' list
-// filling and selection, OpenFile and the directory search, on a scratch
-// tree with mixed-case, long and blank-holding names.
+// DOS paths on the Linux file system: name lookup, patterns, the dialogs'
+// list filling and selection, OpenFile and the directory search, on a
+// scratch tree with mixed-case, long, blank-holding and UTF-8 names.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,34 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DosNames, NamesThatFitKeepThemOthersGetAliases) {
-  struct Case {
-    std::vector<std::string> natives;
-    std::vector<std::string> dos;
-  };
-  const Case cases[] = {
-      {{"PLAN.DXF", "plan2.dxf", "Notes.txt"}, {"plan.dxf", "plan2.dxf", "notes.txt"}},
-      {{"My Long Drawing Name.dxf"}, {"mylong~1.dxf"}},
-      {{"verylongname.dxf", "verylongother.dxf"}, {"verylo~1.dxf", "verylo~2.dxf"}},
-      {{"a.b.x"}, {"ab~1.x"}},
-      {{"drawing.dwg.bak"}, {"drawin~1.bak"}},
-      {{"Twin.dxf", "twin.DXF"}, {"twin.dxf", "twin~1.dxf"}},
-      {{"plan.dxfx"}, {"plan~1.dxf"}},
-      {{"Sub Dir"}, {"subdir~1"}},
-      {{"caf\xC3\xA9.dxf"}, {"caf~1.dxf"}},
-      {{"...."}, {"_~1"}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.natives.front());
-    std::vector<DosEntry> entries = AssignDosNames(c.natives, {});
-    ASSERT_EQ(entries.size(), c.dos.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].dos, c.dos[i]);
-  }
-}
-
-TEST(DosNames, TypedNamesFindTheirEntry) {
-  std::vector<DosEntry> entries =
-      AssignDosNames({"My Long Drawing Name.dxf", "PLAN.DXF", "plan", "Twin.dxf", "twin.DXF"}, {});
+TEST(DosNames, TypedNamesFindTheExactNameFirstThenOneOfAnotherCase) {
+  const std::vector<DosEntry> entries = {
+      {"My Long Drawing Name.dxf"}, {"PLAN.DXF"}, {"Twin.dxf"}, {"plan"}, {"twin.DXF"}};
   struct Case {
     const char* typed;
     const char* native;  // nullptr: none
@@ -52,13 +27,12 @@ TEST(DosNames, TypedNamesFindTheirEntry) {
       {"plan.dxf", "PLAN.DXF"},
       {"PLAN.dxf", "PLAN.DXF"},
       {"plan", "plan"},
-      {"mylong~1.dxf", "My Long Drawing Name.dxf"},
-      {"MYLONG~1.DXF", "My Long Drawing Name.dxf"},
       {"my long drawing name.DXF", "My Long Drawing Name.dxf"},
-      {"my_long_drawing_name.dxf", "My Long Drawing Name.dxf"},
+      {"my_long_drawing_name.dxf", nullptr},  // an underscore is no blank
+      {"mylong~1.dxf", nullptr},              // no short aliases
       {"twin.DXF", "twin.DXF"},
-      {"twin.dxf", "Twin.dxf"},
-      {"twin~1.dxf", "twin.DXF"},
+      {"Twin.dxf", "Twin.dxf"},
+      {"TWIN.dxf", "Twin.dxf"},  // the first in byte order
       {"other.dxf", nullptr},
   };
   for (const Case& c : cases) {
@@ -101,8 +75,9 @@ class DosFiles : public Headless {
     fs::create_directories(root / "Plans" / "Sub Dir");
     fs::create_directories(root / "Other");
     fs::create_directories(root / "drive_d" / "out");
-    for (const char* name : {"PLAN.DXF", "plan2.dxf", "My Long Drawing Name.dxf", "a.b.x",
-                             "Notes.txt", ".hidden.dxf", "Twin.dxf", "twin.DXF"})
+    for (const char* name :
+         {"PLAN.DXF", "plan2.dxf", "My Long Drawing Name.dxf", "a.b.x", "Notes.txt", ".hidden.dxf",
+          "Twin.dxf", "twin.DXF", "caf\xC3\xA9 plan.dxf", "a\\b.dxf"})
       Write(root / "Plans" / name, "0\nEOF\n");
     Write(root / "Plans" / "plan2.dxf", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
     MapDrive('c', root.c_str());
@@ -136,20 +111,21 @@ class DosFiles : public Headless {
   fs::path root;
 };
 
-TEST_F(DosFiles, FileListShowsMatchingOrdinaryFilesInLowerCaseAndTheCurrentPath) {
+TEST_F(DosFiles, FileListShowsMatchingOrdinaryFilesByTheirLinuxNamesAndTheCurrentPath) {
   InDialog([](WindowHandle d) {
     char request[kMaxDosPath + 1] = "c:\\PLANS\\*.DXF";
     ASSERT_TRUE(DlgDirList(d, request, 10, 15, 0));
     EXPECT_STREQ(request, "*.DXF") << "only the pattern is left";
-    EXPECT_EQ(GetCurrentDosDirectory(), "c:\\plans\\");
-    EXPECT_EQ(DlgItemText(d, 15), "c:\\plans");
-    EXPECT_EQ(ListBoxItems(d, 10),
-              (std::vector<std::string>{"mylong~1.dxf", "plan.dxf", "plan2.dxf", "twin.dxf",
-                                        "twin~1.dxf"}));
+    EXPECT_EQ(GetCurrentDosDirectory(), "c:\\Plans\\");
+    EXPECT_EQ(DlgItemText(d, 15), "c:\\Plans");
+    // Sorted without regard to case; the hidden file is left out.
+    EXPECT_EQ(ListBoxItems(d, 10), (std::vector<std::string>{"a\\b.dxf", "caf\xC3\xA9 plan.dxf",
+                                                             "My Long Drawing Name.dxf", "PLAN.DXF",
+                                                             "plan2.dxf", "Twin.dxf", "twin.DXF"}));
     // The pattern alone now lists the current directory again.
     char again[kMaxDosPath + 1] = "*.*";
     ASSERT_TRUE(DlgDirList(d, again, 10, 15, 0));
-    EXPECT_EQ(ListBoxItems(d, 10).size(), 7u);
+    EXPECT_EQ(ListBoxItems(d, 10).size(), 9u);
   });
 }
 
@@ -158,11 +134,11 @@ TEST_F(DosFiles, DirectoryListShowsSubdirectoriesParentAndDrives) {
     char request[kMaxDosPath + 1] = "c:\\plans\\*.DXF";
     ASSERT_TRUE(DlgDirList(d, request, 11, 0, DDL_EXCLUSIVE | DDL_DRIVES | DDL_DIRECTORY));
     EXPECT_EQ(ListBoxItems(d, 11),
-              (std::vector<std::string>{"[-c-]", "[-d-]", "[..]", "[subdir~1]"}));
+              (std::vector<std::string>{"[-c-]", "[-d-]", "[..]", "[Sub Dir]"}));
     char root[kMaxDosPath + 1] = "c:\\*.*";
     ASSERT_TRUE(DlgDirList(d, root, 11, 0, 0xC010));
     EXPECT_EQ(ListBoxItems(d, 11),
-              (std::vector<std::string>{"[-c-]", "[-d-]", "[drive_d]", "[other]", "[plans]"}))
+              (std::vector<std::string>{"[-c-]", "[-d-]", "[drive_d]", "[Other]", "[Plans]"}))
         << "no parent entry at a root";
   });
 }
@@ -177,7 +153,7 @@ TEST_F(DosFiles, DlgDirSelectGivesFilesDirectoriesParentAndDrives) {
       bool directory;
     };
     const Case cases[] = {
-        {"[..]", "..\\", true}, {"[-d-]", "d:", true}, {"[subdir~1]", "subdir~1\\", true}};
+        {"[..]", "..\\", true}, {"[-d-]", "d:", true}, {"[Sub Dir]", "Sub Dir\\", true}};
     auto items = ListBoxItems(d, 11);
     for (const Case& c : cases) {
       SCOPED_TRACE(c.item);
@@ -189,10 +165,10 @@ TEST_F(DosFiles, DlgDirSelectGivesFilesDirectoriesParentAndDrives) {
     }
     char files[kMaxDosPath + 1] = "*.dxf";
     ASSERT_TRUE(DlgDirList(d, files, 10, 0, 0));
-    SendDlgItemMessage(d, 10, LB_SETCURSEL, 0, 0);
+    SendDlgItemMessage(d, 10, LB_SETCURSEL, 2, 0);
     char out[kMaxDosPath + 1];
     EXPECT_FALSE(DlgDirSelect(d, out, 10));
-    EXPECT_STREQ(out, "mylong~1.dxf");
+    EXPECT_STREQ(out, "My Long Drawing Name.dxf");
     SendDlgItemMessage(d, 10, LB_SETCURSEL, static_cast<WParam>(-1), 0);
     EXPECT_FALSE(DlgDirSelect(d, out, 10));
     EXPECT_STREQ(out, "") << "no selection";
@@ -209,14 +185,14 @@ TEST_F(DosFiles, AMissingDirectoryOrDriveFailsAndChangesNothing) {
       std::snprintf(b, sizeof b, "%s", bad);
       EXPECT_FALSE(DlgDirList(d, b, 10, 15, 0));
       EXPECT_STREQ(b, bad);
-      EXPECT_EQ(GetCurrentDosDirectory(), "c:\\plans\\");
-      EXPECT_EQ(ListBoxItems(d, 10).size(), 5u);
-      EXPECT_EQ(DlgItemText(d, 15), "c:\\plans");
+      EXPECT_EQ(GetCurrentDosDirectory(), "c:\\Plans\\");
+      EXPECT_EQ(ListBoxItems(d, 10).size(), 7u);
+      EXPECT_EQ(DlgItemText(d, 15), "c:\\Plans");
     }
   });
 }
 
-TEST_F(DosFiles, OpenFileTestsAndOpensByAnyOfAFilesNames) {
+TEST_F(DosFiles, OpenFileFindsAFileByItsNameInAnyCase) {
   struct Case {
     const char* path;
     bool exists;
@@ -224,10 +200,12 @@ TEST_F(DosFiles, OpenFileTestsAndOpensByAnyOfAFilesNames) {
   const Case cases[] = {
       {"c:\\plans\\plan.DXF", true},
       {"C:\\PLANS\\PLAN2.DXF", true},
-      {"c:\\plans\\mylong~1.dxf", true},
-      {"c:\\plans\\my_long_drawing_name.dxf", true},
       {"c:\\plans\\My Long Drawing Name.dxf", true},
-      {"c:\\plans\\twin~1.dxf", true},
+      {"c:\\plans\\my long drawing name.DXF", true},
+      {"c:\\plans\\caf\xC3\xA9 plan.dxf", true},
+      {"c:\\plans\\a\\b.dxf", true},     // a Linux name with a backslash
+      {"c:\\plans\\.hidden.dxf", true},  // not listed, but it can be named
+      {"c:\\plans\\mylong~1.dxf", false},
       {"c:\\plans\\nothere.dxf", false},
       {"c:\\plans", false},
       {"c:\\plans\\.DXF", false},
@@ -250,62 +228,84 @@ TEST_F(DosFiles, OpenFileTestsAndOpensByAnyOfAFilesNames) {
   EXPECT_EQ(_lclose(f), 0);
 }
 
+TEST_F(DosFiles, TwinsThatDifferOnlyInCaseAreEachReachedByTheirOwnName) {
+  std::ofstream(root / "Plans" / "Twin.dxf") << "upper";
+  std::ofstream(root / "Plans" / "twin.DXF") << "lower!";
+  for (const auto& [dos, size] :
+       {std::pair{"c:\\plans\\Twin.dxf", 5L}, std::pair{"c:\\plans\\twin.DXF", 6L}}) {
+    SCOPED_TRACE(dos);
+    DosFile f = OpenFile(dos, nullptr, OF_READ);
+    ASSERT_NE(f, HFILE_ERROR);
+    long n = 0;
+    ASSERT_TRUE(GetFileStatus(f, &n, nullptr));
+    EXPECT_EQ(n, size);
+    _lclose(f);
+  }
+}
+
 TEST_F(DosFiles, RelativePathsFollowTheCurrentDirectory) {
   ASSERT_TRUE(SetCurrentDosDirectory("c:\\plans\\"));
   EXPECT_NE(OpenFile("plan.dxf", nullptr, OF_EXIST), HFILE_ERROR);
   EXPECT_NE(OpenFile("..\\plans\\plan.dxf", nullptr, OF_EXIST), HFILE_ERROR);
   EXPECT_NE(OpenFile("\\plans\\plan.dxf", nullptr, OF_EXIST), HFILE_ERROR);
+  EXPECT_NE(OpenFile("sub dir\\..\\plan2.dxf", nullptr, OF_EXIST), HFILE_ERROR);
   EXPECT_FALSE(SetCurrentDosDirectory("c:\\nothere\\"));
-  EXPECT_EQ(GetCurrentDosDirectory(), "c:\\plans\\");
+  EXPECT_EQ(GetCurrentDosDirectory(), "c:\\Plans\\");
 }
 
 TEST_F(DosFiles, NativeAndDosPathsMapBothWays) {
   std::string native;
-  ASSERT_TRUE(NativePath("c:\\plans\\subdir~1\\new.ZRG", &native));
+  ASSERT_TRUE(NativePath("c:\\plans\\sub dir\\new.ZRG", &native));
   EXPECT_EQ(native, (root / "Plans" / "Sub Dir" / "new.ZRG").string());
   ASSERT_TRUE(NativePath("d:\\out\\a.zrg", &native));
   EXPECT_EQ(native, (root / "drive_d" / "out" / "a.zrg").string());
   EXPECT_FALSE(NativePath("q:\\x", &native));
   std::string dos;
   ASSERT_TRUE(DosPathFromNative((root / "Plans" / "Sub Dir").c_str(), &dos));
-  EXPECT_EQ(dos, "c:\\plans\\subdir~1\\");
+  EXPECT_EQ(dos, "c:\\Plans\\Sub Dir\\");
   ASSERT_TRUE(DosPathFromNative((root / "drive_d" / "out").c_str(), &dos));
   EXPECT_EQ(dos, "d:\\out\\") << "the drive with the longest root wins";
   ASSERT_TRUE(DosPathFromNative((root / "Plans" / "My Long Drawing Name.dxf").c_str(), &dos));
-  EXPECT_EQ(dos, "c:\\plans\\mylong~1.dxf");
+  EXPECT_EQ(dos, "c:\\Plans\\My Long Drawing Name.dxf");
+  ASSERT_TRUE(DosPathFromNative((root / "Plans" / ".hidden.dxf").c_str(), &dos));
+  EXPECT_EQ(dos, "c:\\Plans\\.hidden.dxf");
 }
 
-TEST_F(DosFiles, DirectorySearchFindsOrdinaryFilesByPatternInUpperCase) {
+TEST_F(DosFiles, DirectorySearchFindsOrdinaryFilesByPatternUnderTheirLinuxNames) {
   std::vector<std::string> found;
   DosFindData data;
   for (bool more = DosFindFirst("c:\\plans\\*.DXF", &data); more; more = DosFindNext(&data))
     found.push_back(data.name);
-  // In the order of the Linux names (byte order), as the directory lists them.
-  EXPECT_EQ(found, (std::vector<std::string>{"MYLONG~1.DXF", "PLAN.DXF", "TWIN.DXF", "PLAN2.DXF",
-                                             "TWIN~1.DXF"}));
+  // In the byte order of the names, as the command line takes them.
+  EXPECT_EQ(found, (std::vector<std::string>{"My Long Drawing Name.dxf", "PLAN.DXF", "Twin.dxf",
+                                             "a\\b.dxf", "caf\xC3\xA9 plan.dxf", "plan2.dxf",
+                                             "twin.DXF"}));
   EXPECT_FALSE(DosFindFirst("c:\\other\\*.DXF", &data)) << "an empty directory";
   EXPECT_FALSE(DosFindFirst("c:\\nothere\\*.DXF", &data));
 }
 
 TEST_F(DosFiles, ConversionFilesUseDosPaths) {
   FileService& files = DosFileService();
-  FileHandle out = files.Create("c:\\plans\\subdir~1\\OUT.ZRG");
+  FileHandle out = files.Create("c:\\plans\\sub dir\\OUT.ZRG");
   ASSERT_NE(out, kNoFile);
   EXPECT_EQ(files.Write(out, "zrg", 3), 3);
   EXPECT_TRUE(files.Close(out));
   EXPECT_TRUE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
-  EXPECT_TRUE(files.Exists("c:\\plans\\subdir~1\\out.zrg"));
-  FileHandle in = files.OpenRead("c:\\plans\\mylong~1.dxf");
+  EXPECT_TRUE(files.Exists("c:\\plans\\sub dir\\out.zrg"));
+  FileHandle in = files.OpenRead("c:\\Plans\\My Long Drawing Name.dxf");
   ASSERT_NE(in, kNoFile);
   files.Close(in);
-  EXPECT_TRUE(files.Remove("c:\\plans\\subdir~1\\out.zrg"));
+  EXPECT_TRUE(files.Remove("c:\\plans\\sub dir\\out.zrg"));
   EXPECT_FALSE(fs::exists(root / "Plans" / "Sub Dir" / "OUT.ZRG"));
 }
 
-TEST(AnsiCase, LowerAndUpperInPlaceForLatin1) {
+TEST(AnsiCase, LowerAndUpperInPlaceForLatin1AndOnlyAsciiInUtf8) {
   char text[] = "C:\\PLANS\\\xC4RGER.DXF";
   EXPECT_STREQ(AnsiLower(text), "c:\\plans\\\xE4rger.dxf");
   EXPECT_STREQ(AnsiUpper(text), "C:\\PLANS\\\xC4RGER.DXF");
+  char utf8[] = "C:\\\xC3\x84rger.DXF";  // Ärger in UTF-8
+  EXPECT_STREQ(AnsiLower(utf8), "c:\\\xC3\x84rger.dxf");
+  EXPECT_STREQ(AnsiUpper(utf8), "C:\\\xC3\x84RGER.DXF");
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ struct SplitCase {
   const char* name;
 };
 
-TEST(SplitPath, SplitsAtLastBackslashAndLowersBoth) {
+TEST(SplitPath, SplitsAtLastBackslashAndKeepsTheCase) {
   const SplitCase cases[] = {
-      {"C:\\DXF\\PLAN.DXF", "c:\\dxf\\", "plan.dxf"},
+      {"C:\\DXF\\PLAN.DXF", "C:\\DXF\\", "PLAN.DXF"},
+      {"c:\\Plans\\Floor Plan v2.dxf", "c:\\Plans\\", "Floor Plan v2.dxf"},
       {"d:\\out\\", "d:\\out\\", ""},
       {"c:\\*.dxf", "c:\\", "*.dxf"},
       // No backslash from position 2 on: the cut is after position 2.
@@ -81,6 +82,11 @@ TEST(NormaliseName, ReplacesTheNamesExtensionByTheCallers) {
       // period starts the extension, and nothing is cut at eight characters.
       {"verylongname", "*.DXF", "verylongname.DXF"},
       {"a.b.x", "*.DXF", "a.b.DXF"},
+      // The caller's extension in another case is kept, so that of two
+      // files a.dxf and A.DXF the one chosen is the one found.
+      {"a.dxf", "*.DXF", "a.dxf"},
+      {"Plan.Zrg", "*.ZRG", "Plan.Zrg"},
+      {"plan.dxf.bak", "*.DXF", "plan.dxf.DXF"},
       // The directory mode takes the field as it is.
       {"anything.txt", "*.*", "anything.txt"},
       {"keep", "*.*", "keep"},
@@ -95,9 +101,35 @@ TEST(NormaliseName, StaysWithinAPathsLength) {
   EXPECT_EQ(NormaliseName(std::string(300, 'x'), "*.DXF").size(), kMaxPathLength);
 }
 
+TEST(IsTypedPath, TellsPathsFromNames) {
+  struct Case {
+    const char* typed;
+    bool path;
+  };
+  const Case cases[] = {
+      {"plan", false},
+      {"floor plan v2.dxf", false},
+      {"~plan.dxf", false},
+      {"", false},
+      {"/home/me/plan.dxf", true},
+      {"c:\\plans\\plan.dxf", true},
+      {"..\\plan.dxf", true},
+      {"../plan.dxf", true},
+      {"sub\\", true},
+      {"d:plan", true},
+      {"~", true},
+      {"~/plan.dxf", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(IsTypedPath(c.typed), c.path);
+  }
+}
+
 TEST(WithZrgEnding, ReplacesTheLastThreeCharacters) {
   EXPECT_EQ(WithZrgEnding("plan.dxf"), "plan.ZRG");
   EXPECT_EQ(WithZrgEnding("A.DXF"), "A.ZRG");
+  EXPECT_EQ(WithZrgEnding("floor plan v2.dxf"), "floor plan v2.ZRG");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "platform/window.h"
@@ -36,8 +37,15 @@ int main(int argc, char** argv) {
   if (mkdtemp(pattern) == nullptr) return 1;
   const std::string root = pattern;
   std::filesystem::create_directories(root + "/plans/details");
-  for (const char* name : {"plan.dxf", "site.dxf", "section.dxf", "notes.txt"})
+  for (const char* name : {"plan.dxf", "site.dxf", "Floor plan v2.dxf", "notes.txt"})
     std::ofstream(root + "/plans/" + name) << "  0\nSECTION\n  2\nENTITIES\n  0\nEOF\n";
+  // A drawing that converts long enough for the box with Stop to appear.
+  {
+    std::ofstream big(root + "/plans/Section A-A.dxf");
+    big << "  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = 0; i < 20000; ++i) big << "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n";
+    big << "  0\nENDSEC\n  0\nEOF\n";
+  }
 
   // A fixed date for the info dialog's picture.
   setenv("TZ", "UTC", 1);
@@ -65,6 +73,20 @@ int main(int argc, char** argv) {
   dz::HeadlessKey(static_cast<dz::VirtualKey>('A'));
   Save(out, "shell_about.png");
   dz::HeadlessKey(dz::VK_RETURN);
+  // The progress box, once a conversion has run for a moment; each reading
+  // of the clock moves it on as time passes for real.
+  dz::HeadlessKey(dz::VK_F2);
+  dz::HeadlessType("Section A-A");
+  dz::HeadlessKey(dz::VK_RETURN);
+  dz::HeadlessCall([] { dz::HeadlessSetClockSpeed(10); });
+  dz::HeadlessKey(dz::VK_RETURN);
+  std::function<void()> saveBox = [&] {
+    if (shell.ProgressBox == dz::kNoWindow) return dz::HeadlessWhileBusy(saveBox);
+    dz::SaveWindowPng(shell.ProgressBox, (out + "/shell_progress.png").c_str());
+    dz::HeadlessKey(dz::VK_ESCAPE);
+  };
+  dz::HeadlessWhileBusy(saveBox);
+  dz::HeadlessCall([] { dz::HeadlessSetClockSpeed(0); });
   dz::HeadlessKey(dz::VK_F4, dz::kModAlt);
   const int code = dz::RunShell(shell, "c:\\plans", dz::SW_SHOWNORMAL);
   dz::ShutdownPlatform();

@@ -35,19 +35,19 @@ TEST(FileMessage, BuildsTextBoxAndButtonsForEachCase) {
     int16_t b1, b2, b3, def;
   };
   const Case cases[] = {
-      {0, "The file\n\"PLAN.DXF\"\ndoes not exist.", false, 2, 0, 0, 1},
-      {1, "The file\n\"PLAN.DXF\"\ndoes not exist.", false, 6, 0, 0, 1},
-      {2, "The file\n\"PLAN.DXF\"\nalready exists.", false, 6, 2, 0, 1},
-      {3, "The file\n\"PLAN.DXF\"\nis faulty.", false, 2, 0, 0, 1},
-      {4, "The file\n\"PLAN.DXF\"\ncan't be created.", false, 2, 0, 0, 1},
-      {5, "The file\n\"PLAN.DXF\"\ncan't be found.", false, 7, 2, 0, 2},
-      {6, "The file\n\"PLAN.DXF\"\nis faulty\nor\nnot enough memory.", true, 2, 0, 0, 1},
-      {7, "The file\n\"PLAN.DXF\"\nhas changed.\n\nSave?", true, 3, 4, 2, 2},
-      {8, "The file\n\"PLAN.DXF\"\ncan't be loaded.", true, 8, 2, 0, 1},
+      {0, "The file\n\"Floor Plan.dxf\"\ndoes not exist.", false, 2, 0, 0, 1},
+      {1, "The file\n\"Floor Plan.dxf\"\ndoes not exist.", false, 6, 0, 0, 1},
+      {2, "The file\n\"Floor Plan.dxf\"\nalready exists.", false, 6, 2, 0, 1},
+      {3, "The file\n\"Floor Plan.dxf\"\nis faulty.", false, 2, 0, 0, 1},
+      {4, "The file\n\"Floor Plan.dxf\"\ncan't be created.", false, 2, 0, 0, 1},
+      {5, "The file\n\"Floor Plan.dxf\"\ncan't be found.", false, 7, 2, 0, 2},
+      {6, "The file\n\"Floor Plan.dxf\"\nis faulty\nor\nnot enough memory.", true, 2, 0, 0, 1},
+      {7, "The file\n\"Floor Plan.dxf\"\nhas changed.\n\nSave?", true, 3, 4, 2, 2},
+      {8, "The file\n\"Floor Plan.dxf\"\ncan't be loaded.", true, 8, 2, 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
-    FileMessageLayout m = BuildFileMessage("C:\\DXF\\plan.dxf", c.number);
+    FileMessageLayout m = BuildFileMessage("C:\\DXF\\Floor Plan.dxf", c.number);
     ASSERT_TRUE(m.valid);
     EXPECT_EQ(m.text, c.text);
     EXPECT_EQ(m.tall, c.tall);
@@ -60,10 +60,23 @@ TEST(FileMessage, BuildsTextBoxAndButtonsForEachCase) {
   EXPECT_FALSE(BuildFileMessage("c:\\x", -1).valid);
 }
 
-TEST(FileMessage, NamesTheWholePathWhenTheBackslashStandsFirst) {
-  EXPECT_EQ(BuildFileMessage("\\a.dxf", 3).text, "The file\n\"\\A.DXF\"\nis faulty.");
-  EXPECT_EQ(BuildFileMessage("c\\a.dxf", 3).text, "The file\n\"C\\A.DXF\"\nis faulty.");
-  EXPECT_EQ(BuildFileMessage("plan", 3).text, "The file\n\"PLAN\"\nis faulty.");
+TEST(FileMessage, NamesTheFileAsItIsNamed) {
+  struct Case {
+    const char* path;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"\\a.dxf", "\\a.dxf"},  // the backslash stands first: the whole path
+      {"c\\a.dxf", "c\\a.dxf"},
+      {"plan", "plan"},
+      {"/home/me/Pl\xC3\xA4ne/Gro\xC3\x9F.dxf", "Gro\xC3\x9F.dxf"},  // a typed Linux path
+      {"..\\plan.DXF", "plan.DXF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(BuildFileMessage(c.path, 3).text,
+              std::string("The file\n\"") + c.name + "\"\nis faulty.");
+  }
 }
 
 TEST(FormatFileDate, WritesDayMonthAndTimeWithoutLeadingZeroHour) {

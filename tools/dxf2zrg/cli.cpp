@@ -5,12 +5,14 @@
 //
 // A directory converts its files side by side (-j); what comes out, files
 // and messages, is what the files converted one after the other would give,
-// in name order. SIGINT and SIGTERM stop the program without leaving a
-// half-written target or a block file behind.
+// in name order; so does a list of drawings (--files-from). SIGINT, SIGTERM
+// and SIGHUP stop the program without leaving a half-written target or a
+// block file behind.
 #include "tools/dxf2zrg/cli.h"
 
 #include <dirent.h>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,8 +21,8 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <atomic>
 #include <cctype>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -37,7 +39,9 @@
 #include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
+#include "tools/dxf2zrg/file_list.h"
 #include "tools/dxf2zrg/progress.h"
+#include "tools/dxf2zrg/report.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -168,24 +172,26 @@ class TrackedFiles final : public FileService {
   FileService& files_;
 };
 
-// SIGINT and SIGTERM are taken by a thread of their own: it removes what the
-// runs in progress have made and then ends the program by the same signal,
-// so that the caller sees the conventional status.
-void StartSignalWatch(CreatedFiles& created) {
+// SIGINT, SIGTERM and SIGHUP (a batch engine's lost connection) are taken by
+// a thread of their own: it removes what the runs in progress have made,
+// reports those runs as interrupted and then ends the program by the same
+// signal, so that the caller sees the conventional status.
+void StartSignalWatch(CreatedFiles& created, ReportSink& reports) {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : {SIGINT, SIGTERM}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     struct sigaction old;
     // A signal ignored by whoever started us stays ignored.
     if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaddset(&set, sig);
   }
   if (::pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
-  std::thread([set, &created] {
+  std::thread([set, &created, &reports] {
     int sig = 0;
     if (::sigwait(&set, &sig) != 0) return;
     created.mutex().lock();  // never unlocked: no run creates a file from now on
     created.RemoveAll();
+    reports.Interrupted(sig);
     std::fflush(stdout);
     // A progress line on the terminal goes with the program.
     if (::isatty(STDERR_FILENO)) std::fputs("\r\033[K", stderr);
@@ -249,6 +255,7 @@ struct Converter {
   CliHooks hooks;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
+  bool reporting = false;  // each Outcome carries its drawing's report
 };
 
 // What converting one file printed: to standard error, and on success the
@@ -257,24 +264,37 @@ struct Outcome {
   bool ok = false;
   std::string errors;
   int64_t lines = 0;  // lines of the drawing read
+  DrawingReport report;
 };
 
 // Converts one file. namePath: a failure is preceded by the source's path.
 Outcome ConvertOne(Converter& c, const std::string& source, std::string target, bool namePath) {
   Outcome o;
+  const std::string givenTarget = target;
+  const double started = Now();
+  const DrawingFacts facts = c.reporting ? PeekDrawing(source) : DrawingFacts{};
   // A bare file name means the current directory.
   if (!HasSeparator(target)) target = "./" + target;
   if (source.size() > static_cast<std::size_t>(kMaxTextLength) ||
       target.size() > static_cast<std::size_t>(kMaxTextLength)) {
     if (namePath) o.errors += source + "\n";
-    o.errors += "dxf2zrg: path longer than " + std::to_string(kMaxTextLength) + " characters\n";
+    const std::string why = "path longer than " + std::to_string(kMaxTextLength) + " characters";
+    o.errors += "dxf2zrg: " + why + "\n";
+    if (c.reporting) o.report = ReportOfRefusal(source, givenTarget, why, facts);
     return o;
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.hooks.Start(source);
+  c.run->output.RecordCount = 0;
+  c.run->output.ObjectCounter = 0;
   o.ok = ConvertFile(*c.run);
   o.lines = c.run->reader.LineCount;
   c.hooks.Finish();
+  if (c.reporting) {
+    const RunCounts counts{c.run->output.RecordCount, c.run->output.ObjectCounter, o.lines};
+    o.report =
+        ReportOfRun(source, givenTarget, o.ok, c.hooks.messages(), counts, facts, Now() - started);
+  }
   if (o.ok) c.files.Forget(c.run->paths.OutputPath.c_str());
   if (!o.ok) {
     if (namePath) o.errors += source + "\n";
@@ -294,12 +314,25 @@ using WrittenTargets = std::map<std::string, std::string>;
 Outcome ConvertJob(Converter& c, const Job& job, WrittenTargets& written) {
   if (auto earlier = written.find(job.target); earlier != written.end()) {
     Outcome o;
-    o.errors = job.source + "\ndxf2zrg: '" + job.target + "' is already converted from '" +
-               earlier->second + "'\n";
+    const std::string why =
+        "'" + job.target + "' is already converted from '" + earlier->second + "'";
+    o.errors = job.source + "\ndxf2zrg: " + why + "\n";
+    if (c.reporting)
+      o.report = ReportOfRefusal(job.source, job.target, why, PeekDrawing(job.source));
     return o;
   }
   Outcome o = ConvertOne(c, job.source, job.target, true);
   if (o.ok) written.emplace(job.target, job.source);
+  return o;
+}
+
+// ConvertJob, with the drawing reported as in progress and then as done.
+Outcome ConvertReported(Converter& c, const Job& job, std::size_t index, WrittenTargets& written,
+                        ReportSink* reports) {
+  if (!reports) return ConvertJob(c, job, written);
+  reports->Started(index, job.source, job.target);
+  Outcome o = ConvertJob(c, job, written);
+  reports->Finished(index, std::move(o.report));
   return o;
 }
 
@@ -347,8 +380,9 @@ std::string BaseName(const std::string& path) {
 }
 
 void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std::string& blockDir,
-               const RunLimits& limits) {
+               const RunLimits& limits, ReportSink* reports) {
   Converter c(created, false, limits, &slot.lines);
+  c.reporting = reports != nullptr;
   // A private directory whose path is too long for a run is not used: the
   // block files then go beside the targets, where names already taken are
   // stepped over.
@@ -363,7 +397,7 @@ void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const std:
         slot.name = BaseName(batch.jobs[i].source);
         slot.lines.store(0, std::memory_order_relaxed);
       }
-      Outcome o = ConvertJob(c, batch.jobs[i], written);
+      Outcome o = ConvertReported(c, batch.jobs[i], i, written, reports);
       std::lock_guard<std::mutex> lock(batch.mutex);
       slot.name.clear();
       batch.linesDone += o.lines;
@@ -394,6 +428,7 @@ struct BatchOptions {
   bool quiet = false;
   unsigned jobs = 1;
   RunLimits limits;
+  ReportSink* reports = nullptr;  // set when a report is wanted
 };
 
 void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& failed) {
@@ -407,6 +442,9 @@ void Report(const Job& job, const Outcome& o, bool quiet, int& converted, int& f
   }
 }
 
+int ConvertBatch(CreatedFiles& created, Batch& batch, const std::string& blockParent,
+                 const BatchOptions& options);
+
 int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
                      const std::string& targetDir, const BatchOptions& options) {
   if (!IsDirectory(targetDir)) {
@@ -418,7 +456,7 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
   if (!listing) {
     std::fprintf(stderr, "dxf2zrg: cannot read directory '%s': %s\n", sourceDir.c_str(),
                  std::strerror(errno));
-    return 1;
+    return 2;
   }
   while (dirent* e = ::readdir(listing)) {
     std::string name = e->d_name;
@@ -432,14 +470,20 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     batch.jobs.push_back(
         {JoinPath(sourceDir, name), JoinPath(targetDir, name.substr(0, name.size() - 3) + "ZRG")});
   }
+  return ConvertBatch(created, batch, targetDir, options);
+}
 
+// Converts the jobs of a directory or a list; the private block directories
+// of side-by-side workers go into blockParent (none when it is empty).
+int ConvertBatch(CreatedFiles& created, Batch& batch, const std::string& blockParent,
+                 const BatchOptions& options) {
   // Stopping at the first failure in name order leaves the later files
   // untouched: only the serial run can promise that.
   std::size_t workers =
       options.stopOnError ? 1 : std::min<std::size_t>(options.jobs, batch.jobs.size());
   std::vector<std::string> blockDirs;
-  for (std::size_t w = 0; workers > 1 && w < workers; ++w) {
-    const std::string dir = MakePrivateBlockDir(created, targetDir);
+  for (std::size_t w = 0; workers > 1 && !blockParent.empty() && w < workers; ++w) {
+    const std::string dir = MakePrivateBlockDir(created, blockParent);
     // A block file's path is the directory, "/" and twelve characters.
     if (dir.empty() || dir.size() + 1 + 12 > static_cast<std::size_t>(kMaxTextLength)) {
       // No room for private block directories: one file at a time.
@@ -453,14 +497,18 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
     blockDirs.clear();
   }
+  // Without a common target directory the block files go beside each
+  // target, where exclusive creation keeps the workers' files apart.
+  if (blockParent.empty()) blockDirs.assign(workers > 1 ? workers : 0, std::string());
 
   int failed = 0, converted = 0;
   if (workers <= 1) {
     Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.limits);
+    c.reporting = options.reports != nullptr;
     WrittenTargets written;
-    for (const Job& job : batch.jobs) {
-      const Outcome o = ConvertJob(c, job, written);
-      Report(job, o, options.quiet, converted, failed);
+    for (std::size_t i = 0; i < batch.jobs.size(); ++i) {
+      const Outcome o = ConvertReported(c, batch.jobs[i], i, written, options.reports);
+      Report(batch.jobs[i], o, options.quiet, converted, failed);
       if (!o.ok && options.stopOnError) break;
     }
   } else {
@@ -476,7 +524,8 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     std::vector<std::thread> threads;
     for (std::size_t w = 0; w < blockDirs.size(); ++w) {
       threads.emplace_back(RunWorker, std::ref(batch), std::ref(batch.slots[w]), std::ref(created),
-                           blockDirs[w] + "/", std::cref(options.limits));
+                           blockDirs[w].empty() ? blockDirs[w] : blockDirs[w] + "/",
+                           std::cref(options.limits), options.reports);
     }
     // One line for the whole batch on a terminal, erased before a file's
     // result is printed and drawn again after it.
@@ -520,7 +569,8 @@ int ConvertDirectory(CreatedFiles& created, const std::string& sourceDir,
     }
     progress.Erase();
     for (std::thread& t : threads) t.join();
-    for (const std::string& dir : blockDirs) RemovePrivateBlockDir(created, dir);
+    for (const std::string& dir : blockDirs)
+      if (!dir.empty()) RemovePrivateBlockDir(created, dir);
   }
   if (!options.quiet) std::printf("%d converted, %d failed\n", converted, failed);
   return failed == 0 ? 0 : 1;
@@ -591,6 +641,37 @@ bool ParseSize(const std::string& option, const std::string& text, std::size_t& 
   return true;
 }
 
+// Converts the drawings of a list (--files-from); targetDir may be empty.
+int ConvertList(CreatedFiles& created, const std::vector<ListedDrawing>& drawings,
+                const std::string& targetDir, const BatchOptions& options) {
+  Batch batch;
+  for (const ListedDrawing& d : drawings) batch.jobs.push_back({d.source, d.target});
+  return ConvertBatch(created, batch, targetDir, options);
+}
+
+// The cores this process may run on: a batch engine's share of the machine
+// (a CPU set, taskset), not every core it has.
+unsigned AvailableCores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+    return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int UsageError(const std::string& text) {
+  std::fprintf(stderr, "dxf2zrg: %s (try 'dxf2zrg --help')\n", text.c_str());
+  return 2;
+}
+
+// The run's status, unless the report could not be written: then the batch
+// engine must not take the run's word for it.
+int CloseReports(ReportSink& reports, int status) {
+  std::string error;
+  if (reports.Close(error)) return status;
+  std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+  return 2;
+}
+
 }  // namespace
 
 int RunDxf2Zrg(int argc, char** argv) {
@@ -601,15 +682,16 @@ int RunDxf2Zrg(int argc, char** argv) {
       "dxf2zrg"};
   std::string source, target, jobs, maxRecords, maxCopies, blockMemory;
   BatchOptions options;
-  options.jobs = std::max(1u, std::thread::hardware_concurrency());
-  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files")->required();
-  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files")->required();
+  options.jobs = AvailableCores();
+  app.add_option("SOURCE", source, "DXF file, or a directory of DXF files");
+  app.add_option("TARGET", target, "ZRG file, or the directory for the ZRG files");
   app.add_flag("-q,--quiet", options.quiet, "No progress and no list of converted files");
   app.add_flag("--stop-on-error", options.stopOnError,
                "Directory mode: stop at the first file that fails (converts one file at a time)");
   CLI::Option* jobsOption =
       app.add_option("-j,--jobs", jobs,
-                     "Directory mode: files converted side by side (default: the number of cores)")
+                     "Directory or list mode: files converted side by side (default: the cores\n"
+                     "this process may run on)")
           ->type_name("N");
   CLI::Option* maxRecordsOption =
       app.add_option("--max-records", maxRecords,
@@ -634,6 +716,24 @@ int RunDxf2Zrg(int argc, char** argv) {
                                                    : "the picture's name must end in .png, "
                                                      ".svg or .pdf";
       });
+  std::string listPath, reportPath, appendPath;
+  bool nulSeparated = false;
+  CLI::Option* list =
+      app.add_option("--files-from,--list", listPath,
+                     "Convert the drawings listed in FILE ('-': standard input), one a line\n"
+                     "(SOURCE or SOURCE<TAB>TARGET), into the optional single argument TARGET_DIR")
+          ->type_name("FILE");
+  app.add_flag("-0,--null", nulSeparated,
+               "The list's names end with NUL instead of a line feed (sources only)")
+      ->needs(list);
+  app.add_option("--report", reportPath,
+                 "Write a JSON report of each drawing to FILE ('-': standard output): an\n"
+                 "object for one drawing, an array for a directory or a list")
+      ->type_name("FILE");
+  app.add_option("--report-append", appendPath,
+                 "Append one JSON line per drawing to FILE ('-': standard output), safely\n"
+                 "from many processes at once")
+      ->type_name("FILE");
   app.set_version_flag("--version", std::string("dxf2zrg ") + DZ_VERSION);
   try {
     app.parse(argc, argv);
@@ -676,19 +776,54 @@ int RunDxf2Zrg(int argc, char** argv) {
     return 2;
   }
 
+  // With a list the one argument is the target directory.
+  const bool listMode = !listPath.empty();
+  if (listMode && !target.empty()) return UsageError("with --files-from give only TARGET_DIR");
+  if (!listMode && source.empty()) return UsageError("SOURCE is required");
+  if (!listMode && target.empty()) return UsageError("TARGET is required");
+  const std::string targetDir = listMode ? source : target;
+  if (listMode && !targetDir.empty() && !IsDirectory(targetDir)) {
+    std::fprintf(stderr, "dxf2zrg: '%s' is not a directory\n", targetDir.c_str());
+    return 2;
+  }
+  const bool batch = listMode || IsDirectory(source);
+  if (batch && !preview.empty()) {
+    std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a %s\n",
+                 listMode ? "list" : "directory");
+    return 2;
+  }
+  std::vector<ListedDrawing> drawings;
+  if (listMode && !ReadFileList(listPath, nulSeparated, targetDir, drawings, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  // Freed on an early return; once the signal thread has it, kept to the end.
+  auto reportsOwner = std::make_unique<ReportSink>();
+  ReportSink& reports = *reportsOwner;
+  if (!reports.Open(reportPath, appendPath, batch, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
+  if (reports.Active()) options.reports = &reports;
+  // A report on standard output has it to itself.
+  if (reportPath == "-" || appendPath == "-") options.quiet = true;
+
   // Never freed: the signal thread may use it until the process ends.
   CreatedFiles& created = *new CreatedFiles;
-  StartSignalWatch(created);
-  if (IsDirectory(source)) {
-    if (!preview.empty()) {
-      std::fprintf(stderr, "dxf2zrg: --preview draws a single file, not a directory\n");
-      return 2;
-    }
-    return ConvertDirectory(created, source, target, options);
-  }
+  StartSignalWatch(created, reports);
+  reportsOwner.release();
+  if (listMode) return CloseReports(reports, ConvertList(created, drawings, targetDir, options));
+  if (batch) return CloseReports(reports, ConvertDirectory(created, source, target, options));
   Converter c(created, !options.quiet && ::isatty(STDERR_FILENO), options.limits);
-  const Outcome o = ConvertOne(c, source, target, false);
+  c.reporting = options.reports != nullptr;
+  if (options.reports) options.reports->Started(0, source, target);
+  Outcome o = ConvertOne(c, source, target, false);
+  if (options.reports) options.reports->Finished(0, std::move(o.report));
   std::fputs(o.errors.c_str(), stderr);
+  if (!reports.Close(error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
+  }
   // On a terminal the user sees what was written, as in directory mode;
   // scripts reading the output see nothing.
   if (o.ok && !options.quiet && ::isatty(STDOUT_FILENO))

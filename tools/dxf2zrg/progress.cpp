@@ -8,7 +8,10 @@ namespace dz {
 std::string FitLine(const std::string& text, std::size_t width) {
   std::string line;
   line.reserve(text.size());
-  for (unsigned char c : text) line += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    line += (c < 0x20 || c == 0x7F) ? '?' : ch;
+  }
   // Columns are counted as characters: a UTF-8 continuation byte adds none.
   auto columns = [](const std::string& s, std::size_t end) {
     std::size_t n = 0;

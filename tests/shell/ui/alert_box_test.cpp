@@ -97,7 +97,7 @@ TEST_F(AlertBoxTest, FileMessageAlreadyExistsDefaultsToContinue) {
   });
   HeadlessKey(VK_RETURN);
   EXPECT_EQ(FileMessage(kNoWindow, "C:\\DXF\\plan.dxf", 2), kLabelContinue);
-  EXPECT_EQ(text, "The file\n\"PLAN.DXF\"\nalready exists.");
+  EXPECT_EQ(text, "The file\n\"plan.dxf\"\nalready exists.");
   EXPECT_EQ(b7, "&Continue");
   EXPECT_EQ(b8, "&Cancel");
   EXPECT_EQ(defaultId, kIdAlertButton1);

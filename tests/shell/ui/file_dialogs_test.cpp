@@ -37,7 +37,7 @@ TEST_F(FileDialogTest, AcceptsTheNormalisedName) {
       {"plan", kModeLoad, "*.DXF", "c:\\plans\\plan.DXF"},
       {"drawing1.dwg", kModeLoad, "*.DXF", "c:\\plans\\drawing1.DXF"},
       {"new", kModeSave, "*.ZRG", "c:\\plans\\new.ZRG"},
-      {"my plan", kModeSave, "*.ZRG", "c:\\plans\\my_plan.ZRG"},
+      {"my plan", kModeSave, "*.ZRG", "c:\\plans\\my plan.ZRG"},  // blanks stay blanks
       {"whatever.txt", kModeDirectory, "*.*", "c:\\plans\\whatever.txt"},
   };
   for (const NameCase& c : cases) {
@@ -50,11 +50,83 @@ TEST_F(FileDialogTest, AcceptsTheNormalisedName) {
   }
 }
 
-TEST_F(FileDialogTest, TypedLettersAreLowerCase) {
+TEST_F(FileDialogTest, TypedLettersKeepTheirCaseAndFindTheFileInAnyCase) {
   HeadlessType("PLAN");
   HeadlessKey(VK_RETURN);
   ASSERT_EQ(Select("*.DXF", kModeLoad), 1);
-  EXPECT_EQ(selection.Path, "c:\\plans\\plan.DXF");
+  EXPECT_EQ(selection.Path, "c:\\plans\\PLAN.DXF");
+}
+
+TEST_F(FileDialogTest, TypedPathsInLinuxOrDosFormAreTaken) {
+  ::setenv("HOME", root_.c_str(), 1);
+  struct Case {
+    std::string typed;
+    int16_t mode;
+    const char* path;
+  };
+  const Case cases[] = {
+      {root_ + "/plans/sub/deep.dxf", kModeLoad, "c:\\plans\\sub\\deep.dxf"},
+      {"c:\\plans\\sub\\deep.dxf", kModeLoad, "c:\\plans\\sub\\deep.dxf"},
+      {"sub\\deep.dxf", kModeLoad, "c:\\plans\\sub\\deep.dxf"},
+      {"sub/deep", kModeLoad, "c:\\plans\\sub\\deep.DXF"},
+      {"..\\plans\\plan.dxf", kModeLoad, "c:\\plans\\plan.dxf"},
+      {"~/plans/plan.dxf", kModeLoad, "c:\\plans\\plan.dxf"},
+      {root_ + "/plans/sub/new", kModeSave, "c:\\plans\\sub\\new.ZRG"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    selection.Path = "c:\\plans\\";
+    HeadlessType(c.typed);
+    HeadlessKey(VK_RETURN);
+    ASSERT_EQ(Select(c.mode == kModeSave ? "*.ZRG" : "*.DXF", c.mode), 1);
+    EXPECT_EQ(selection.Path, c.path);
+  }
+}
+
+TEST_F(FileDialogTest, ATypedDirectoryIsChangedToAndTheNameComesBack) {
+  selection.Path = "c:\\plans\\proposed.zrg";
+  std::vector<std::string> afterLinux, afterDos;
+  std::string nameAfter, shownPath;
+  HeadlessType(root_ + "/plans/sub");
+  HeadlessKey(VK_RETURN);
+  Check([&] {
+    afterLinux = ListBoxItems(Active(), kIdFileList);
+    nameAfter = DlgItemText(Active(), kIdName);
+    shownPath = DlgItemText(Active(), kIdPathText);
+  });
+  HeadlessType("..\\");
+  HeadlessKey(VK_RETURN);
+  Check([&] { afterDos = ListBoxItems(Active(), kIdFileList); });
+  HeadlessKey(VK_ESCAPE);
+  EXPECT_EQ(Select("*.DXF", kModeLoad), 0);
+  EXPECT_EQ(afterLinux, std::vector<std::string>{"deep.dxf"});
+  EXPECT_EQ(nameAfter, "proposed.zrg");
+  EXPECT_EQ(shownPath, "c:\\plans\\sub");
+  EXPECT_EQ(afterDos, std::vector<std::string>{"plan.dxf"});
+}
+
+TEST_F(FileDialogTest, ATypedPathThatLeadsNowhereIsReported) {
+  struct Case {
+    std::string typed;
+    int16_t mode;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"c:\\nothere\\x.dxf", kModeLoad, "The file\n\"x.dxf\"\ndoes not exist."},
+      {root_ + "/nothere/new.zrg", kModeSave, "The file\n\"new.zrg\"\ncan't be created."},
+      {"q:\\x.dxf", kModeLoad, "The file\n\"x.dxf\"\ndoes not exist."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string message;
+    HeadlessType(c.typed);
+    HeadlessKey(VK_RETURN);
+    Check([&] { message = DlgItemText(Active(), kIdAlertText); });
+    HeadlessKey(VK_RETURN);  // the box's "&Cancel"
+    HeadlessKey(VK_ESCAPE);  // the dialog stayed open
+    EXPECT_EQ(Select(c.mode == kModeSave ? "*.ZRG" : "*.DXF", c.mode), 0);
+    EXPECT_EQ(message, c.message);
+  }
 }
 
 TEST_F(FileDialogTest, MissingFileToLoadIsReportedAndTheDialogStays) {
@@ -67,13 +139,13 @@ TEST_F(FileDialogTest, MissingFileToLoadIsReportedAndTheDialogStays) {
   HeadlessKey(VK_ESCAPE);
   const FileSelection before = selection;
   EXPECT_EQ(Select("*.DXF", kModeLoad), 0);
-  EXPECT_EQ(message, "The file\n\"NOTHERE.DXF\"\ndoes not exist.");
+  EXPECT_EQ(message, "The file\n\"nothere.DXF\"\ndoes not exist.");
   EXPECT_EQ(fieldAfter, "nothere.DXF");
   EXPECT_EQ(selection.Path, before.Path);  // cancel leaves the selection alone
 }
 
 TEST_F(FileDialogTest, ExistingFileToSaveAsksAndCancelKeepsTheDialogOpen) {
-  Write("plans/old.zrg", "x");
+  Write("plans/old.ZRG", "x");
   std::string message;
   HeadlessType("old");
   HeadlessKey(VK_RETURN);
@@ -82,7 +154,17 @@ TEST_F(FileDialogTest, ExistingFileToSaveAsksAndCancelKeepsTheDialogOpen) {
   HeadlessKey(VK_RETURN);  // OK again, and this time "&Continue"
   HeadlessKey(VK_RETURN);
   EXPECT_EQ(Select("*.ZRG", kModeSave), 1);
-  EXPECT_EQ(message, "The file\n\"OLD.ZRG\"\nalready exists.");
+  EXPECT_EQ(message, "The file\n\"old.ZRG\"\nalready exists.");
+  EXPECT_EQ(selection.Path, "c:\\plans\\old.ZRG");
+}
+
+TEST_F(FileDialogTest, AFileToSaveIsNewUnlessOneOfExactlyItsNameExists) {
+  // A new file gets exactly the name written, so old.ZRG is another file
+  // than old.zrg, as for any program on Linux: nothing is asked.
+  Write("plans/old.zrg", "x");
+  HeadlessType("old");
+  HeadlessKey(VK_RETURN);
+  EXPECT_EQ(Select("*.ZRG", kModeSave), 1);
   EXPECT_EQ(selection.Path, "c:\\plans\\old.ZRG");
 }
 
@@ -160,7 +242,7 @@ TEST_F(FileDialogTest, ClickingAFileFillsTheNameField) {
   HeadlessKey(VK_RETURN);
   ASSERT_EQ(Select("*.DXF", kModeLoad), 1);
   EXPECT_EQ(field, "plan.dxf");
-  EXPECT_EQ(selection.Path, "c:\\plans\\plan.DXF");
+  EXPECT_EQ(selection.Path, "c:\\plans\\plan.dxf");
 }
 
 TEST_F(FileDialogTest, ListPositionsComeBackAtTheNextOpening) {

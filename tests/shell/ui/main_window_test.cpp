@@ -54,12 +54,37 @@ TEST_F(DesktopProgramTest, ConvertsOneFileThroughBothDialogs) {
   EXPECT_EQ(whileSource, "Select the DXF file to be converted.");
   EXPECT_EQ(targetTitle, "Select target file - ZRG");
   EXPECT_EQ(whileTarget, "Select the ZRG file to created.");
-  EXPECT_EQ(proposed, "plan.zrg");
+  EXPECT_EQ(proposed, "plan.ZRG");
   EXPECT_EQ(after, "Conversion complete.");
   EXPECT_EQ(counterAfter, -1);
   ASSERT_TRUE(Exists("plan.ZRG"));
   const std::string zrg = Read("plan.ZRG");
   EXPECT_EQ(zrg.size(), 922u);  // the header and one line record
+}
+
+TEST_F(DesktopProgramTest, ALongNameWithBlanksIsListedProposedAndWrittenAsTheCommandLineWould) {
+  Write("Floor plan v2.dxf", OneLineDxf());
+  std::vector<std::string> listed;
+  std::string proposed, during;
+  HeadlessKey(VK_F2);
+  Check([&] {
+    listed = ListBoxItems(Active(), kIdFileList);
+    HeadlessClickListItem(kIdFileList, 0);
+    HeadlessKey(VK_RETURN);
+    Check([&] { proposed = DlgItemText(Active(), kIdName); });
+    HeadlessKey(VK_RETURN);
+    Check([&] { during = shell.StatusText; });
+    HeadlessKey(VK_F4, kModAlt);
+  });
+  Run();
+  EXPECT_EQ(listed, std::vector<std::string>{"Floor plan v2.dxf"});
+  EXPECT_EQ(proposed, "Floor plan v2.ZRG");
+  EXPECT_EQ(Names(""), (std::vector<std::string>{"Floor plan v2.ZRG", "Floor plan v2.dxf"}));
+  // The drawing's name in the header is the command line's: the target's
+  // name up to its first period.
+  const std::string zrg = Read("Floor plan v2.ZRG");
+  ASSERT_GT(zrg.size(), 60u);
+  EXPECT_EQ(std::string(zrg.c_str() + 30), "Floor plan v2");
 }
 
 TEST_F(DesktopProgramTest, CancellingADialogRestoresTheIdleText) {
@@ -157,9 +182,38 @@ TEST_F(DesktopProgramTest, DirectoryConversionGoesOnAfterYes) {
   ASSERT_EQ(boxes.size(), 4u);
   EXPECT_EQ(boxes[1], UiMessages[kMsgContinue]);
   EXPECT_EQ(boxes[3], UiMessages[kMsgContinue]);
-  // The directory search gives DOS names, in upper case.
-  EXPECT_EQ(Names("out"), std::vector<std::string>{"GOOD.ZRG"});
+  // Named as the command line names them: the Linux name, ending in ZRG.
+  EXPECT_EQ(Names("out"), std::vector<std::string>{"good.ZRG"});
   EXPECT_EQ(after, "Conversion complete.");
+}
+
+TEST_F(DesktopProgramTest, ASecondDrawingOfTheSameTargetAsksBeforeReplacingTheFirstsResult) {
+  MakeDir("in");
+  Write("in/PLAN.DXF", OneLineDxf());
+  Write("in/PLAN.dxf", LongDxf(3, 0));  // a different drawing, of the same target
+  Write("in/plan.dxf", OneLineDxf());   // plan.ZRG is another file
+  struct Case {
+    VirtualKey answer;
+    std::size_t size;  // of the ZRG file: the first drawing's, or the second's
+  };
+  for (const Case& c : {Case{VK_ESCAPE, 922}, Case{VK_RETURN, 796 + 3 * 126 + 10 * 0}}) {
+    SCOPED_TRACE(c.answer);
+    RestartPlatform();
+    shell.~ShellState();
+    new (&shell) ShellState;
+    std::vector<std::string> boxes;
+    HeadlessKey(VK_F3);
+    HeadlessKey(VK_RETURN);
+    HeadlessKey(VK_RETURN);
+    Answer(boxes, c.answer);  // Escape: "&Cancel"; Enter: "&Continue"
+    HeadlessKey(VK_F4, kModAlt);
+    Run("c:\\in");
+    EXPECT_EQ(boxes, std::vector<std::string>{"The file\n\"PLAN.ZRG\"\nalready exists."});
+    EXPECT_EQ(std::filesystem::file_size(Native("in/PLAN.ZRG")), c.size);
+    EXPECT_EQ(std::filesystem::file_size(Native("in/plan.ZRG")), 922u);
+    std::filesystem::remove(Native("in/plan.ZRG"));
+    std::filesystem::remove(Native("in/PLAN.ZRG"));
+  }
 }
 
 TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
@@ -179,43 +233,49 @@ TEST_F(DesktopProgramTest, DirectoryConversionStopsAtNo) {
   EXPECT_EQ(after, "Conversion complete.");
 }
 
-TEST_F(DesktopProgramTest, KeepingTheCounterAliveTakesOnlyTheTimer) {
-  int32_t counter = 0;
-  bool timerLeft = true, commandLeft = false, aboutOpened = true;
-  Check([&] {
-    const WindowHandle main = shell.MainWindow;
-    HeadlessAdvanceClock(250);  // a timer message is now due
-    PostMessage(main, WM_COMMAND, kCmdAbout, 0);
-    shell.hooks.KeepCounterAlive(64);
-    counter = shell.LineCount;
-    aboutOpened = Active() != main;
-    Message m;
-    timerLeft = PeekMessage(&m, main, WM_TIMER, WM_TIMER, PM_NOREMOVE);
-    commandLeft = PeekMessage(&m, main, WM_COMMAND, WM_COMMAND, PM_REMOVE);
-    shell.LineCount = -1;
-  });
-  HeadlessKey(VK_F4, kModAlt);
-  Run();
-  EXPECT_EQ(counter, 64);
-  EXPECT_FALSE(timerLeft);
-  EXPECT_TRUE(commandLeft);  // still waiting: nothing but the timer ran
-  EXPECT_FALSE(aboutOpened);
-}
-
-TEST_F(DesktopProgramTest, AboutShowsTheVersionTitle) {
+TEST_F(DesktopProgramTest, AboutShowsTheVersionTitleWithRoomForItAndCentred) {
   std::string title;
+  Rect box{}, ok{};
   HeadlessKey(static_cast<VirtualKey>('F'), kModAlt);
   HeadlessKey(static_cast<VirtualKey>('A'));
-  Check([&] { title = GetWindowTextString(Active()); });
+  Check([&] {
+    title = GetWindowTextString(Active());
+    GetWindowRect(Active(), &box);
+    ok = ControlScreenRect(Active(), IDOK);
+  });
   HeadlessKey(VK_ESCAPE);
   Run();
   EXPECT_EQ(title, "Marbelundique\xAE DXF-->ZRG \xB7 Version 1.30");
+  // 160 dialog units are too narrow for the title beside a window
+  // manager's buttons: the box is wider, still centred on the screen, and
+  // its OK button still in its middle.
+  const Size base = GetDialogBaseUnits();
+  EXPECT_GT(box.right - box.left, 160 * base.cx / 4);
+  EXPECT_LE(std::abs((box.left + box.right) - kHeadlessScreenWidth), 1);
+  EXPECT_LE(std::abs((ok.left + ok.right) - (box.left + box.right)), 2);
 }
 
 TEST_F(DesktopProgramTest, ASecondInstanceEndsAtOnce) {
   HeadlessSetOtherInstance(true);
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(TopLevelWindows().empty());
+}
+
+TEST_F(DesktopProgramTest, AnIdleWindowShowsNothingNewAndTheCounterOnlyItsOwnArea) {
+  HeadlessPresented idleStart, idleEnd, counted;
+  Check([&] { idleStart = HeadlessPresentedSoFar(); });
+  for (int i = 0; i < 10; ++i) HeadlessTick(kTimerPeriodMs);
+  Check([&] {
+    idleEnd = HeadlessPresentedSoFar();
+    shell.LineCount = 1234;
+    ShowLineCount(shell, shell.MainWindow);
+    counted = HeadlessPresentedSoFar();
+    shell.LineCount = -1;
+  });
+  Run();
+  EXPECT_EQ(idleEnd.times, idleStart.times);  // two seconds of timer ticks
+  EXPECT_EQ(counted.times, idleEnd.times + 1);
+  EXPECT_LT(counted.pixels - idleEnd.pixels, kHeadlessScreenWidth * kHeadlessScreenHeight / 20u);
 }
 
 TEST_F(DesktopProgramTest, StartsMaximisedWithItsTitle) {

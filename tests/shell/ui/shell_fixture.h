@@ -31,6 +31,13 @@ class HeadlessShellTest : public ::testing::Test {
     ShutdownPlatform();
     std::filesystem::remove_all(root_);
   }
+  // A fresh window system on the same scratch drive, for a test that runs
+  // the program more than once.
+  void RestartPlatform() {
+    ShutdownPlatform();
+    ASSERT_TRUE(InitPlatform(Backend::Headless));
+    MapDrive('c', root_.c_str());
+  }
 
   std::string Native(const std::string& relative) const { return root_ + "/" + relative; }
   void Write(const std::string& relative, const std::string& bytes) const {
@@ -68,6 +75,23 @@ class HeadlessShellTest : public ::testing::Test {
 inline std::string OneLineDxf() {
   return "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n1\n"
          "  0\nENDSEC\n  0\nEOF\n";
+}
+
+// A drawing that takes a while: a block DOOR of ten LINEs, then lines LINEs
+// and one INSERT of DOOR in an array of cells x cells copies.
+inline std::string LongDxf(int lines, int cells) {
+  std::string dxf =
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nDOOR\n 70\n0\n"
+      " 10\n0\n 20\n0\n";
+  for (int i = 0; i < 10; ++i)
+    dxf += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(i) + "\n 20\n0\n 11\n1\n 21\n1\n";
+  dxf += "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+  for (int i = 0; i < lines; ++i)
+    dxf += "  0\nLINE\n  8\n0\n 10\n" + std::to_string(i) + "\n 20\n0\n 11\n1\n 21\n1\n";
+  if (cells > 0)
+    dxf += "  0\nINSERT\n  8\n0\n  2\nDOOR\n 10\n0\n 20\n0\n 70\n" + std::to_string(cells) +
+           "\n 71\n" + std::to_string(cells) + "\n 44\n5\n 45\n5\n";
+  return dxf + "  0\nENDSEC\n  0\nEOF\n";
 }
 
 }  // namespace dz::test
