@@ -238,8 +238,8 @@ constexpr GroupField kModernInsertFields[] = {{2, Take::Line, Need::Required, Ch
 // the offset, scaled and rotated about it, all inside the placement in
 // force (the enclosing inserts and the insert's own plane):
 //   outer ∘ translate(p + cell) · rotate(θ) · scale(sx, sy) · translate(−base)
-void ExpandModernCopy(Conversion& run, const StoredBlock* block, const InsertValues& v, Point cell,
-                      At insertLine) {
+void ExpandModernCopy(Conversion& run, const StoredBlock* block, const ModernPlacement& v,
+                      Point cell, At insertLine) {
   TransformState& t = run.transform;
   CountCopy(run);
   Point base;
@@ -263,37 +263,46 @@ void ExpandModernCopy(Conversion& run, const StoredBlock* block, const InsertVal
 }
 
 void ConvertModernInsert(Conversion& run) {
-  GroupReader& r = run.reader;
   EntityAttributes attributes;
   Groups g(kModernInsertFields);
   const bool drawn = ReadEntityGroups(run, g, attributes);
   const bool attributesFollow = g.Int(66) == 1;
+  const std::string_view name = g.text.View();
+  if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
+  if (drawn && BlockDefined(run, name)) {
+    ModernPlacement p;
+    p.position = {g.Number(10), g.Number(20)};
+    p.scaleX = g.Number(41, 1.0);
+    p.scaleY = g.Number(42, 1.0);
+    p.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
+    p.columns = g.Int(70, 1);
+    p.rows = g.Int(71, 1);
+    p.columnSpacing = g.Number(44, 0.0);
+    p.rowSpacing = g.Number(45, 0.0);
+    // The attributes are in the frame around the insert, not in its plane.
+    const Transform around = run.transform.CurrentTransform;
+    ExpandModernBlock(run, name, attributes, p);
+    run.transform.CurrentTransform = around;
+  }
+  if (attributesFollow) DispatchAttributes(run);
+}
+
+}  // namespace
+
+void ExpandModernBlock(Conversion& run, std::string_view name, EntityAttributes& attributes,
+                       const ModernPlacement& v) {
+  GroupReader& r = run.reader;
   const int16_t followingKeyword = r.KeywordIndex;
   // The entity after the INSERT may be one without a keyword (LWPOLYLINE):
   // its name is put back too.
   FixedText<kMaxTextLength> followingName;
   followingName.Assign({r.GroupValue, static_cast<std::size_t>(r.GroupValueLength)});
-  const std::string_view name = g.text.View();
-  if (drawn && !BlockDefined(run, name)) MarkSkipped(run, SkipReason::UndefinedBlock);
-  if (!drawn || !BlockDefined(run, name)) {
-    if (attributesFollow) SkipAttributes(run);
-    return;
-  }
   const int16_t depth = r.BlockDepth;
   if (depth >= kMaxBlockDepth) ReportError(run, Error::NestingTooDeep, GroupLines(run));
 
   // What BYBLOCK means inside: the insert's own values.
   const ResolvedAttributes own = ResolveModernAttributes(run, attributes);
-  ApplyEntityPlane(run, attributes);
-  InsertValues v;
-  v.position = {g.Number(10), g.Number(20)};
-  v.scaleX = g.Number(41, 1.0);
-  v.scaleY = g.Number(42, 1.0);
-  v.rotation = Radians(std::fmod(g.Number(50, 0.0), 360.0));
-  v.columns = g.Int(70, 1);
-  v.rows = g.Int(71, 1);
-  v.columnSpacing = g.Number(44, 0.0);
-  v.rowSpacing = g.Number(45, 0.0);
+  if (v.inEntityPlane) ApplyEntityPlane(run, attributes);
   // The array steps along the insert's rotated axes, not scaled.
   Transform steps;
   SetIdentity(steps);
@@ -332,10 +341,7 @@ void ConvertModernInsert(Conversion& run) {
   std::memcpy(r.GroupValue, followingName.c_str(), followingName.length + 1);
   r.GroupValueLength = static_cast<int16_t>(followingName.length);
   r.CurrentBlockName = outerBlockName;
-  if (attributesFollow) SkipAttributes(run);
 }
-
-}  // namespace
 
 void ConvertInsert(Conversion& run) {
   if (run.drawing.Modern) {

@@ -252,6 +252,7 @@ void ReadSections(Conversion& run) {
   ResetLayerTable(run);
   PeekDrawing(run);
   if (run.drawing.Modern) {
+    run.handlers = &ModernEntityHandlers();
     ReadModernSections(run);
     return;
   }

@@ -21,23 +21,47 @@ constexpr EntityHandlerTable BuildEntityHandlers() {
   t[KwPOLYLINE] = ConvertPolyline;
   t[KwTRACE] = ConvertTrace;
   t[KwPOINT] = ConvertPoint;
+  t[Kw3DFACE] = Convert3dFace;
   return t;
 }
 
 constexpr EntityHandlerTable kEntityHandlers = BuildEntityHandlers();
 
+constexpr EntityHandlerTable BuildModernEntityHandlers() {
+  EntityHandlerTable t = BuildEntityHandlers();
+  t[KwATTRIB] = ConvertAttrib;
+  t[KwATTDEF] = ConvertAttdef;
+  t[KwDIMENSION] = ConvertDimension;
+  return t;
+}
+
+constexpr EntityHandlerTable kModernEntityHandlers = BuildModernEntityHandlers();
+
 // The modern reader reads the entities above, with their modern groups, and
 // these, which R12 has no keyword for: one row per entity type, its name and
-// its handler, such as {"LWPOLYLINE", ConvertLwPolyline}. A new entity of
-// modern drawings is a row here and a handler in entities/
-// (docs/modern_reader.md); with the first row the table becomes
-// std::to_array<NamedHandler>({...}).
-constexpr std::array<NamedHandler, 0> kNamedEntityHandlers{};
+// its handler. A new entity of modern drawings is a row here and a handler
+// in entities/.
+constexpr auto kNamedEntityHandlers = std::to_array<NamedHandler>({
+    {"LWPOLYLINE", ConvertLwPolyline},
+    {"ELLIPSE", ConvertEllipse},
+    {"SPLINE", ConvertSpline},
+    {"HELIX", ConvertSpline},
+    {"MTEXT", ConvertMtext},
+    {"HATCH", ConvertHatch},
+    {"LEADER", ConvertLeader},
+    {"ARC_DIMENSION", ConvertDimension},
+    {"LARGE_RADIAL_DIMENSION", ConvertDimension},
+    {"ACAD_TABLE", ConvertAcadTable},
+});
 
 }  // namespace
 
 const EntityHandlerTable& EntityHandlers() {
   return kEntityHandlers;
+}
+
+const EntityHandlerTable& ModernEntityHandlers() {
+  return kModernEntityHandlers;
 }
 
 NamedHandlers NamedEntityHandlers() {

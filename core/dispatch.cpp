@@ -94,11 +94,42 @@ void DispatchR12(Conversion& run, int16_t end) {
   }
 }
 
-// Each handler runs with the placement it found and leaves it so, whatever
-// it composed into it (an entity's plane); an entity fault skips the entity.
-void DispatchModern(Conversion& run, int16_t end) {
+// One entity of the modern reader with its handler. It runs with the
+// placement it found and leaves it so, whatever it composed into it (an
+// entity's plane); an entity fault skips the entity (and, after it, the
+// entity's vertices or attributes unless it is an attribute itself).
+void ConvertModernEntity(Conversion& run, EntityHandler handler, bool attribute) {
   GroupReader& r = run.reader;
   RunReport& report = run.report;
+  const int slot = SlotOfCurrentEntity(run);
+  PendingAt(run) = PendingEntity{};
+  const Transform placement = run.transform.CurrentTransform;
+  const int32_t scope = report.FaultScope++;
+  const int keptBefore = report.KeptFaults;
+  try {
+    handler(run);
+  } catch (const EntityFault&) {
+    report.FaultScope = scope;
+    run.transform.CurrentTransform = placement;
+    EntityTypeCounts& counts = TypeCounts(report, slot);
+    ++counts.Skipped[static_cast<int>(SkipReason::Fault)];
+    if (report.KeptFaults > keptBefore)
+      std::memcpy(report.Faults[keptBefore].Entity, counts.Name, sizeof counts.Name);
+    if (!attribute)
+      ResumeAfterFault(run);
+    else if (r.GroupCode != 0)
+      SkipEntity(run);
+    else
+      LookupKeyword(run);
+    return;
+  }
+  report.FaultScope = scope;
+  run.transform.CurrentTransform = placement;
+  CountPending(run, slot);
+}
+
+void DispatchModern(Conversion& run, int16_t end) {
+  GroupReader& r = run.reader;
   const EntityHandlerTable& handlers = *run.handlers;
   while (r.KeywordIndex != end) {
     const EntityHandler handler = r.KeywordIndex >= 0
@@ -108,26 +139,7 @@ void DispatchModern(Conversion& run, int16_t end) {
       SkipUnsupportedEntity(run);
       continue;
     }
-    const int slot = SlotOfCurrentEntity(run);
-    PendingAt(run) = PendingEntity{};
-    const Transform placement = run.transform.CurrentTransform;
-    const int32_t scope = report.FaultScope++;
-    const int keptBefore = report.KeptFaults;
-    try {
-      handler(run);
-    } catch (const EntityFault&) {
-      report.FaultScope = scope;
-      run.transform.CurrentTransform = placement;
-      EntityTypeCounts& counts = TypeCounts(report, slot);
-      ++counts.Skipped[static_cast<int>(SkipReason::Fault)];
-      if (report.KeptFaults > keptBefore)
-        std::memcpy(report.Faults[keptBefore].Entity, counts.Name, sizeof counts.Name);
-      ResumeAfterFault(run);
-      continue;
-    }
-    report.FaultScope = scope;
-    run.transform.CurrentTransform = placement;
-    CountPending(run, slot);
+    ConvertModernEntity(run, handler, false);
   }
 }
 
@@ -145,6 +157,28 @@ void SkipEntity(Conversion& run) {
   do ReadGroup(run);
   while (run.reader.GroupCode != 0);
   LookupKeyword(run);
+}
+
+void DispatchAttributes(Conversion& run) {
+  GroupReader& r = run.reader;
+  // The INSERT's own outcome, which the attributes' handlers would replace.
+  const PendingEntity owner = PendingAt(run);
+  const EntityHandler handler = (*run.handlers)[KwATTRIB];
+  while (r.KeywordIndex == KwATTRIB) {
+    if (!run.drawing.Modern || !handler) {
+      SkipUnsupportedEntity(run);
+    } else if (owner.Outcome == EntityOutcome::NotDrawn) {
+      const int slot = SlotOfCurrentEntity(run);
+      PendingAt(run) = owner;
+      SkipEntity(run);
+      CountPending(run, slot);
+    } else {
+      ConvertModernEntity(run, handler, true);
+    }
+  }
+  PendingAt(run) = owner;
+  if (r.KeywordIndex != KwSEQEND) ReportError(run, Error::IncorrectGroup, GroupLines(run));
+  SkipEntity(run);
 }
 
 void DispatchEntities(Conversion& run) {

@@ -33,6 +33,13 @@ using NamedHandlers = std::span<const NamedHandler>;
 // for its name). Every entity is counted in the run's report. In the modern
 // reader an entity fault skips the entity (unless the run is strict).
 void DispatchEntities(Conversion& run);
+// The ATTRIB entities after an INSERT with attributes (66 = 1) and the
+// SEQEND that ends them (Error 10 without it), called by the INSERT's
+// handler with the first of them current. In the modern reader each goes to
+// the ATTRIB handler of run.handlers like any entity (counted, skipped on a
+// fault), unless the INSERT itself was not drawn: they are then counted as
+// not drawn for the same reason. Otherwise they are skipped and counted.
+void DispatchAttributes(Conversion& run);
 // Skips the current entity: its groups up to the next code 0 group, read and
 // looked up.
 void SkipEntity(Conversion& run);

@@ -110,6 +110,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
       MarkSeen(run, value.line);  // Error 13
     TakeValue(run, field, value, text);
     if (field.then) field.then(run, value, context);
+    if (field.need == Need::Embedded) break;
   }
 
   // The modern reader takes an entity without a layer as one on layer "0".

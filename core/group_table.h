@@ -47,6 +47,9 @@ enum class Need : uint8_t {
   Required,  // exactly once
   Repeated,  // any number of times, never Error 13 (the value kept is the last;
              // an action sees every one, a list of vertices, say)
+  Embedded,  // starts an embedded object (101 of MTEXT and ATTRIB), whose groups
+             // reuse the codes before it: ReadGroups returns with this group
+             // current (GroupCode is not 0), and the caller reads or skips the rest
 };
 
 // What was read of one field.

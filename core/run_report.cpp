@@ -9,9 +9,10 @@ namespace dz {
 namespace {
 
 constexpr std::string_view kSkipReasonNames[kSkipReasonCount] = {"unsupported", "fault",
-                                                                 "undefined block"};
+                                                                 "undefined block", "over a limit"};
 constexpr std::string_view kNotDrawnReasonNames[kNotDrawnReasonCount] = {
-    "paper space", "frozen layers", "layers switched off", "invisible", "DEFPOINTS"};
+    "paper space", "frozen layers", "layers switched off",
+    "invisible",   "DEFPOINTS",     "attribute definitions"};
 
 void CopyName(char* out, std::size_t size, std::string_view name) {
   const std::size_t n = name.size() < size - 1 ? name.size() : size - 1;
@@ -38,6 +39,7 @@ void ResetRunReport(RunReport& report) {
   for (uint64_t& n : report.NotDrawn) n = 0;
   report.ReplacedCharacters = 0;
   report.TruncatedValues = 0;
+  report.UnfilledPatterns = 0;
   report.KeptFaults = 0;
   report.FaultCount = 0;
   report.Hint = ReadHint::None;
@@ -121,6 +123,7 @@ void TakeCounts(const RunReport& report, ReportCounts& counts) {
   for (int i = 0; i < kNotDrawnReasonCount; ++i) counts.NotDrawn[i] = report.NotDrawn[i];
   counts.ReplacedCharacters = report.ReplacedCharacters;
   counts.TruncatedValues = report.TruncatedValues;
+  counts.UnfilledPatterns = report.UnfilledPatterns;
   counts.FaultCount = report.FaultCount;
   counts.KeptFaults = report.KeptFaults;
 }
@@ -140,6 +143,7 @@ void RepeatCounts(RunReport& report, const ReportCounts& counts, uint64_t times)
   for (int i = 0; i < kNotDrawnReasonCount; ++i) repeat(report.NotDrawn[i], counts.NotDrawn[i]);
   repeat(report.ReplacedCharacters, counts.ReplacedCharacters);
   repeat(report.TruncatedValues, counts.TruncatedValues);
+  repeat(report.UnfilledPatterns, counts.UnfilledPatterns);
   repeat(report.FaultCount, counts.FaultCount);
 }
 
@@ -161,7 +165,8 @@ uint64_t NotDrawnCount(const RunReport& report) {
 
 bool AnythingLeftOut(const RunReport& report) {
   return SkippedCount(report) != 0 || NotDrawnCount(report) != 0 ||
-         report.ReplacedCharacters != 0 || report.TruncatedValues != 0;
+         report.ReplacedCharacters != 0 || report.TruncatedValues != 0 ||
+         report.UnfilledPatterns != 0;
 }
 
 }  // namespace dz

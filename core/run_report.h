@@ -26,21 +26,26 @@ inline constexpr int kMaxKeptFaults = 64;      // skipped faults kept with their
 enum class SkipReason : uint8_t {
   Unsupported,     // no handler for its type
   Fault,           // an entity fault (modern reader): its message is in Faults
-  UndefinedBlock,  // an INSERT of a block that no BLOCK defines (modern reader)
+  UndefinedBlock,  // an INSERT (DIMENSION, ACAD_TABLE) of a block that no BLOCK defines
+                   // (modern reader)
+  OverLimit,       // more than a fixed limit holds (the vertices of a hatch's boundary)
 };
-inline constexpr int kSkipReasonCount = 3;
-std::string_view SkipReasonName(SkipReason reason);  // "unsupported", "fault", "undefined block"
+inline constexpr int kSkipReasonCount = 4;
+// "unsupported", "fault", "undefined block", "over a limit"
+std::string_view SkipReasonName(SkipReason reason);
 
 // Why an entity was read but not drawn (modern reader).
 enum class NotDrawnReason : uint8_t {
-  PaperSpace,   // 67 = 1
-  FrozenLayer,  // its layer is frozen (70 & 1)
-  OffLayer,     // its layer is switched off (negative colour)
-  Invisible,    // 60 = 1
-  Defpoints,    // a point on the layer DEFPOINTS
+  PaperSpace,           // 67 = 1
+  FrozenLayer,          // its layer is frozen (70 & 1)
+  OffLayer,             // its layer is switched off (negative colour)
+  Invisible,            // 60 = 1
+  Defpoints,            // a point on the layer DEFPOINTS
+  AttributeDefinition,  // an ATTDEF inside a block (its inserts show their ATTRIBs)
 };
-inline constexpr int kNotDrawnReasonCount = 5;
-// "paper space", "frozen layers", "layers switched off", "invisible", "DEFPOINTS"
+inline constexpr int kNotDrawnReasonCount = 6;
+// "paper space", "frozen layers", "layers switched off", "invisible", "DEFPOINTS",
+// "attribute definitions"
 std::string_view NotDrawnReasonName(NotDrawnReason reason);
 
 struct EntityTypeCounts {
@@ -88,6 +93,8 @@ struct RunReport {
   // dropped), and values longer than a line may be (cut).
   uint64_t ReplacedCharacters = 0;
   uint64_t TruncatedValues = 0;
+  // Pattern hatches drawn as their boundary only: the pattern is not filled.
+  uint64_t UnfilledPatterns = 0;
   SkippedFault Faults[kMaxKeptFaults];
   int KeptFaults = 0;
   uint64_t FaultCount = 0;
@@ -140,6 +147,7 @@ struct ReportCounts {
   uint64_t NotDrawn[kNotDrawnReasonCount] = {};
   uint64_t ReplacedCharacters = 0;
   uint64_t TruncatedValues = 0;
+  uint64_t UnfilledPatterns = 0;
   uint64_t FaultCount = 0;
   int KeptFaults = 0;
 };
@@ -152,7 +160,7 @@ void RepeatCounts(RunReport& report, const ReportCounts& counts, uint64_t times)
 uint64_t SkippedCount(const RunReport& report);
 uint64_t NotDrawnCount(const RunReport& report);
 // Whether anything was not converted: something skipped or not drawn, a
-// character replaced or a value cut.
+// character replaced, a value cut or a hatch pattern not filled.
 bool AnythingLeftOut(const RunReport& report);
 
 }  // namespace dz

@@ -6,6 +6,7 @@
 #include "core/modern_attributes.h"
 #include "core/output.h"
 #include "entities/handlers.h"
+#include "entities/shape_records.h"
 
 namespace dz {
 namespace {
@@ -26,20 +27,7 @@ void ConvertCircle(Conversion& run) {
   BeginRecord(run);
   ApplyCommonAttributes(run, attributes);
   // The radius is taken as it is: zero and negative radii are not refused.
-  Point centre{cx, cy};
-  Point axis0{cx + radius, cy};
-  Point axis90{cx, cy + radius};
-  const Transform& m = run.transform.CurrentTransform;
-  TransformPoint(centre, centre, m);
-  TransformPoint(axis0, axis0, m);
-  TransformPoint(axis90, axis90, m);
-
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindEllipse;
-  AddPoint(record, centre.x, centre.y);
-  AddPoint(record, axis0.x, axis0.y);
-  AddPoint(record, axis90.x, axis90.y);
-  AppendRecord(run);
+  WriteEllipseRecord(run, {cx, cy}, {cx + radius, cy}, {cx, cy + radius});
 }
 
 }  // namespace dz

@@ -105,17 +105,8 @@ struct Polyline {
   bool flat = true;  // a 2D polyline: bulges and widths count
 };
 
-void BeginSegment(Conversion& run, const Polyline& p, double width) {
-  BeginRecord(run);
-  RecordBuffer& record = run.record;
-  record.LayerIndex = p.attributes.Layer;
-  SetRecordColor(record, p.attributes.Color);
-  record.LineType = static_cast<uint16_t>(p.attributes.LineStyle);
-  record.LineWidth = width > 0.0 ? LineWidthOf(width) : p.attributes.LineWidth;
-}
-
 void WriteEdge(Conversion& run, const Polyline& p, Point from, Point to) {
-  BeginSegment(run, p, 0.0);
+  BeginSegmentRecord(run, p.attributes, 0.0);
   WriteLineRecord(run, from, to);
 }
 
@@ -126,11 +117,7 @@ void WriteSegment(Conversion& run, const Polyline& p, const Vertex& from, const 
   }
   const double start = from.hasStartWidth ? from.startWidth : p.defaultStartWidth;
   const double end = from.hasEndWidth ? from.endWidth : p.defaultEndWidth;
-  BeginSegment(run, p, (start + end) * 0.5);
-  if (from.bulge != 0.0)
-    WriteBulgeSegment(run, from.at, to.at, from.bulge);
-  else
-    WriteLineRecord(run, from.at, to.at);
+  WritePolylineSegment(run, p.attributes, from.at, to.at, from.bulge, start, end);
 }
 
 void ConvertSegments(Conversion& run, const Polyline& p, bool closed, int32_t start) {

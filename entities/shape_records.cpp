@@ -1,4 +1,4 @@
-// The line and elliptical-arc records that several entities share.
+// The line, ellipse and elliptical-arc records that several entities share.
 #include "entities/shape_records.h"
 
 #include "core/conversion.h"
@@ -11,19 +11,14 @@ void WriteLineRecord(Conversion& run, Point start, Point end) {
   const Transform& t = run.transform.CurrentTransform;
   TransformPoint(start, start, t);
   TransformPoint(end, end, t);
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  AddPoint(record, start.x, start.y);
-  AddPoint(record, end.x, end.y);
-  AppendRecord(run);
+  WriteMappedLineRecord(run, start, end);
 }
 
-void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e) {
-  const Transform& t = run.transform.CurrentTransform;
-  for (Point* p : {&m, &a90, &a0, &s, &e}) TransformPoint(*p, *p, t);
-  double startAngle = 0.0;
-  double endAngle = 0.0;
-  ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
+namespace {
+
+// The record of mapped points with the given parameters.
+void AppendArc(Conversion& run, Point m, Point a90, Point a0, Point s, Point e, double start,
+               double end) {
   RecordBuffer& record = run.record;
   record.ObjectKind = KindArc;
   AddPoint(record, m.x, m.y);
@@ -31,7 +26,44 @@ void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Poin
   AddPoint(record, a0.x, a0.y);
   AddPoint(record, s.x, s.y);
   AddPoint(record, e.x, e.y);
-  AddParams(record, startAngle, endAngle);
+  AddParams(record, start, end);
+  AppendRecord(run);
+}
+
+}  // namespace
+
+void WriteArcRecord(Conversion& run, Point m, Point a90, Point a0, Point s, Point e) {
+  const Transform& t = run.transform.CurrentTransform;
+  for (Point* p : {&m, &a90, &a0, &s, &e}) TransformPoint(*p, *p, t);
+  double startAngle = 0.0;
+  double endAngle = 0.0;
+  ArcParameterAngles(m, a90, a0, s, e, &startAngle, &endAngle);
+  AppendArc(run, m, a90, a0, s, e, startAngle, endAngle);
+}
+
+void WriteArcRecordWithParameters(Conversion& run, Point m, Point a90, Point a0, Point s, Point e,
+                                  double start, double end) {
+  const Transform& t = run.transform.CurrentTransform;
+  for (Point* p : {&m, &a90, &a0, &s, &e}) TransformPoint(*p, *p, t);
+  AppendArc(run, m, a90, a0, s, e, start, end);
+}
+
+void WriteEllipseRecord(Conversion& run, Point m, Point a0, Point a90) {
+  const Transform& t = run.transform.CurrentTransform;
+  for (Point* p : {&m, &a0, &a90}) TransformPoint(*p, *p, t);
+  RecordBuffer& record = run.record;
+  record.ObjectKind = KindEllipse;
+  AddPoint(record, m.x, m.y);
+  AddPoint(record, a0.x, a0.y);
+  AddPoint(record, a90.x, a90.y);
+  AppendRecord(run);
+}
+
+void WriteMappedLineRecord(Conversion& run, Point start, Point end) {
+  RecordBuffer& record = run.record;
+  record.ObjectKind = KindLine;
+  AddPoint(record, start.x, start.y);
+  AddPoint(record, end.x, end.y);
   AppendRecord(run);
 }
 

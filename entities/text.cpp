@@ -190,25 +190,14 @@ bool TranslateText(std::string_view raw, TranslatedText& out) {
   return true;
 }
 
-bool DecodeModernText(Conversion& run, std::string_view raw, TranslatedText& out) {
-  const std::span<char32_t> codePoints(Scratch(run).CodePoints.get(), kValueBufferSize);
-  const TextCodec& codec = run.drawing.Codec;
-  const DecodeResult decoded = DecodeValue(codec, raw, codePoints);
-  const std::size_t length = DecodeTextString(codec, codePoints.first(decoded.Length));
-  const EncodeResult encoded =
-      EncodeWindows1252(codePoints.first(length), run.options.UnmappablePolicy,
-                        std::span<char>(out.Text, static_cast<std::size_t>(kMaxStringLength)));
-  out.Length = static_cast<int>(encoded.Length);
-  if (encoded.Truncated) return false;
-  run.report.ReplacedCharacters += encoded.Replaced;
-  return true;
-}
-
 void ConvertText(Conversion& run) {
+  if (run.drawing.Modern) {
+    ConvertModernText(run);
+    return;
+  }
   EntityAttributes attributes;
   Groups g(kTextFields);
-  if (!ReadEntityGroups(run, g, attributes)) return;
-  ApplyEntityPlane(run, attributes);
+  (void)ReadEntityGroups(run, g, attributes);
   Point insertion{g.Number(10), g.Number(20)};
   const double height = g.Number(40);
   const double rotation = Radians(g.Number(50, 0.0));
@@ -228,9 +217,7 @@ void ConvertText(Conversion& run) {
   // The message names LineCount as it stands: the line of the group that
   // ended the entity.
   TranslatedText text;
-  const bool fits = run.drawing.Modern ? DecodeModernText(run, g.text.View(), text)
-                                       : TranslateText(g.text.View(), text);
-  if (!fits) ReportError(run, Error::StringTooLong, GroupLines(run));
+  if (!TranslateText(g.text.View(), text)) ReportError(run, Error::StringTooLong, GroupLines(run));
 
   // A grid of 20 units per text height; the block transformation comes last.
   Transform frame;

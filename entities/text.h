@@ -20,11 +20,4 @@ struct TranslatedText {
 // kMaxStringLength characters; out then holds the first kMaxStringLength.
 bool TranslateText(std::string_view raw, TranslatedText& out);
 
-// The modern reader's translation: the value decoded by the drawing's
-// encoding (version and code page), its escapes and %% codes, then encoded
-// into Windows-1252, a character it lacks as the run's Unmappable policy
-// says (counted in the report). False when the result would be longer than
-// kMaxStringLength characters.
-bool DecodeModernText(Conversion& run, std::string_view raw, TranslatedText& out);
-
 }  // namespace dz

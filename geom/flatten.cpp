@@ -83,8 +83,16 @@ EllipticArc HatchArcEdge(Vec2 centre, double radius, double start, double end, b
 EllipticArc HatchEllipseEdge(Vec2 centre, Vec2 majorAxis, double ratio, double start, double end,
                              bool ccw) {
   const double sign = ccw ? 1.0 : -1.0;
-  return EllipseArc(centre, majorAxis, ratio, EllipseAngleToParameter(ratio, sign * start),
-                    EllipseAngleToParameter(ratio, sign * end), !ccw);
+  const double first = EllipseAngleToParameter(ratio, sign * start);
+  double last = EllipseAngleToParameter(ratio, sign * end);
+  // Angles a whole number of turns apart (0 and 360 degrees) are the whole
+  // ellipse, whatever the rounding of their ends makes of them (both may
+  // come out 0).
+  const double span = end - start;
+  if (span != 0.0 &&
+      std::fabs(std::remainder(span, kTwoPi)) <= 1e-12 * std::fmax(1.0, std::fabs(span)))
+    last = ccw ? first + kTwoPi : first - kTwoPi;
+  return EllipseArc(centre, majorAxis, ratio, first, last, !ccw);
 }
 
 EllipticArc MapArc(const Affine2& m, const EllipticArc& arc) {

@@ -363,12 +363,13 @@ TEST(ModernReader, LongLines) {
   EXPECT_EQ(ok.report->TruncatedValues, 0u) << "a value nothing uses is not counted";
 
   // A text longer than the reader keeps is cut and counted, and longer than
-  // a TEXT may be: its entity is skipped.
+  // one text record holds: it is split into records of 240 characters.
   const RunResult text = ConvertModern(
       {.entities = {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, long9000}}});
   ASSERT_TRUE(text.ok);
   EXPECT_EQ(text.report->TruncatedValues, 1u);
-  EXPECT_EQ(text.report->Faults[0].error, Error::StringTooLong);
+  EXPECT_EQ(text.report->FaultCount, 0u);
+  EXPECT_EQ(text.records, (kMaxModernLine + kMaxStringLength - 1) / kMaxStringLength);
 
   // A name of more than 255 characters.
   const RunResult name =

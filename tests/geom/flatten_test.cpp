@@ -158,6 +158,24 @@ TEST(FlattenArc, FullCircleClosesAndNoSweepIsOnePoint) {
   ASSERT_EQ(point.points.size(), 1u);
 }
 
+// 0 and 360 degrees of a hatch's ellipse edge may both become parameter 0;
+// the edge is still the whole ellipse, in either direction.
+TEST(FlattenArc, HatchEllipseEdgeOfAFullTurnIsTheWholeEllipse) {
+  for (const double ratio : {0.5, 2.0 / 3.0, 0.3, 1.0}) {
+    for (const bool ccw : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "ratio " << ratio << (ccw ? " ccw" : " cw"));
+      const EllipticArc arc = HatchEllipseEdge({186.3, 20.09}, {7.5, 0}, ratio, 0, kTwoPi, ccw);
+      CollectPoints out;
+      ASSERT_EQ(FlattenArc(arc, 0.01, out), GeomStatus::Ok);
+      ASSERT_GT(out.points.size(), 20u);
+      EXPECT_LT(Distance(out.points.front(), out.points.back()), 1e-9);
+      double minY = 1e300, maxY = -1e300;
+      for (const Vec2 p : out.points) minY = std::fmin(minY, p.y), maxY = std::fmax(maxY, p.y);
+      EXPECT_NEAR(maxY - minY, 2 * 7.5 * ratio, 0.02);
+    }
+  }
+}
+
 TEST(FlattenArc, BadInputAndLimitsWriteNothing) {
   CollectPoints out;
   EXPECT_EQ(FlattenArc(CircleArc({0, 0}, 1, 0, 1, false), 0, out), GeomStatus::BadTolerance);

@@ -3,6 +3,8 @@
 // and the JSON report.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <nlohmann/json.hpp>
 
 #include "support/blocks_support.h"
@@ -146,15 +148,23 @@ TEST(Dxf2ZrgModern, ReportIsJsonAlsoWhenTheRunFails) {
   EXPECT_EQ(j["records"], nullptr);
   EXPECT_EQ(j["mode"], "r12");
 
-  // A directory: one object per drawing, in name order.
+  // A directory: one object per drawing, in the order they finish.
   ScratchDir out;
   r = Dxf2Zrg({"-q", "-j", "2", "--report", out.File("all.json"), dir.path(), out.path()});
   EXPECT_EQ(r.status, 1);
   j = nlohmann::json::parse(ReadFile(out.File("all.json")));
   ASSERT_TRUE(j.is_array());
   ASSERT_EQ(j.size(), 2u);
-  EXPECT_EQ(j[0]["status"], "failed");  // BAD.DXF
-  EXPECT_EQ(j[1]["status"], "converted");
+  std::map<std::string, std::string> statusOf;
+  for (const auto& drawing : j)
+    statusOf[drawing["source"].get<std::string>()] = drawing["status"].get<std::string>();
+  EXPECT_EQ(statusOf[dir.File("BAD.DXF")], "failed");
+  EXPECT_EQ(statusOf.size(), 2u);
+  for (const auto& [source, status] : statusOf) {
+    if (source != dir.File("BAD.DXF")) {
+      EXPECT_EQ(status, "converted") << source;
+    }
+  }
 }
 
 TEST(Dxf2ZrgModern, UnitsAndReaderOptions) {

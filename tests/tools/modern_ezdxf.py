@@ -11,10 +11,12 @@ it on its own:
             converts, what it skips, what it does not draw and why), and the
             counts must equal those of the report, type by type;
   geometry  every point of every record the converter wrote (line ends,
-            points along ellipses and arcs, polygon corners, text insertion
-            points) must lie within a small tolerance of ezdxf's own geometry
-            of the drawn entities (ezdxf places inserted blocks itself), and
-            every point of ezdxf's geometry near the converter's records.
+            points along ellipses and arcs, polygon corners) must lie within a
+            small tolerance of ezdxf's own geometry of the drawn entities
+            (ezdxf places inserted blocks itself), and every point of ezdxf's
+            geometry near the converter's records. Texts are placed by their
+            justification and an estimate of their width: their records are
+            checked by scripts/ezdxf_corpus.py, not here.
 
   modern_ezdxf.py check DXF2ZRG [--modern] FILE_OR_DIR...
                                                    exit 1 on any difference
@@ -38,8 +40,15 @@ except ImportError:
     print("ezdxf is not installed (python3-ezdxf): skipped")
     sys.exit(77)
 
-# The entity types the converter draws today, with their keyword handlers.
-SUPPORTED = {"LINE", "POINT", "CIRCLE", "ARC", "SOLID", "TRACE", "TEXT", "INSERT", "POLYLINE"}
+# The entity types the converter draws today, with their keyword handlers,
+# and those of them it draws approximately (curves as lines).
+SUPPORTED = {"LINE", "POINT", "CIRCLE", "ARC", "SOLID", "TRACE", "TEXT", "INSERT", "POLYLINE",
+             "LWPOLYLINE", "ELLIPSE", "SPLINE", "HELIX", "3DFACE", "MTEXT", "HATCH", "LEADER",
+             "ATTDEF", "ACAD_TABLE"} | {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION"}
+APPROXIMATED = {"SPLINE", "HELIX"}
+# Drawn by an anonymous block of their own.
+DIMENSIONS = {"DIMENSION", "ARC_DIMENSION", "LARGE_RADIAL_DIMENSION"}
+TEXTS = {"TEXT", "MTEXT", "ATTRIB", "ATTDEF"}
 MAX_DEPTH = 21
 EXTRA = []  # options for dxf2zrg: --dxf modern
 
@@ -85,8 +94,9 @@ class Reading:
         self.points = []  # single points that are drawn (POINT, text insertion)
 
     def count(self, t, what):
-        c = self.counts.setdefault(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        if what in ("converted", "not_drawn"):
+        c = self.counts.setdefault(t, {"converted": 0, "approximated": 0, "not_drawn": 0,
+                                        "skipped": {}})
+        if what in ("converted", "approximated", "not_drawn"):
             c[what] += 1
         else:
             c["skipped"][what] = c["skipped"].get(what, 0) + 1
@@ -98,11 +108,16 @@ class Reading:
             return None
 
     def why_not_drawn(self, e, depth, inherited):
-        if depth == 0 and e.dxf.get("paperspace", 0) == 1:
+        def attribute(name, default):
+            try:
+                return e.dxf.get(name, default)
+            except Exception:  # an entity ezdxf keeps as tags (ACAD_TABLE)
+                return default
+        if depth == 0 and attribute("paperspace", 0) == 1:
             return "paper space"
-        if e.dxf.get("invisible", 0) == 1:
+        if attribute("invisible", 0) == 1:
             return "invisible"
-        name = e.dxf.get("layer", "0")
+        name = attribute("layer", "0")
         if name == "0" and inherited is not None:
             name = inherited
         layer = self.layer(name)
@@ -121,22 +136,75 @@ class Reading:
             t = e.dxftype()
             if t not in SUPPORTED:
                 self.count(t, "unsupported")
-                # ezdxf joins the MTEXT entities of the columns of a text
-                # (R2000 files keep one entity per column) into one.
-                if t == "MTEXT" and getattr(e, "_columns", None) is not None:
-                    for _ in getattr(e._columns, "linked_columns", []):
-                        self.count(t, "unsupported")
                 continue
+            # ezdxf joins the MTEXT entities of the columns of a text (R2000
+            # files keep one entity per column) into one.
+            copies = 1
+            if t == "MTEXT" and getattr(e, "_columns", None) is not None:
+                copies += len(getattr(e._columns, "linked_columns", []))
             why = self.why_not_drawn(e, depth, inherited)
             if t == "INSERT":
                 self.insert(e, depth, inherited, why, m)
                 continue
+            if t == "ATTDEF" and not why and (depth > 0 or e.is_invisible):
+                why = "attribute definitions" if depth > 0 else "invisible"
             if why:
-                self.count(t, "not_drawn")
-                self.not_drawn[why] = self.not_drawn.get(why, 0) + 1
+                for _ in range(copies):
+                    self.count(t, "not_drawn")
+                    self.not_drawn[why] = self.not_drawn.get(why, 0) + 1
                 continue
-            self.count(t, "converted")
+            if t in DIMENSIONS or t == "ACAD_TABLE":
+                self.anonymous_block(e, depth, inherited, m)
+                continue
+            if t == "LEADER" and len(e.vertices) < 2:
+                self.count(t, "fault")
+                continue
+            for _ in range(copies):
+                self.count(t, self.outcome(e))
             self.geometry(e, m)
+
+    def outcome(self, e):
+        t = e.dxftype()
+        if t in APPROXIMATED:
+            return "approximated"
+        if t == "LEADER" and e.dxf.get("path_type", 0) == 1:
+            return "approximated"  # a spline through its vertices
+        if t == "HATCH":
+            # A pattern is drawn by its boundary; curves are flattened.
+            curved = any(
+                any(type(edge).__name__ != "LineEdge" for edge in p.edges) if hasattr(p, "edges")
+                else any(v[2] != 0 for v in p.vertices) for p in e.paths)
+            return "approximated" if curved or not e.dxf.solid_fill else "converted"
+        return "converted"
+
+    def anonymous_block(self, e, depth, inherited, m):
+        """A dimension by its block at its clone offset 12, a table by its
+        block at its insertion point."""
+        from ezdxf.math import Matrix44
+        t = e.dxftype()
+        if t == "ACAD_TABLE":
+            name = e._block_reference_tags().get_first_value(2, "")
+            offset = Vec3(e._insert_location())
+        else:
+            name = e.dxf.get("geometry", "")
+            offset = e.ocs().to_wcs(Vec3(e.dxf.get("insert", (0, 0, 0))))
+        if not name or name not in self.doc.blocks:
+            self.count(t, "undefined block")
+            return
+        if depth >= MAX_DEPTH:
+            self.count(t, "fault")
+            return
+        self.count(t, "converted")
+        try:
+            layer = e.dxf.get("layer", "0")
+        except Exception:  # an entity ezdxf keeps as tags (ACAD_TABLE)
+            layer = e.xtags.get_subclass("AcDbEntity").get_first_value(8, "0")
+        if layer == "0" and inherited is not None:
+            layer = inherited
+        placement = Matrix44.translate(offset.x, offset.y, offset.z)
+        if m is not None:
+            placement = placement * m
+        self.walk(list(self.doc.blocks.get(name)), depth + 1, layer, placement)
 
     def insert(self, e, depth, inherited, why, m):
         attribs = list(e.attribs)
@@ -161,8 +229,17 @@ class Reading:
                 if m is not None:
                     placement = placement * m
                 self.walk(list(block), depth + 1, layer, placement)
-        for _ in attribs:
-            self.count("ATTRIB", "unsupported")
+        # Attributes are in the frame around the insert, and are drawn when it
+        # is; not drawn, for its reason, when it is not.
+        for att in attribs:
+            own = why or self.why_not_drawn(att, depth, inherited)
+            if not own and att.is_invisible:
+                own = "invisible"
+            if own:
+                self.count("ATTRIB", "not_drawn")
+                self.not_drawn[own] = self.not_drawn.get(own, 0) + 1
+            else:
+                self.count("ATTRIB", "converted")
 
     def mesh_edges(self, e, place):
         """The grid of a polygon mesh: its surface vertices and 73 x 74 when
@@ -194,9 +271,45 @@ class Reading:
             p = place(e.dxf.location)
             self.points.append((p.x, p.y))
             return
-        if t == "TEXT":
-            p = place(e.ocs().to_wcs(Vec3(e.dxf.insert)))
-            self.points.append((p.x, p.y))
+        if t in TEXTS:
+            return
+        if t == "HATCH" and e.dxf.solid_fill:
+            # What the hatch style fills.
+            for b in e.paths.rendering_paths(e.dxf.hatch_style):
+                p = ezpath.from_hatch_boundary_path(b, e.ocs(), e.dxf.elevation.z)
+                if m is not None:
+                    p = p.transform(m)
+                self.paths.append([(v.x, v.y) for v in p.flattening(self.flat_distance)])
+            return
+        if t == "LEADER":
+            # Its lines, without the hook line (which the converter does not
+            # draw; ezdxf's runs the wrong way for hook direction 0), and the
+            # arrowhead the converter's way: $DIMASZ x $DIMSCALE long, a third
+            # of that wide (ezdxf sizes it by the leader's dimension style).
+            pts = [place(v) for v in e.vertices]
+            if e.dxf.get("path_type", 0) == 1 and len(pts) > 2:
+                from ezdxf.math import fit_points_to_cad_cv
+                curve = fit_points_to_cad_cv(pts, tangents=[pts[1] - pts[0], pts[-1] - pts[-2]])
+                self.paths.append([(v.x, v.y) for v in curve.flattening(self.flat_distance)])
+            else:
+                self.paths.append([(v.x, v.y) for v in pts])
+            if e.dxf.get("has_arrowhead", 1) and len(pts) > 1:
+                h = self.doc.header
+                size = h.get("$DIMASZ", 0.18) * (h.get("$DIMSCALE", 1.0) or 1.0)
+                tip, back = Vec3(e.vertices[0]), Vec3(e.vertices[1])
+                if (tip - back).magnitude > 0:
+                    u = (tip - back).normalize()
+                    n = Vec3(-u.y, u.x, 0)
+                    corners = [tip, tip - u * size + n * (size / 6), tip - u * size - n * (size / 6)]
+                    c = [place(v) for v in corners]
+                    self.paths.append([(v.x, v.y) for v in c + c[:1]])
+            return
+        if t == "3DFACE":  # its visible edges
+            pts = [place(v) for v in e.wcs_vertices()]
+            for i in range(len(pts)):
+                a, b = pts[i], pts[(i + 1) % len(pts)]
+                if not e.is_invisible_edge(i) and (a - b).magnitude > 0:
+                    self.paths.append([(a.x, a.y), (b.x, b.y)])
             return
         if t == "POLYLINE" and e.is_polygon_mesh:
             self.mesh_edges(e, place)
@@ -219,6 +332,18 @@ class Reading:
                     a, b = pts[i], pts[(i + 1) % len(pts)]
                     if (a - b).magnitude > 0:
                         self.paths.append([(a.x, a.y), (b.x, b.y)])
+            return
+        if t in ("SPLINE", "HELIX"):
+            # On the curve's own parameter range: ezdxf's path of a spline
+            # with unclamped knots runs past its ends.
+            try:
+                curve = e.construction_tool()
+                if m is not None:
+                    curve = curve.transform(m)
+                flat = [(v.x, v.y) for v in curve.flattening(self.flat_distance)]
+            except Exception:
+                return
+            self.paths.append(flat)
             return
         try:
             p = ezpath.make_path(e)
@@ -268,8 +393,6 @@ def record_points(records, factor, step):
         elif kind == "filled polygon":
             points += e
             paths.append(e + e[:1])
-        elif kind == "text":
-            points += e[:1]
     return points, paths
 
 
@@ -330,8 +453,8 @@ def compare_counts(ours, theirs, their_not_drawn, our_not_drawn):
     problems = []
     for t in sorted(set(ours) | set(theirs)):
         o = ours.get(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        e = theirs.get(t, {"converted": 0, "not_drawn": 0, "skipped": {}})
-        for key in ("converted", "not_drawn"):
+        e = theirs.get(t, {"converted": 0, "approximated": 0, "not_drawn": 0, "skipped": {}})
+        for key in ("converted", "approximated", "not_drawn"):
             if o.get(key, 0) != e[key]:
                 problems.append(f"{t}: {key} {o.get(key, 0)}, ezdxf {e[key]}")
         if o.get("skipped", {}) != e["skipped"]:
@@ -377,9 +500,15 @@ def check_file(dxf2zrg, dxf, workdir, verbose=False):
     # block, say) is still an entity of the drawing.
     for fix in removed:
         words = str(fix.message).split()
-        if len(words) > 1 and words[0] == "Removed" and "(#" in words[1]:
+        if words[:2] == ["Deleted", "entity"]:
+            words = words[1:]
+        if len(words) > 1 and words[0] in ("Removed", "entity") and "(#" in words[1]:
             t = words[1].split("(#")[0]
-            if t.isupper() and t not in SUPPORTED:
+            if t in DIMENSIONS:
+                reading.count(t, "undefined block")
+            elif t == "LEADER":
+                reading.count(t, "fault")
+            elif t.isupper() and t not in SUPPORTED:
                 reading.count(t, "unsupported")
     problems = compare_counts(rep["entities"], reading.counts, reading.not_drawn, rep["not_drawn"])
     ours_points, ours_paths = record_points(records, factor, tolerance)
@@ -388,8 +517,7 @@ def check_file(dxf2zrg, dxf, workdir, verbose=False):
     if far:
         problems.append(f"{len(far)} of {len(ours_points)} points drawn away from ezdxf's geometry, "
                         f"first at {far[0]}")
-    mine = Segments(ours_paths, [p for r in records if r["kind"] == "text"
-                                 for p in record_points([r], factor, tolerance)[0]], tolerance * 4)
+    mine = Segments(ours_paths, [], tolerance * 4)
     their_points = [p for path in reading.paths for p in path] + reading.points
     missing = [p for p in their_points if mine.distance(p, tolerance) > tolerance]
     if missing:

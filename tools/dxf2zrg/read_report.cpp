@@ -41,6 +41,7 @@ std::string SkippedPart(const RunReport& report) {
     const uint64_t unsupported = t->Skipped[static_cast<int>(SkipReason::Unsupported)];
     const uint64_t faults = t->Skipped[static_cast<int>(SkipReason::Fault)];
     const uint64_t undefined = t->Skipped[static_cast<int>(SkipReason::UndefinedBlock)];
+    const uint64_t overLimit = t->Skipped[static_cast<int>(SkipReason::OverLimit)];
     const std::string name = t->Name;
     if (unsupported) items.push_back({unsupported, std::to_string(unsupported) + " " + name});
     if (faults)
@@ -50,6 +51,8 @@ std::string SkippedPart(const RunReport& report) {
       items.push_back(
           {undefined, std::to_string(undefined) + " " + name +
                           (undefined == 1 ? " of an undefined block" : " of undefined blocks")});
+    if (overLimit)
+      items.push_back({overLimit, std::to_string(overLimit) + " " + name + " over a limit"});
   }
   std::stable_sort(items.begin(), items.end(),
                    [](const Item& a, const Item& b) { return a.count > b.count; });
@@ -60,7 +63,8 @@ std::string SkippedPart(const RunReport& report) {
 
 std::string NotDrawnPart(const RunReport& report) {
   static constexpr const char* kWords[kNotDrawnReasonCount] = {
-      "in paper space", "on frozen layers", "on layers switched off", "invisible", "on DEFPOINTS"};
+      "in paper space", "on frozen layers", "on layers switched off",
+      "invisible",      "on DEFPOINTS",     "ATTDEF in blocks"};
   std::string out;
   for (int i = 0; i < kNotDrawnReasonCount; ++i) {
     const uint64_t n = report.NotDrawn[i];
@@ -117,6 +121,9 @@ std::string SummaryLine(const Conversion& run, const std::string& source) {
   if (report.TruncatedValues)
     line += "; " + Plural(report.TruncatedValues, "value", "values") + " cut to " +
             std::to_string(kMaxModernLine) + " characters";
+  if (report.UnfilledPatterns)
+    line += "; " + Plural(report.UnfilledPatterns, "hatch pattern", "hatch patterns") +
+            " not filled (boundary drawn)";
   return line;
 }
 
@@ -175,6 +182,7 @@ void AddReadFacts(const Conversion& run, bool converted, DrawingReport& r) {
           report.NotDrawn[i];
   if (d.Modern || report.ReplacedCharacters) r.replacedCharacters = report.ReplacedCharacters;
   if (d.Modern || report.TruncatedValues) r.truncatedValues = report.TruncatedValues;
+  if (d.Modern || report.UnfilledPatterns) r.unfilledPatterns = report.UnfilledPatterns;
   for (int i = 0; i < report.KeptFaults; ++i) {
     const SkippedFault& f = report.Faults[i];
     Fault fault;

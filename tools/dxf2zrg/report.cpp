@@ -234,6 +234,7 @@ std::string ReportJson(const DrawingReport& r, bool pretty) {
   if (!r.notDrawn.empty()) j["not_drawn"] = Json(r.notDrawn);
   if (r.replacedCharacters) j["replaced_characters"] = *r.replacedCharacters;
   if (r.truncatedValues) j["truncated_values"] = *r.truncatedValues;
+  if (r.unfilledPatterns) j["unfilled_patterns"] = *r.unfilledPatterns;
   if (!r.skippedFaults.empty()) {
     Json& faults = j["skipped_faults"] = Json::array();
     for (const Fault& f : r.skippedFaults) {

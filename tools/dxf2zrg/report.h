@@ -58,6 +58,7 @@ struct DrawingReport {
   std::optional<double> unitFactor;
   std::optional<uint64_t> replacedCharacters;
   std::optional<uint64_t> truncatedValues;
+  std::optional<uint64_t> unfilledPatterns;  // pattern hatches drawn as their boundary only
   std::optional<uint64_t> skippedFaultCount;
   std::vector<Fault> skippedFaults;
 
