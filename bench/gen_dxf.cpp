@@ -4,7 +4,7 @@
 // usual mix until the file has the requested size. The output depends only on
 // the seed, the size and the line ending.
 //
-//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat] [--modern]
+//   gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat | --insert-share P] [--modern]
 //   gen_dxf OUTPUT --lines N       N LINEs and nothing else
 //   gen_dxf OUTPUT --inserts N     N INSERTs of one block of ten LINEs
 //
@@ -16,7 +16,8 @@
 // CLASSES and OBJECTS sections.
 // --flat puts POINTs where the ENTITIES section would have INSERTs: the
 // drawing then has as many records as entities, like what the peer readers
-// deliver. The last two give drawings of the same number of records, to compare what
+// deliver. --insert-share P makes P % of the ENTITIES section INSERTs (of the
+// blocks that the usual INSERTs name), the rest the usual mix without them. The last two give drawings of the same number of records, to compare what
 // a record costs when it comes from an expanded block.
 #include <charconv>
 #include <cstdint>
@@ -434,12 +435,20 @@ struct Drawing {
     out.Group(0, "ENDSEC");
   }
 
-  void Entities(uint64_t target, bool flat) {
+  void Entities(uint64_t target, bool flat, int insertShare) {
     out.Group(0, "SECTION");
     out.Group(2, "ENTITIES");
     // Leave room for the end of the file.
-    while (out.Written() + (modern ? 200 : 40) < target)
-      Entity(AnyLayer(), 0, 0, 1000, flat ? -1 : 0, true);
+    const uint64_t room = modern ? 200 : 40;
+    while (out.Written() + room < target) {
+      if (insertShare < 0) {
+        Entity(AnyLayer(), 0, 0, 1000, flat ? -1 : 0, true);
+      } else if (rnd.Chance(insertShare)) {
+        Insert(AnyLayer(), rnd.Below(kBlockCount), 0, 0, 1000, true);
+      } else {
+        Entity(AnyLayer(), 0, 0, 1000, -1, true);
+      }
+    }
     out.Group(0, "ENDSEC");
     if (modern) {
       out.Group(0, "SECTION");
@@ -458,7 +467,8 @@ struct Drawing {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat] [--modern]\n"
+               "usage: gen_dxf OUTPUT SIZE_MB [--seed N] [--crlf] [--flat | --insert-share P]\n"
+               "                [--modern]\n"
                "       gen_dxf OUTPUT --lines N | --inserts N\n");
   return 2;
 }
@@ -529,6 +539,7 @@ int main(int argc, char** argv) {
   bool crlf = false;
   bool flat = false;
   bool modern = false;
+  int insertShare = -1;
   for (int i = 3; i < argc; ++i) {
     if (std::strcmp(argv[i], "--crlf") == 0) {
       crlf = true;
@@ -536,6 +547,9 @@ int main(int argc, char** argv) {
       flat = true;
     } else if (std::strcmp(argv[i], "--modern") == 0) {
       modern = true;
+    } else if (std::strcmp(argv[i], "--insert-share") == 0 && i + 1 < argc && !flat) {
+      insertShare = std::atoi(argv[++i]);
+      if (insertShare < 0 || insertShare > 100) return Usage();
     } else if (std::strcmp(argv[i], "--seed") == 0 && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
     } else {
@@ -564,7 +578,7 @@ int main(int argc, char** argv) {
     d.Header();
     d.Tables();
     d.Blocks();
-    d.Entities(static_cast<uint64_t>(megabytes * 1024 * 1024), flat);
+    d.Entities(static_cast<uint64_t>(megabytes * 1024 * 1024), flat, insertShare);
   }
   if (std::fclose(f) != 0) {
     std::perror(path);

@@ -128,8 +128,13 @@ void CreateBlockFile(Conversion& run) {
   b.OpenBlockHandles[0] = handle;
   b.CreatedBlockFiles.emplace_back(b.BlockPath.View());
   b.TakenBlockHashes[hash] = hash + 1;
-  // The first block of a name counts.
-  b.BlockFileOfName.emplace(BlockKey(run, run.reader.CurrentBlockName.View()), hash);
+  // The first block of a name counts; only it is worth keeping in memory.
+  const bool first =
+      b.BlockOfName
+          .emplace(BlockKey(run, run.reader.CurrentBlockName.View()), StoredBlock{hash, nullptr})
+          .second;
+  b.Decoding.Clear();
+  b.DecodingFits = first && b.MemoryBudget > 0;
   if (!b.WriteBuffer) b.WriteBuffer = std::make_unique<char[]>(kOutputBufferSize);
   b.WriteFill = 0;
 }
@@ -148,6 +153,89 @@ void WriteBlockLine(Conversion& run, const char* text) {
 bool FormatBaseCoordinate(double value, char* out, std::size_t size) {
   const int n = std::snprintf(out, size, "%.12f", value);
   return n >= 0 && n <= kMaxLineLength && static_cast<std::size_t>(n) < size;
+}
+
+namespace {
+
+// Bytes a decoded block takes besides its groups and texts: its own struct
+// and its entry in the list.
+constexpr std::size_t kDecodedBlockOverhead = sizeof(DecodedBlock) + 64;
+
+// Makes room in Decoding for one more group with a value line of length
+// characters, if the budget allows what the room takes as allocated.
+bool MakeDecodingRoom(BlockStore& b, std::size_t length) {
+  DecodedGroups& d = b.Decoding;
+  std::size_t groups = d.Groups.capacity();
+  std::size_t text = d.Text.capacity();
+  if (d.Groups.size() == groups) groups = groups < 64 ? 64 : 2 * groups;
+  const std::size_t textNeeded = d.Text.size() + length + kDecodedTextSlack;
+  // A group finds its line by a 32-bit offset.
+  if (textNeeded > UINT32_MAX) return false;
+  if (textNeeded > text) text = textNeeded > 2 * text ? textNeeded + 1024 : 2 * text;
+  const std::size_t bytes = groups * sizeof(DecodedGroup) + text + kDecodedBlockOverhead;
+  if (b.DecodedBytes > b.MemoryBudget || bytes > b.MemoryBudget - b.DecodedBytes) return false;
+  d.Groups.reserve(groups);
+  d.Text.reserve(text);
+  return true;
+}
+
+// Gives up decoding the block being stored: it is read from its file.
+void DropDecoding(BlockStore& b) {
+  b.DecodingFits = false;
+  b.Decoding = DecodedGroups{};  // its memory is given back
+}
+
+void DecodeLine(BlockStore& b, int16_t code, const char* line, std::size_t length,
+                int16_t keyword) {
+  if (!b.DecodingFits) return;
+  if (!MakeDecodingRoom(b, length)) return DropDecoding(b);
+  b.Decoding.Append(code, line, length, keyword);
+}
+
+// A base point coordinate as the block file gives it back.
+double StoredBaseCoordinate(double value) {
+  char text[kTextBufferSize];
+  double stored = 0.0;
+  // The text fits: WriteBlockHeader checked it.
+  if (FormatBaseCoordinate(value, text, sizeof text))
+    (void)ParseDoubleValue(text, std::strlen(text), &stored);
+  return stored;
+}
+
+}  // namespace
+
+void DecodeBlockGroup(Conversion& run) {
+  GroupReader& r = run.reader;
+  // What the block file keeps of the lines: each up to its first zero byte.
+  DecodeLine(Blocks(run), r.GroupCode, r.ValueLine, std::strlen(r.ValueLine), r.KeywordIndex);
+}
+
+void FinishBlock(Conversion& run) {
+  BlockStore& b = Blocks(run);
+  WriteBlockLine(run, "  0");
+  WriteBlockLine(run, "EOB");
+  CloseWrittenBlockFile(run);
+  DecodeLine(b, 0, "EOB", 3, KwEOB);
+  if (!b.DecodingFits) return;
+  DecodedGroups& d = b.Decoding;
+  d.Finish();  // within the room made for the last line
+  auto block = std::make_unique<DecodedBlock>();
+  block->BaseX = StoredBaseCoordinate(b.BlockBaseX);
+  block->BaseY = StoredBaseCoordinate(b.BlockBaseY);
+  // The block is kept at its size, copied out of the room it was decoded in
+  // (up to twice as large) when the budget holds both for a moment.
+  const std::size_t exact = d.Groups.size() * sizeof(DecodedGroup) + d.Text.size();
+  if (b.DecodedBytes + d.Bytes() + exact + kDecodedBlockOverhead <= b.MemoryBudget) {
+    block->Groups.Groups.assign(d.Groups.begin(), d.Groups.end());
+    block->Groups.Text.assign(d.Text.begin(), d.Text.end());
+  } else {
+    block->Groups = std::move(d);
+  }
+  DropDecoding(b);
+  b.DecodedBytes += block->Groups.Bytes() + kDecodedBlockOverhead;
+  b.BlockOfName.find(BlockKey(run, run.reader.CurrentBlockName.View()))->second.Decoded =
+      block.get();
+  b.DecodedBlocks.push_back(std::move(block));
 }
 
 void WriteBlockHeader(Conversion& run) {
@@ -173,27 +261,30 @@ void CloseWrittenBlockFile(Conversion& run) {
   if (!run.files.Close(handle)) ReportBlockFileError(run, Error::AccessingTemporaryFile, {});
 }
 
-void OpenBlockFile(Conversion& run, At where) {
-  GroupReader& r = run.reader;
-  BlockStore& b = Blocks(run);
-  const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
+const StoredBlock* FindBlock(Conversion& run) {
   // The block is looked up among the blocks this run stored rather than by
   // trying the hash values one file after the other: files of other programs
   // at the values before it may come and go while the run reads, and a long
   // run of names that hash alike would be opened and read for every copy. A
-  // name that no BLOCK defined has no file (an undefined block).
-  const auto found = b.BlockFileOfName.find(BlockKey(run, r.CurrentBlockName.View()));
-  if (found == b.BlockFileOfName.end()) {
-    char reason[kTextBufferSize + 64];
-    std::snprintf(reason, sizeof reason, "the drawing defines no block '%s'",
-                  r.CurrentBlockName.c_str());
-    ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
-  }
-  BuildBlockPath(run, found->second, where);
+  // name that no BLOCK defined has no block (an undefined block).
+  BlockStore& b = Blocks(run);
+  const auto found = b.BlockOfName.find(BlockKey(run, run.reader.CurrentBlockName.View()));
+  return found == b.BlockOfName.end() ? nullptr : &found->second;
+}
+
+namespace {
+
+// Makes the block file the reader's input, read up to and including its name
+// group.
+void OpenBlockFile(Conversion& run, uint32_t fileHash, At where) {
+  GroupReader& r = run.reader;
+  BlockStore& b = Blocks(run);
+  const int depth = r.BlockDepth < kInputSlots ? r.BlockDepth : kInputSlots - 1;
+  BuildBlockPath(run, fileHash, where);
   FileHandle handle = kNoFile;
   FileHandle& kept = b.KeptBlockHandles[depth];
   if (kept != kNoFile) {
-    if (b.KeptBlockHash[depth] == found->second && run.files.Rewind(kept)) {
+    if (b.KeptBlockHash[depth] == fileHash && run.files.Rewind(kept)) {
       handle = kept;
     } else {
       const FileHandle other = kept;
@@ -204,7 +295,7 @@ void OpenBlockFile(Conversion& run, At where) {
   if (handle == kNoFile) handle = run.files.OpenRead(b.BlockPath.c_str());
   if (handle < 0) ReportBlockFileError(run, Error::OpeningTemporaryFile, where);
   kept = handle;
-  b.KeptBlockHash[depth] = found->second;
+  b.KeptBlockHash[depth] = fileHash;
   b.BlockHandle = handle;
   r.InputHandle = handle;
   InstallFreshReaderState(run);
@@ -221,6 +312,8 @@ void OpenBlockFile(Conversion& run, At where) {
   ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
 }
 
+}  // namespace
+
 void KeepBlockBaseZ(Conversion& run) {
   BlockStore& b = Blocks(run);
   if (b.BlockBaseZ != 0.0)
@@ -235,7 +328,29 @@ double BlockBaseZOf(Conversion& run, std::string_view name) {
 
 bool BlockDefined(Conversion& run, std::string_view name) {
   BlockStore& b = Blocks(run);
-  return b.BlockFileOfName.find(BlockKey(run, name)) != b.BlockFileOfName.end();
+  return b.BlockOfName.find(BlockKey(run, name)) != b.BlockOfName.end();
+}
+
+void OpenBlock(Conversion& run, const StoredBlock* block, At where, Point& base) {
+  if (!block) {
+    char reason[kTextBufferSize + 64];
+    std::snprintf(reason, sizeof reason, "the drawing defines no block '%s'",
+                  run.reader.CurrentBlockName.c_str());
+    ReportErrorBecause(run, Error::OpeningTemporaryFile, where, WhichFile::Input, reason);
+  }
+  if (DecodedBlock* decoded = block->Decoded) {
+    InstallDecodedInput(run, decoded->Groups);
+    base = {decoded->BaseX, decoded->BaseY};
+    return;
+  }
+  GroupReader& r = run.reader;
+  OpenBlockFile(run, block->FileHash, where);
+  ReadGroup(run);
+  ParseDouble(run);
+  base.x = r.DoubleValue;
+  ReadGroup(run);
+  ParseDouble(run);
+  base.y = r.DoubleValue;
 }
 
 void CloseReadBlockFile(Conversion& run) {
@@ -260,11 +375,21 @@ void CloseKeptBlockFiles(Conversion& run) {
 }
 
 void DeleteBlockFiles(Conversion& run) {
-  for (const std::string& path : Blocks(run).CreatedBlockFiles) run.files.Remove(path.c_str());
-  Blocks(run).CreatedBlockFiles.clear();
-  Blocks(run).TakenBlockHashes.clear();
-  Blocks(run).BlockFileOfName.clear();
-  Blocks(run).BaseZOfName.clear();
+  BlockStore& b = Blocks(run);
+  for (const std::string& path : b.CreatedBlockFiles) run.files.Remove(path.c_str());
+  b.CreatedBlockFiles.clear();
+  b.TakenBlockHashes.clear();
+  b.BlockOfName.clear();
+  b.BaseZOfName.clear();
+  b.DecodedBlocks.clear();
+  b.DecodedBytes = 0;
+  DropDecoding(b);
+  b.CopyCount = 0;
+  // Nothing reads a decoded block of this run any more.
+  run.reader.State.Replay = nullptr;
+  run.reader.State.ReplayText = nullptr;
+  run.reader.State.ReplayCount = 0;
+  run.reader.ReplayedGroup = nullptr;
 }
 
 void CloseBlockFileQuietly(Conversion& run) {

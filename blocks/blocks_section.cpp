@@ -1,6 +1,7 @@
 // The BLOCKS section: every block definition is streamed, line by line as the
-// reader read it, into a block file of its own. Nothing is converted here;
-// the entities are read again when an INSERT expands the block.
+// reader read it, into a block file of its own, and decoded into groups kept
+// in memory while the blocks fit their budget. Nothing is converted here: an
+// INSERT expands the block from its decoded groups, or reads its file again.
 #include "blocks/blocks_section.h"
 
 #include <cstring>
@@ -86,13 +87,12 @@ void ReadBlockDefinition(Conversion& run) {
   while (!EndsBlock(run)) {
     WriteBlockLine(run, r.CodeLine);
     WriteBlockLine(run, r.ValueLine);
+    DecodeBlockGroup(run);
     ReadGroup(run);
     LookupKeyword(run);
   }
   if (r.GroupCode != 0) ReportError(run, Error::IncorrectGroup, GroupLines(run));
-  WriteBlockLine(run, "  0");
-  WriteBlockLine(run, "EOB");
-  CloseWrittenBlockFile(run);
+  FinishBlock(run);
 
   // The groups of the ENDBLK entity itself are not needed.
   do {

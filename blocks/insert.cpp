@@ -1,10 +1,14 @@
 // INSERT: places a stored block once for every cell of its array. For each
-// copy the reader is switched to the block file, the current transformation
-// is extended, the entity loop runs one level deeper, and everything changed
-// is put back, so that reading continues right after the INSERT.
+// copy the reader is switched to the block (its decoded groups, or its block
+// file), the current transformation is extended, the entity loop runs one
+// level deeper, and everything changed is put back, so that reading
+// continues right after the INSERT.
 #include "blocks/insert.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "blocks/block_store.h"
@@ -98,20 +102,28 @@ void ReadInsertGroups(Conversion& run, InsertValues& v) {
   v.scaleY = g.Number(42, 1.0);
 }
 
+// Counts a block copy; past the caller's limit the run stops.
+void CountCopy(Conversion& run) {
+  BlockStore& b = Blocks(run);
+  if (b.CopyLimit != 0 && b.CopyCount >= b.CopyLimit) {
+    char message[96];
+    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu block copies",
+                  static_cast<unsigned long long>(b.CopyLimit));
+    ReportStop(run, message);
+  }
+  ++b.CopyCount;
+}
+
 // Converts the block's entities once, for the array cell (row, column).
-void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
-                const Point& rowStep, int row, int column, At insertLine) {
-  GroupReader& r = run.reader;
+void ExpandCopy(Conversion& run, const StoredBlock* block, const InsertValues& v,
+                const Point& columnStep, const Point& rowStep, int row, int column, At insertLine) {
   TransformState& t = run.transform;
 
-  OpenBlockFile(run, insertLine);
+  CountCopy(run);
   Point base;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.x = r.DoubleValue * run.drawing.UnitFactor;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.y = r.DoubleValue * run.drawing.UnitFactor;
+  OpenBlock(run, block, insertLine, base);
+  base.x *= run.drawing.UnitFactor;
+  base.y *= run.drawing.UnitFactor;
 
   const Transform outer = t.CurrentTransform;
   Point position, basePoint;
@@ -140,6 +152,57 @@ void ExpandCopy(Conversion& run, const InsertValues& v, const Point& columnStep,
   t.CurrentScaleY = outerScaleY;
   t.CurrentAngle -= v.rotation;
   if (t.CurrentAngle < 0.0) t.CurrentAngle += kTwoPi;
+}
+
+// What a copy can leave behind for what follows it: records, object
+// numbers, the BYBLOCK state (a nested INSERT ends it) and the total angle
+// (taken off again, it may come back a rounding unit away). A copy that
+// changes none of it leaves nothing but the counts of the run's report, and
+// every further copy of the same INSERT would do the same: it starts in the
+// same state and differs from this one only by where it is placed, which
+// only records would show. Those copies are not made; what this one added
+// to the counts is added once for each of them, so that the report counts
+// every copy. A copy that keeps a fault's message in the report is made
+// again, as the next copy would keep one too.
+struct CopyTrace {
+  uint64_t records;
+  uint32_t objects;
+  ByBlockState byBlock;
+  uint64_t angle;
+
+  bool operator==(const CopyTrace& o) const {
+    return records == o.records && objects == o.objects &&
+           byBlock.ByBlockColorActive == o.byBlock.ByBlockColorActive &&
+           byBlock.ByBlockColor == o.byBlock.ByBlockColor &&
+           byBlock.ByBlockLineTypeActive == o.byBlock.ByBlockLineTypeActive &&
+           byBlock.ByBlockLineStyle == o.byBlock.ByBlockLineStyle && angle == o.angle;
+  }
+};
+
+CopyTrace TraceOf(const Conversion& run) {
+  return {run.output.RecordCount, run.output.ObjectCounter, run.byBlock,
+          std::bit_cast<uint64_t>(run.transform.CurrentAngle)};
+}
+
+// Makes the copies of an array of rows × columns, row by row, until one
+// leaves nothing behind but counts.
+template <class MakeCopy>
+void ExpandCopies(Conversion& run, int rows, int columns, MakeCopy makeCopy) {
+  ReportCounts counts;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const CopyTrace before = TraceOf(run);
+      TakeCounts(run.report, counts);
+      makeCopy(row, column);
+      if (TraceOf(run) == before && run.report.KeptFaults == counts.KeptFaults) {
+        // rows and columns are above 0 here: a copy was made.
+        const auto cells = [](int n) { return static_cast<uint64_t>(n); };
+        const uint64_t made = cells(row) * cells(columns) + cells(column) + 1;
+        RepeatCounts(run.report, counts, cells(rows) * cells(columns) - made);
+        return;
+      }
+    }
+  }
 }
 
 // After an INSERT with attributes: its ATTRIB entities and their SEQEND.
@@ -215,18 +278,14 @@ Placement3 InsertPlacement(const ModernPlacement& v, const Insert3& s, Point bas
 // the offset, scaled and rotated about it, all inside the placement in
 // force (the enclosing inserts and the insert's own plane):
 //   outer ∘ translate(p + cell) · rotate(θ) · scale(sx, sy) · translate(−base)
-void ExpandModernCopy(Conversion& run, const ModernPlacement& v, Point cell, At insertLine,
-                      const Insert3* inSpace) {
-  GroupReader& r = run.reader;
+void ExpandModernCopy(Conversion& run, const StoredBlock* block, const ModernPlacement& v,
+                      Point cell, At insertLine, const Insert3* inSpace) {
   TransformState& t = run.transform;
-  OpenBlockFile(run, insertLine);
+  CountCopy(run);
   Point base;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.x = r.DoubleValue * run.drawing.UnitFactor;
-  ReadGroup(run);
-  ParseDouble(run);
-  base.y = r.DoubleValue * run.drawing.UnitFactor;
+  OpenBlock(run, block, insertLine, base);
+  base.x *= run.drawing.UnitFactor;
+  base.y *= run.drawing.UnitFactor;
 
   const Transform outer = t.CurrentTransform;
   Placement3& space = Modern(run).Placement;
@@ -367,12 +426,13 @@ void ExpandModernBlock(Conversion& run, std::string_view name, EntityAttributes&
   byBlock = {true, own.Color, own.LineStyle, own.LineWidth, static_cast<int16_t>(own.Layer)};
   r.CurrentBlockName.Assign(name);
   r.BlockDepth = static_cast<int16_t>(depth + 1);
-  for (int row = 0; row < v.rows; ++row)
-    for (int column = 0; column < v.columns; ++column)
-      ExpandModernCopy(
-          run, v,
-          {row * rowStep.x + column * columnStep.x, row * rowStep.y + column * columnStep.y},
-          Line(savedLineCount), inSpace ? &space : nullptr);
+  const StoredBlock* block = FindBlock(run);
+  ExpandCopies(run, v.rows, v.columns, [&](int row, int column) {
+    ExpandModernCopy(
+        run, block, v,
+        {row * rowStep.x + column * columnStep.x, row * rowStep.y + column * columnStep.y},
+        Line(savedLineCount), inSpace ? &space : nullptr);
+  });
 
   byBlock = outerByBlock;
   r.BlockDepth = depth;
@@ -418,10 +478,13 @@ void ConvertInsert(Conversion& run) {
   TransformPoint(columnStep, Point{v.columnSpacing, 0.0}, steps);
   TransformPoint(rowStep, Point{0.0, v.rowSpacing}, steps);
 
-  for (int row = 0; row < v.rows; ++row)
-    for (int column = 0; column < v.columns; ++column)
-      // A block file that cannot be opened is named by the INSERT's line.
-      ExpandCopy(run, v, columnStep, rowStep, row, column, Line(savedLineCount));
+  // An undefined block is an error only when a copy is to be made: at the
+  // first copy, named by the INSERT's line, as a block file that cannot be
+  // opened is.
+  const StoredBlock* block = FindBlock(run);
+  ExpandCopies(run, v.rows, v.columns, [&](int row, int column) {
+    ExpandCopy(run, block, v, columnStep, rowStep, row, column, Line(savedLineCount));
+  });
 
   run.byBlock.ByBlockColorActive = 0;
   run.byBlock.ByBlockLineTypeActive = 0;
@@ -431,6 +494,7 @@ void ConvertInsert(Conversion& run) {
   r.LineCount = savedLineCount;
   Blocks(run).BlockHandle = savedBlockHandle;
   r.KeywordIndex = followingKeyword;
+  r.ReplayedGroup = nullptr;  // the group values are those of the block's last group
   r.CurrentBlockName = outerBlockName;
 
   if (v.attributesFollow) SkipAttributes(run);

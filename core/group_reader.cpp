@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/decoded_groups.h"
 #include "core/errors.h"
 
 namespace dz {
@@ -390,6 +391,11 @@ void InstallFreshReaderState(Conversion& run) {
   r.State.InputPos = 0;
   r.State.InputFill = -1;
   r.State.InputEnded = false;
+  r.State.Replay = nullptr;
+  r.State.ReplayText = nullptr;
+  r.State.ReplayNext = 0;
+  r.State.ReplayCount = 0;
+  r.ReplayedGroup = nullptr;
 }
 
 bool PeekMore(Conversion& run) {
@@ -431,8 +437,74 @@ void SkipPeekedBytes(Conversion& run, int n) {
   if (n > 0 && s.InputFill - s.InputPos >= n) s.InputPos += n;
 }
 
-void ReadGroup(Conversion& run) {
+void InstallDecodedInput(Conversion& run, DecodedGroups& groups) {
   GroupReader& r = run.reader;
+  r.InputHandle = kNoFile;
+  r.State = ReaderState{};
+  r.State.Replay = groups.Groups.data();
+  r.State.ReplayText = groups.Text.data();
+  r.State.ReplayCount = static_cast<uint32_t>(groups.Groups.size());
+  r.LineCount = 0;
+  r.ReplayedGroup = nullptr;
+}
+
+WordSpan FirstWord(const char* line, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length && IsBlank(static_cast<unsigned char>(line[i]))) ++i;
+  std::size_t j = i;
+  while (j < length && line[j] && !IsBlank(static_cast<unsigned char>(line[j]))) ++j;
+  return {i, j - i};
+}
+
+namespace {
+
+// What ReadGroup delivers of a decoded group besides its texts.
+inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
+  r.ValueLineLength = static_cast<int16_t>(g.LineLength);
+  r.GroupValueLength = static_cast<int16_t>(g.WordLength);
+  r.CodeLine[0] = '\0';
+  r.CodeLineLength = 0;
+  r.GroupCode = g.Code;
+  r.LineCount += 2;
+  // The block file holds the line as it was kept: read back, it is whole.
+  r.ValueTruncated = false;
+  r.ReplayedGroup = &g;
+}
+
+// A decoded group with a value line of kQuickLine characters or more.
+[[gnu::noinline]] void DeliverLongDecoded(GroupReader& r, DecodedGroup& g, const char* line) {
+  std::memcpy(r.ValueLine, line, g.LineLength);
+  r.ValueLine[g.LineLength] = '\0';
+  std::memcpy(r.GroupValue, line + g.WordStart, g.WordLength);
+  r.GroupValue[g.WordLength] = '\0';
+  DeliverDecoded(r, g);
+}
+
+// ReadGroup of a decoded block: the next group as the block file would have
+// delivered it, two lines further on. A short value line and its first word
+// are copied as pieces of kQuickLine bytes, which the decoded texts have
+// room for (kDecodedTextSlack), as the line buffers do.
+inline void ReplayGroup(Conversion& run) {
+  static_assert(kDecodedTextSlack >= kQuickLine);
+  GroupReader& r = run.reader;
+  ReaderState& s = r.State;
+  // Asked at the same lines as reading the block file asks.
+  if (r.LineCount % 32 == 0 && run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
+  if (s.ReplayNext >= s.ReplayCount) ReportError(run, Error::UnexpectedEnd);
+  DecodedGroup& g = s.Replay[s.ReplayNext++];
+  const char* line = s.ReplayText + g.Text;
+  if (g.LineLength >= kQuickLine) return DeliverLongDecoded(r, g, line);
+  std::memcpy(r.ValueLine, line, kQuickLine);
+  r.ValueLine[g.LineLength] = '\0';
+  std::memcpy(r.GroupValue, line + g.WordStart, kQuickLine);
+  r.GroupValue[g.WordLength] = '\0';
+  DeliverDecoded(r, g);
+}
+
+// ReadGroup of a file.
+[[gnu::noinline]] void ReadFileGroup(Conversion& run) {
+  GroupReader& r = run.reader;
+  r.ReplayedGroup = nullptr;
   // The counter is kept alive only for the drawing's own lines, once per
   // call, before any comment group is skipped.
   if (r.LineCount % 32 == 0) {
@@ -459,22 +531,30 @@ void ReadGroup(Conversion& run) {
     }
 
     if (!QuickFirstWord(r)) {
-      const char* p = r.ValueLine;
-      while (IsBlank(static_cast<unsigned char>(*p))) ++p;
-      const char* q = p;
-      while (*q && !IsBlank(static_cast<unsigned char>(*q))) ++q;
-      const std::size_t len = static_cast<std::size_t>(q - p);
-      std::memcpy(r.GroupValue, p, len);
-      r.GroupValue[len] = '\0';
-      r.GroupValueLength = static_cast<int16_t>(len);
+      const WordSpan word = FirstWord(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength));
+      std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
+      r.GroupValue[word.length] = '\0';
+      r.GroupValueLength = static_cast<int16_t>(word.length);
     }
 
     if (r.GroupCode != 999) return;
   }
 }
 
+}  // namespace
+
+void ReadGroup(Conversion& run) {
+  // A decoded block is read without the frame that reading a file needs.
+  if (run.reader.State.Replay) return ReplayGroup(run);
+  ReadFileGroup(run);
+}
+
 void LookupKeyword(Conversion& run) {
   GroupReader& r = run.reader;
+  if (r.ReplayedGroup) {
+    r.KeywordIndex = r.ReplayedGroup->Keyword;
+    return;
+  }
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
   r.KeywordIndex = -1;
   if (len < kKeywordIndex.MinLength || len > kKeywordIndex.MaxLength) return;
@@ -565,16 +645,39 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   return true;
 }
 
+bool ParseDoubleValue(const char* text, std::size_t length, double* value) {
+  return QuickDouble(text, length, value) || ParseDoubleText(text, static_cast<int>(length), value);
+}
+
+// A decoded group's value is parsed the first time it is asked for; every
+// later reading takes the number, or the fault, that was found then.
 void ParseInt(Conversion& run) {
-  if (!ScanInt16(run.reader.GroupValue, &run.reader.IntValue))
-    ReportError(run, Error::NotAnInteger, GroupLines(run));
+  GroupReader& r = run.reader;
+  if (DecodedGroup* g = r.ReplayedGroup) {
+    if (!(g->Parsed & kParsedIntegerKnown)) {
+      const bool valid = ScanInt16(r.GroupValue, &g->Integer);
+      g->Parsed |= valid ? kParsedIntegerKnown | kParsedIntegerValid : kParsedIntegerKnown;
+    }
+    if (!(g->Parsed & kParsedIntegerValid)) ReportError(run, Error::NotAnInteger, GroupLines(run));
+    r.IntValue = g->Integer;
+    return;
+  }
+  if (!ScanInt16(r.GroupValue, &r.IntValue)) ReportError(run, Error::NotAnInteger, GroupLines(run));
 }
 
 void ParseDouble(Conversion& run) {
   GroupReader& r = run.reader;
   const std::size_t len = static_cast<std::size_t>(r.GroupValueLength);
-  if (!QuickDouble(r.GroupValue, len, &r.DoubleValue) &&
-      !ParseDoubleText(r.GroupValue, r.GroupValueLength, &r.DoubleValue))
+  if (DecodedGroup* g = r.ReplayedGroup) {
+    if (!(g->Parsed & kParsedNumberKnown)) {
+      const bool valid = ParseDoubleValue(r.GroupValue, len, &g->Number);
+      g->Parsed |= valid ? kParsedNumberKnown | kParsedNumberValid : kParsedNumberKnown;
+    }
+    if (!(g->Parsed & kParsedNumberValid)) ReportError(run, Error::NotADouble, GroupLines(run));
+    r.DoubleValue = g->Number;
+    return;
+  }
+  if (!ParseDoubleValue(r.GroupValue, len, &r.DoubleValue))
     ReportError(run, Error::NotADouble, GroupLines(run));
 }
 

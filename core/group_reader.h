@@ -2,6 +2,7 @@
 // call, counts lines for error messages and recognises keywords.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -14,17 +15,26 @@
 namespace dz {
 
 struct Conversion;
+struct DecodedGroup;
+struct DecodedGroups;
 
-// The reader's buffer as one unit, saved and restored whole when the input is
-// switched between the drawing and a block file. Each input slot (the drawing,
+// The reader's input as one unit, saved and restored whole when the input is
+// switched between the drawing and a block. Each input slot (the drawing,
 // and one block file per nesting depth) has a buffer of its own, so a saved
-// state stays valid while a nested input is read.
+// state stays valid while a nested input is read. A block kept in memory is
+// read from its decoded groups instead (Replay), without a buffer.
 struct ReaderState {
   char* InputBuffer = nullptr;
   int32_t InputPos = 0;
   int32_t InputFill = -1;   // -1: nothing read yet
   bool InputEnded = false;  // a Ctrl-Z was met: the input ends there
   int ReadError = 0;        // why the input ended early: the failed read's errno value
+  // The decoded block being read, if any: its groups, their texts, the
+  // index of the next group and the number of groups.
+  DecodedGroup* Replay = nullptr;
+  const char* ReplayText = nullptr;
+  uint32_t ReplayNext = 0;
+  uint32_t ReplayCount = 0;
 };
 
 struct GroupReader {
@@ -32,6 +42,7 @@ struct GroupReader {
   FileHandle InputHandle = kNoFile;  // what is read now: the drawing or a block file
   ReaderState State;
   int32_t LineCount = 0;
+  // The code line as read from a file; empty while a decoded block is read.
   char CodeLine[kLineBufferSize] = {};
   int16_t CodeLineLength = 0;
   char ValueLine[kValueBufferSize] = {};
@@ -49,6 +60,9 @@ struct GroupReader {
   // and a last line without a line break counts as a line.
   bool ModernLines = false;
   bool ValueTruncated = false;
+  // The decoded group just read, whose parsed value ParseDouble and ParseInt
+  // keep; nullptr when the group was read from a file.
+  DecodedGroup* ReplayedGroup = nullptr;
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
 };
@@ -84,6 +98,10 @@ At DefinitionLines(const Conversion& run, int32_t start);
 // Makes the reader's input the given file with an empty buffer of the input
 // slot for the current BlockDepth.
 void InstallFreshReaderState(Conversion& run);
+// Makes the reader's input the decoded groups, from their first one, with
+// LineCount 0. Reading past their last group is Error 7, as reading past the
+// end of a file is.
+void InstallDecodedInput(Conversion& run, DecodedGroups& groups);
 
 // The first bytes of the input, read into the buffer of a fresh reader state
 // without consuming them: the first piece the input gives, and with more
@@ -106,5 +124,16 @@ bool ParseInt32Text(const char* text, int32_t* value);
 // GroupValue as a 32-bit decimal integer (Error 4).
 int32_t ParseInt32(Conversion& run);
 bool ParseDoubleText(const char* text, int length, double* value);
+// What ParseDouble takes from a value of length characters: true and the
+// number, or false for Error 5.
+bool ParseDoubleValue(const char* text, std::size_t length, double* value);
+
+// Where the first word of a value line is (GroupValue): after the blanks it
+// begins with, up to the next blank or zero byte.
+struct WordSpan {
+  std::size_t start;
+  std::size_t length;
+};
+WordSpan FirstWord(const char* line, std::size_t length);
 
 }  // namespace dz

@@ -4,12 +4,39 @@
 #include <cstring>
 
 #include "core/conversion.h"
+#include "core/decoded_groups.h"
 #include "core/group_reader.h"
 #include "core/layers.h"
 #include "core/modern_attributes.h"
 
 namespace dz {
 namespace {
+
+// ParseDouble, ParseInt and LookupKeyword of a group: a decoded group whose
+// value was taken before gives what was found then without a call.
+inline void TakeDouble(Conversion& run) {
+  GroupReader& r = run.reader;
+  if (const DecodedGroup* g = r.ReplayedGroup; g && (g->Parsed & kParsedNumberValid))
+    r.DoubleValue = g->Number;
+  else
+    ParseDouble(run);
+}
+
+inline void TakeInt(Conversion& run) {
+  GroupReader& r = run.reader;
+  if (const DecodedGroup* g = r.ReplayedGroup; g && (g->Parsed & kParsedIntegerValid))
+    r.IntValue = g->Integer;
+  else
+    ParseInt(run);
+}
+
+inline void TakeKeyword(Conversion& run) {
+  GroupReader& r = run.reader;
+  if (const DecodedGroup* g = r.ReplayedGroup)
+    r.KeywordIndex = g->Keyword;
+  else
+    LookupKeyword(run);
+}
 
 void KeepText(GroupText& text, const char* data, int16_t length) {
   std::memcpy(text.data, data, static_cast<std::size_t>(length));
@@ -21,21 +48,21 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
   GroupReader& r = run.reader;
   switch (field.take) {
     case Take::Length:
-      ParseDouble(run);
+      TakeDouble(run);
       value.number = r.DoubleValue * run.drawing.UnitFactor;
       break;
     case Take::Angle:
-      ParseDouble(run);
+      TakeDouble(run);
       if (r.DoubleValue < kMinAngle || r.DoubleValue > kMaxAngle)
         ReportError(run, Error::IllegalValue, GroupLines(run));
       value.number = r.DoubleValue;
       break;
     case Take::Double:
-      ParseDouble(run);
+      TakeDouble(run);
       value.number = r.DoubleValue;
       break;
     case Take::Int:
-      ParseInt(run);
+      TakeInt(run);
       value.integer = r.IntValue;
       break;
     case Take::Int32:
@@ -65,21 +92,22 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     ReadGroup(run);
     if (modern) SkipApplicationGroups(run);
     if (r.GroupCode == 0) {
-      LookupKeyword(run);
+      TakeKeyword(run);
       break;
     }
-    if (attributes &&
-        (modern ? ReadModernCommonGroup(run, *attributes) : ReadCommonGroup(run, *attributes)))
+    if (attributes && (modern ? ReadModernCommonGroup(run, *attributes)
+                              : (r.GroupCode == 8 || r.GroupCode == 6 || r.GroupCode == 62) &&
+                                    ReadCommonGroup(run, *attributes)))
       continue;
     std::size_t i = 0;
     while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
     if (i == fields.size()) continue;
     const GroupField& field = fields[i];
     FieldValue& value = values[i];
-    if (field.need == Need::Repeated)
+    if (field.need == Need::Repeated || value.line == 0)
       value.line = r.LineCount;
     else
-      MarkSeen(run, value.line);
+      MarkSeen(run, value.line);  // Error 13
     TakeValue(run, field, value, text);
     if (field.then) field.then(run, value, context);
     if (field.need == Need::Embedded) break;

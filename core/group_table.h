@@ -54,8 +54,8 @@ enum class Need : uint8_t {
 
 // What was read of one field.
 struct FieldValue {
-  int32_t line = 0;  // the group's value line; 0 when it was not read
   double number = 0.0;
+  int32_t line = 0;  // the group's value line; 0 when it was not read
   int16_t integer = 0;
   int32_t wide = 0;  // Int32
 };

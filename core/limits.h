@@ -26,6 +26,9 @@ inline constexpr int kMaxNativePathLength = 4095;  // a path as the operating sy
 inline constexpr int32_t kMaxInputLines =
     2000000000;  // lines of one drawing (LineCount stays 32-bit)
 
+inline constexpr std::size_t kDefaultBlockMemory = 16 << 20;  // bytes of decoded blocks a run keeps
+inline constexpr uint64_t kDefaultCopyLimit = 100000000;      // block copies a run may expand
+
 inline constexpr std::size_t kInputBufferSize = 64 * 1024;   // bytes read from a file at once
 inline constexpr std::size_t kOutputBufferSize = 64 * 1024;  // bytes gathered before a write
 

@@ -116,6 +116,37 @@ void KeepEntityFault(Conversion& run, Error error, At where) {
   FormatErrorMessage(error, where, run.paths.InputPath.c_str(), f.Message, sizeof f.Message);
 }
 
+void TakeCounts(const RunReport& report, ReportCounts& counts) {
+  counts.TypeCount = report.TypeCount;
+  for (int i = 0; i < report.TypeCount; ++i) counts.Types[i] = report.Types[i];
+  counts.Other = report.Other;
+  for (int i = 0; i < kNotDrawnReasonCount; ++i) counts.NotDrawn[i] = report.NotDrawn[i];
+  counts.ReplacedCharacters = report.ReplacedCharacters;
+  counts.TruncatedValues = report.TruncatedValues;
+  counts.UnfilledPatterns = report.UnfilledPatterns;
+  counts.FaultCount = report.FaultCount;
+  counts.KeptFaults = report.KeptFaults;
+}
+
+void RepeatCounts(RunReport& report, const ReportCounts& counts, uint64_t times) {
+  auto repeat = [times](uint64_t& now, uint64_t then) { now += (now - then) * times; };
+  auto repeatType = [&](EntityTypeCounts& now, const EntityTypeCounts& then) {
+    repeat(now.Converted, then.Converted);
+    repeat(now.Approximated, then.Approximated);
+    repeat(now.NotDrawn, then.NotDrawn);
+    for (int i = 0; i < kSkipReasonCount; ++i) repeat(now.Skipped[i], then.Skipped[i]);
+  };
+  const EntityTypeCounts none;
+  for (int i = 0; i < report.TypeCount; ++i)
+    repeatType(report.Types[i], i < counts.TypeCount ? counts.Types[i] : none);
+  repeatType(report.Other, counts.Other);
+  for (int i = 0; i < kNotDrawnReasonCount; ++i) repeat(report.NotDrawn[i], counts.NotDrawn[i]);
+  repeat(report.ReplacedCharacters, counts.ReplacedCharacters);
+  repeat(report.TruncatedValues, counts.TruncatedValues);
+  repeat(report.UnfilledPatterns, counts.UnfilledPatterns);
+  repeat(report.FaultCount, counts.FaultCount);
+}
+
 uint64_t SkippedCount(const RunReport& report) {
   uint64_t n = 0;
   auto add = [&n](const EntityTypeCounts& c) {

@@ -137,6 +137,25 @@ struct EntityFault {
   Error error;
 };
 
+// The counts of a report as they stood at one moment, to add what was
+// counted after it again: the copies of a block that leave nothing behind
+// but counts are counted without being made.
+struct ReportCounts {
+  EntityTypeCounts Types[kMaxReportedTypes];  // the first TypeCount are taken
+  int TypeCount = 0;
+  EntityTypeCounts Other;
+  uint64_t NotDrawn[kNotDrawnReasonCount] = {};
+  uint64_t ReplacedCharacters = 0;
+  uint64_t TruncatedValues = 0;
+  uint64_t UnfilledPatterns = 0;
+  uint64_t FaultCount = 0;
+  int KeptFaults = 0;
+};
+void TakeCounts(const RunReport& report, ReportCounts& counts);
+// Adds what the report counted since counts were taken, times more. A type
+// first met since then started at 0.
+void RepeatCounts(RunReport& report, const ReportCounts& counts, uint64_t times);
+
 // Skipped and not drawn entities, faults included.
 uint64_t SkippedCount(const RunReport& report);
 uint64_t NotDrawnCount(const RunReport& report);

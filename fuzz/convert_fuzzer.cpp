@@ -2,8 +2,9 @@
 // checks what every run promises. A success leaves a well-formed ZRG file and
 // nothing else; a failure leaves one numbered message (two inside a block),
 // no target file, no block file, no private directory and no open handle.
-// The drawing is never changed. A broken promise aborts, which the fuzzer
-// reports as a crash.
+// The drawing is never changed. Neither where the reads end nor whether the
+// blocks are kept in memory or read back from their files changes the
+// outcome. A broken promise aborts, which the fuzzer reports as a crash.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "core/hooks.h"
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* kSource = "/f/IN.DXF";
 constexpr const char* kTarget = "/f/OUT.ZRG";
 constexpr uint64_t kMaxRecords = 3000;
+constexpr uint64_t kMaxCopies = 3000;
 constexpr int kMaxFileCalls = 5000;
 
 class CollectingHooks final : public dz::Hooks {
@@ -87,8 +90,11 @@ std::string WithoutDates(std::string zrg) {
 }
 
 // One conversion, its promises checked; readChunk > 0 makes every read of
-// the drawing and the block files deliver at most that many bytes.
-Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg) {
+// the drawing and the block files deliver at most that many bytes, and
+// blockMemory is the budget of the blocks kept decoded (0: each copy is read
+// from its block file).
+Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg,
+                    std::size_t blockMemory = dz::kDefaultBlockMemory) {
   dz::MemFiles files;
   files.SetLogging(false);
   files.Put(kSource, dxf);
@@ -99,6 +105,8 @@ Outcome ConvertOnce(const std::string& dxf, std::size_t readChunk, bool checkZrg
   // a run is stopped after a bounded number of records or file calls (the
   // stop is one more failure whose clean-up is checked).
   run->output.RecordLimit = kMaxRecords;
+  dz::Blocks(*run).CopyLimit = kMaxCopies;
+  dz::Blocks(*run).MemoryBudget = blockMemory;
   files.SetCallBudget(kMaxFileCalls);
   files.SetReadChunk(readChunk);
   Outcome o;
@@ -154,6 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Broken("short reads changed the outcome", pieces.messages);
     if (WithoutDates(whole.zrg) != WithoutDates(pieces.zrg))
       Broken("short reads changed the ZRG file", {});
+  }
+  // Nor whether the blocks are kept in memory or read from their files.
+  const Outcome fromFiles = ConvertOnce(dxf, 0, false, 0);
+  if (!whole.stopped && !fromFiles.stopped) {
+    if (whole.ok != fromFiles.ok || whole.messages != fromFiles.messages)
+      Broken("reading the blocks from their files changed the outcome", fromFiles.messages);
+    if (WithoutDates(whole.zrg) != WithoutDates(fromFiles.zrg))
+      Broken("reading the blocks from their files changed the ZRG file", {});
   }
   return 0;
 }

@@ -31,10 +31,6 @@ void AddText(RecordBuffer& record, const char* text, std::size_t length) {
   if (length > 0) std::memcpy(e.Payload, text, length);
 }
 
-std::size_t RecordSize(const RecordBuffer& record) {
-  return kRecordHeaderSize + record.EntryCount * kEntrySize;
-}
-
 void EncodeRecordHeader(const RecordBuffer& r, uint8_t* out) {
   using namespace record_offset;
   std::memset(out, 0, kRecordHeaderSize);  // reserved fields and the box (0.0 is all zero bits)

@@ -78,7 +78,9 @@ inline void AddParams(RecordBuffer& record, double a, double b) {
 void AddText(RecordBuffer& record, const char* text, std::size_t length);
 
 // The record's length in bytes: its header and its entries.
-std::size_t RecordSize(const RecordBuffer& record);
+inline std::size_t RecordSize(const RecordBuffer& record) {
+  return kRecordHeaderSize + record.EntryCount * kEntrySize;
+}
 
 // Lays out the 90-byte record header in bytes, RecordLength included.
 void EncodeRecordHeader(const RecordBuffer& record, uint8_t* out);

@@ -63,10 +63,16 @@ void StartZrg(ZrgWriter& w, const char* drawingName, const char* dateText) {
   w.FileLength = kZrgHeaderSize;
 }
 
-ZrgStatus CheckRecordFits(const ZrgWriter& w, const RecordBuffer& record) {
-  const std::size_t size = RecordSize(record);
-  return w.FileLength > UINT32_MAX - size ? ZrgStatus::TooLarge : ZrgStatus::Ok;
+namespace {
+
+// True when the double stored in the eight bytes at p is an infinity or a NaN:
+// its exponent bits are all set.
+inline bool NotFinite(const uint8_t* p) {
+  constexpr uint64_t kExponent = 0x7FF0000000000000ull;
+  return (GetU64(p) & kExponent) == kExponent;
 }
+
+}  // namespace
 
 ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
   if (const ZrgStatus s = CheckRecordFits(w, record); s != ZrgStatus::Ok) return s;
@@ -75,16 +81,26 @@ ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
   for (std::size_t i = 0; i < record.EntryCount; ++i) {
     const RecordEntry& e = record.Entries[i];
     if (e.EntryKind == EntryText) continue;
-    if (!std::isfinite(GetF64(e.Payload)) || !std::isfinite(GetF64(e.Payload + 8)))
-      return ZrgStatus::NotFinite;
+    if (NotFinite(e.Payload) || NotFinite(e.Payload + 8)) return ZrgStatus::NotFinite;
   }
-  uint8_t header[kRecordHeaderSize];
-  EncodeRecordHeader(record, header);
-  if (const ZrgStatus s = Emit(w, sink, header, kRecordHeaderSize); s != ZrgStatus::Ok) return s;
-  if (const ZrgStatus s = Emit(w, sink, record.Entries, record.EntryCount * kEntrySize);
-      s != ZrgStatus::Ok)
-    return s;
-  w.FileLength += static_cast<uint32_t>(RecordSize(record));
+  const std::size_t entries = record.EntryCount * kEntrySize;
+  const std::size_t size = kRecordHeaderSize + entries;
+  if (w.OutputFill + size > kZrgOutputBufferSize) {
+    if (const ZrgStatus s = FlushZrg(w, sink); s != ZrgStatus::Ok) return s;
+  }
+  if (size <= kZrgOutputBufferSize) {
+    // Laid out where it is gathered.
+    uint8_t* out = w.OutputBuffer.get() + w.OutputFill;
+    EncodeRecordHeader(record, out);
+    std::memcpy(out + kRecordHeaderSize, record.Entries, entries);
+    w.OutputFill += size;
+  } else {
+    uint8_t header[kRecordHeaderSize];
+    EncodeRecordHeader(record, header);
+    if (const ZrgStatus s = Emit(w, sink, header, kRecordHeaderSize); s != ZrgStatus::Ok) return s;
+    if (const ZrgStatus s = Emit(w, sink, record.Entries, entries); s != ZrgStatus::Ok) return s;
+  }
+  w.FileLength += static_cast<uint32_t>(size);
   return ZrgStatus::Ok;
 }
 

@@ -43,7 +43,9 @@ struct ZrgWriter {
 // characters each) and gathers it as the file's first bytes.
 void StartZrg(ZrgWriter& writer, const char* drawingName, const char* dateText);
 // TooLarge when the record would take the file past what FileLength holds.
-ZrgStatus CheckRecordFits(const ZrgWriter& writer, const RecordBuffer& record);
+inline ZrgStatus CheckRecordFits(const ZrgWriter& writer, const RecordBuffer& record) {
+  return writer.FileLength > UINT32_MAX - RecordSize(record) ? ZrgStatus::TooLarge : ZrgStatus::Ok;
+}
 // Gathers the record, header and entries, writing to the sink when the
 // buffer is full.
 ZrgStatus WriteRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record);

@@ -273,12 +273,13 @@ struct Outcome {
   std::string zrg;
 };
 
-Outcome ConvertWith(const ScratchDir& dir, const std::string& dxf, Hooks& hooks,
-                    FileService& files) {
+Outcome ConvertWith(const ScratchDir& dir, const std::string& dxf, Hooks& hooks, FileService& files,
+                    std::size_t blockMemory = kDefaultBlockMemory) {
   const std::string source = dir.File("IN.DXF");
   const std::string target = dir.File("OUT.ZRG");
   WriteFile(source, dxf);
   auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = blockMemory;
   SetRunPaths(*run, source.c_str(), target.c_str());
   Outcome o;
   o.ok = ConvertFile(*run);
@@ -329,8 +330,9 @@ TEST(BlockStore, ForeignFileGoneBeforeTheInsert) {
 
 // Many block names that hash alike (only their first and last four
 // characters count), each inserted once. Every INSERT reads its own block
-// file and no other, and storing a block does not try again every name the
-// blocks before it took.
+// and no other, and storing a block does not try again every name the blocks
+// before it took. Read from their files, each block file is opened once;
+// kept in memory, none is opened.
 TEST(BlockStore, ManyNamesThatHashAlike) {
   constexpr int kBlocks = 300;
   std::vector<std::vector<Group>> blocks;
@@ -342,22 +344,24 @@ TEST(BlockStore, ManyNamesThatHashAlike) {
     blocks.push_back(Block(name, "0", "0", PointAt(x, "0")));
     inserts = Join({inserts, Insert(name, "0", "0")});
   }
-  ScratchDir dir;
-  // A file of another program at the first of the names.
-  WriteFile(dir.File("3acaefd6.BLK"), "not a block file");
+  for (const std::size_t blockMemory : {std::size_t{0}, kDefaultBlockMemory}) {
+    ScratchDir dir;
+    // A file of another program at the first of the names.
+    WriteFile(dir.File("3acaefd6.BLK"), "not a block file");
 
-  RecordingHooks hooks;
-  CountingFiles files;
-  Outcome o = ConvertWith(dir, BlocksAndEntities(blocks, inserts), hooks, files);
-  ASSERT_TRUE(o.ok) << hooks.messages.at(0);
-  auto lines = LineRecords(o.zrg);
-  ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBlocks));
-  for (int i = 0; i < kBlocks; ++i)
-    EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(i)].x1, i * 25.3995) << i;
-  EXPECT_EQ(files.blockOpens, kBlocks);
-  // The foreign file is beside the target, not in the run's own directory.
-  EXPECT_EQ(files.blockCreates, kBlocks);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));
+    RecordingHooks hooks;
+    CountingFiles files;
+    Outcome o = ConvertWith(dir, BlocksAndEntities(blocks, inserts), hooks, files, blockMemory);
+    ASSERT_TRUE(o.ok) << hooks.messages.at(0);
+    auto lines = LineRecords(o.zrg);
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(kBlocks));
+    for (int i = 0; i < kBlocks; ++i)
+      EXPECT_DOUBLE_EQ(lines[static_cast<std::size_t>(i)].x1, i * 25.3995) << i;
+    EXPECT_EQ(files.blockOpens, blockMemory == 0 ? kBlocks : 0);
+    // The foreign file is beside the target, not in the run's own directory.
+    EXPECT_EQ(files.blockCreates, kBlocks);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"3acaefd6.BLK", "IN.DXF", "OUT.ZRG"}));
+  }
 }
 
 }  // namespace

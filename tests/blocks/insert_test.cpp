@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "support/blocks_support.h"
 #include "support/forwarding_files.h"
@@ -16,9 +17,21 @@ constexpr double kMm = 25.3995;
 
 const char* const kBlockPrefixB = "Error in entities of block\n'B'";
 
+// Every drawing of these tests is converted twice: with its blocks kept in
+// memory and with every block read from its file. Both give the same bytes
+// and the same messages.
 RunResult Expand(const std::vector<std::vector<Group>>& blocks,
                  const std::vector<Group>& entities) {
-  return Convert(BlocksAndEntities(blocks, entities));
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
+  const std::string dxf = BlocksAndEntities(blocks, entities);
+  RunResult inMemory = Convert(dxf);
+  RunResult fromFiles = Convert(dxf, {.blockMemory = 0});
+  EXPECT_EQ(inMemory.ok, fromFiles.ok);
+  EXPECT_EQ(inMemory.messages, fromFiles.messages);
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  EXPECT_EQ(inMemory.leftOver, fromFiles.leftOver);
+  EXPECT_EQ(inMemory.openFilesAfter, fromFiles.openFilesAfter);
+  return inMemory;
 }
 
 TEST(Insert, PlacesTheBasePointAtTheInsertionPoint) {
@@ -317,18 +330,22 @@ TEST(Insert, AttributesUpToSeqendAreSkipped) {
 }
 
 // A block file that cannot be written whole or closed ends the run with
-// Error 16; nothing is left open or behind.
+// Error 16; nothing is left open or behind. A block kept in memory is not
+// read from its file, so a file that would fail to close after reading
+// fails only a run that reads its blocks from their files.
 TEST(Insert, BlockFileAccessErrors) {
   const struct {
     const char* what;
     BlockFaults faults;
-    std::size_t messageCount;  // 2: the error is raised inside a block
+    std::size_t blockMemory;
+    bool ok;
   } cases[] = {
-      {"short write", {true, false, false}, 1},
-      {"close after writing", {false, true, false}, 1},
+      {"short write", {true, false, false}, kDefaultBlockMemory, false},
+      {"close after writing", {false, true, false}, kDefaultBlockMemory, false},
       // A block file that was read stays open for further copies and is
       // closed at the end of the drawing, outside every block.
-      {"close after reading", {false, false, true}, 1},
+      {"close after reading", {false, false, true}, 0, false},
+      {"close after reading, blocks in memory", {false, false, true}, kDefaultBlockMemory, true},
   };
   for (const auto& c : cases) {
     const int fdsBefore = OpenDescriptorCount();
@@ -336,10 +353,12 @@ TEST(Insert, BlockFileAccessErrors) {
     RunResult r = Convert(BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
                                              Block("C", "0", "0", Insert("B", "0", "0"))},
                                             Insert("C", "0", "0")),
-                          {.dir = &dir, .faults = c.faults});
-    EXPECT_FALSE(r.ok) << c.what;
-    ASSERT_EQ(r.messages.size(), c.messageCount) << c.what;
-    EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+                          {.dir = &dir, .faults = c.faults, .blockMemory = c.blockMemory});
+    EXPECT_EQ(r.ok, c.ok) << c.what;
+    if (!c.ok) {
+      ASSERT_EQ(r.messages.size(), 1u) << c.what;
+      EXPECT_EQ(r.messages.back(), "Error 16:\nError accessing temporary file ") << c.what;
+    }
     EXPECT_TRUE(r.leftOver.empty()) << c.what;
     EXPECT_EQ(r.openFilesAfter, fdsBefore) << c.what;
   }
@@ -377,6 +396,129 @@ TEST(Insert, NextRunAfterAFailureInsideBlocks) {
 namespace dz::test {
 namespace {
 
+// What a block holds is read from its decoded groups as it would be from its
+// block file: the value lines as the file keeps them, blanks, a CR, a zero
+// byte (the file keeps a line up to it), long lines, comments left out of
+// the line count, faults found on first use, an early 0/EOB.
+TEST(Insert, DecodedBlocksReadAsTheirFiles) {
+  const std::string longText(200, 'W');
+  const struct {
+    const char* what;
+    std::vector<Group> entities;
+    const char* message;  // nullptr: the drawing converts
+  } cases[] = {
+      {"blanks around values",
+       {{0, "  POINT \t"}, {8, " 0"}, {10, "\t1.5  "}, {20, " -2 "}},
+       nullptr},
+      {"text with blanks, a CR and a long line",
+       Join({{{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "  A B\rC  "}},
+             {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, longText}}}),
+       nullptr},
+      {"a zero byte inside a text",
+       {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, std::string("AB\0CD", 5)}},
+       nullptr},
+      {"a value line ending in CR",
+       {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "AB\r\r"}},
+       nullptr},
+      {"a long number", PointAt("0.00000000000000000000000000000000000001", "1e2"), nullptr},
+      {"comments between the groups",
+       Join({{{999, "note"}},
+             PointAt("1", "1"),
+             {{999, "note"}, {0, "LINE"}, {8, "0"}, {999, "x"}, {10, "y"}}}),
+       "Error 5:\nNot a double value\nin line 14"},
+      {"not an integer", PointAt("1", "1", {{62, "red"}}),
+       "Error 4:\nNot an integer value\nin line 10"},
+      {"a group twice", PointAt("1", "1", {{20, "2"}}),
+       "Error 13:\nGroup appears twice\nat lines 7 and 9"},
+      {"0/EOB ends the block early",
+       Join({PointAt("1", "1"), {{0, "EOB"}}, {{0, "LINE"}, {10, "x"}}}), nullptr},
+      {"an entity that is not converted", {{0, "DIMENSION"}, {8, "0"}, {10, "x"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    // Three copies: the first one parses, the others take what it found.
+    RunResult r = Expand({Block("B", "0.1234567890123456", "-0.5", c.entities)},
+                         Insert("B", "1", "2", {{70, "3"}, {44, "5"}}));
+    if (c.message) {
+      ASSERT_EQ(r.messages.size(), 2u) << c.what;
+      EXPECT_EQ(r.messages[0], kBlockPrefixB) << c.what;
+      EXPECT_EQ(r.messages[1], c.message) << c.what;
+    } else {
+      EXPECT_TRUE(r.ok) << c.what << ": " << (r.messages.empty() ? "" : r.messages.back());
+    }
+  }
+}
+
+// An empty block in nested arrays of 32767 by 32767 cells: 32767^4 copies
+// that write nothing. Once a copy of an array has left nothing behind, the
+// array's further copies would all be the same and are not made, so such a
+// drawing converts at once, whatever the INSERTs give. The report still
+// counts the INSERT of every copy of A.
+TEST(Insert, AnEmptyFanOutEndsByItself) {
+  const std::vector<Group> array = {{70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"}};
+  const struct {
+    const char* what;
+    std::vector<Group> inner, outer;
+  } cases[] = {
+      {"plain", {}, {}},
+      {"a colour and a line type on the outer INSERT", {}, {{62, "1"}, {6, "DASHED"}}},
+      {"a colour on both", {{62, "3"}}, {{62, "1"}}},
+      {"rotated and scaled", {{50, "45"}, {41, "2"}}, {{50, "30"}, {42, "0"}}},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Expand({Block("E", "0", "0", {}),
+                          Block("A", "0", "0", Insert("E", "0", "0", Join({array, c.inner})))},
+                         Insert("A", "0", "0", Join({array, c.outer})));
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.messages.at(0);
+    EXPECT_TRUE(Records(r.zrg).empty()) << c.what;
+    ASSERT_EQ(r.report->TypeCount, 1) << c.what;
+    EXPECT_EQ(std::string(r.report->Types[0].Name), "INSERT") << c.what;
+    EXPECT_EQ(r.report->Types[0].Converted, 1 + 32767ull * 32767ull) << c.what;
+  }
+}
+
+// Block copies are counted; a run that would make more than its limit stops
+// with its own message and leaves nothing behind. Copies that are not made
+// are not counted.
+TEST(Insert, TheCopyLimitStopsARun) {
+  const std::vector<Group> wide = {{70, "32767"}, {71, "32767"}};
+  const struct {
+    const char* what;
+    std::string dxf;
+    uint64_t copies;  // the copies the drawing makes
+  } cases[] = {
+      {"an array of 12 cells",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0"))},
+                         Insert("B", "0", "0", {{70, "3"}, {71, "4"}, {44, "1"}, {45, "1"}})),
+       12},
+      {"an array of 2 in each of 3 cells",
+       BlocksAndEntities({Block("B", "0", "0", PointAt("0", "0")),
+                          Block("C", "0", "0", Insert("B", "0", "0", {{70, "2"}, {44, "1"}}))},
+                         Insert("C", "0", "0", {{70, "3"}, {44, "1"}})),
+       9},
+      // The first copy of A ends the BYBLOCK colour (its INSERT of E does),
+      // so it left something behind; the second copy of A does not.
+      {"an empty fan-out under a colour",
+       BlocksAndEntities(
+           {Block("E", "0", "0", {}), Block("A", "0", "0", Insert("E", "0", "0", wide))},
+           Insert("A", "0", "0", Join({wide, {{62, "1"}}}))),
+       4},
+  };
+  for (const auto& c : cases) {
+    RunResult enough = Convert(c.dxf, {.copyLimit = c.copies});
+    EXPECT_TRUE(enough.ok) << c.what;
+    RunResult stopped = Convert(c.dxf, {.copyLimit = c.copies - 1});
+    EXPECT_FALSE(stopped.ok) << c.what;
+    EXPECT_EQ(stopped.messages,
+              std::vector<std::string>{"Conversion stopped:\nmore than " +
+                                       std::to_string(c.copies - 1) + " block copies"})
+        << c.what;
+    EXPECT_FALSE(stopped.targetExists) << c.what;
+    EXPECT_TRUE(stopped.leftOver.empty()) << c.what;
+    RunResult fromFiles = Convert(c.dxf, {.blockMemory = 0, .copyLimit = c.copies - 1});
+    EXPECT_EQ(fromFiles.messages, stopped.messages) << c.what;
+  }
+}
+
 // The system's files, counting the opens of block files; with rewind false it
 // cannot set a file back to its start, so every copy opens its file anew.
 class BlockOpenCounter final : public ForwardingFiles {
@@ -401,13 +543,14 @@ struct CountedRun {
   std::vector<std::string> files;
 };
 
-CountedRun ConvertCounting(const std::string& dxf, bool rewind) {
+CountedRun ConvertCounting(const std::string& dxf, bool rewind, std::size_t blockMemory) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
   ScratchDir dir;
   WriteFile(dir.File("IN.DXF"), dxf);
   BlockOpenCounter files(rewind);
   RecordingHooks hooks;
   auto run = std::make_unique<Conversion>(hooks, files);
+  Blocks(*run).MemoryBudget = blockMemory;
   SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
   CountedRun r{ConvertFile(*run), "", files.blockOpens, {}};
   r.zrg = ReadFile(dir.File("OUT.ZRG"));
@@ -415,22 +558,25 @@ CountedRun ConvertCounting(const std::string& dxf, bool rewind) {
   return r;
 }
 
-TEST(Insert, FurtherCopiesReadTheBlockFileAgainWithoutOpeningIt) {
+// A block kept in memory is never read from its file; one read from its file
+// is opened once for the copies made one after the other at its depth.
+TEST(Insert, BlockFileOpensPerBlockNotPerCopy) {
   const int fdsBefore = OpenDescriptorCount();
   struct Case {
     const char* what;
     std::string dxf;
-    int opensKept;      // a depth keeps the file it read last
-    int opensReopened;  // every copy opens its file
+    int opensKept;      // from files: a depth keeps the file it read last
+    int opensReopened;  // from files that cannot be rewound: every copy opens its file
   } cases[] = {
       {"an array of 12 cells",
        BlocksAndEntities({Block("B", "0", "0", Line("0", "0", "1", "1"))},
                          Insert("B", "0", "0", {{70, "3"}, {71, "4"}, {44, "2"}, {45, "2"}})),
        1, 12},
       {"two blocks in turn at one depth",
-       BlocksAndEntities({Block("B", "0", "0", PointAt("1", "1")), Block("C", "0", "0", PointAt("2", "2"))},
-                         Join({Insert("B", "0", "0"), Insert("C", "1", "0"), Insert("B", "2", "0"),
-                               Insert("B", "3", "0")})),
+       BlocksAndEntities(
+           {Block("B", "0", "0", PointAt("1", "1")), Block("C", "0", "0", PointAt("2", "2"))},
+           Join({Insert("B", "0", "0"), Insert("C", "1", "0"), Insert("B", "2", "0"),
+                 Insert("B", "3", "0")})),
        3, 4},
       {"a nested block in every cell",
        BlocksAndEntities({Block("B", "0", "0", PointAt("1", "1")),
@@ -439,15 +585,40 @@ TEST(Insert, FurtherCopiesReadTheBlockFileAgainWithoutOpeningIt) {
        2, 10},
   };
   for (const Case& c : cases) {
-    CountedRun kept = ConvertCounting(c.dxf, true);
-    CountedRun reopened = ConvertCounting(c.dxf, false);
-    ASSERT_TRUE(kept.ok && reopened.ok) << c.what;
-    EXPECT_EQ(kept.zrg, reopened.zrg) << c.what;
+    CountedRun inMemory = ConvertCounting(c.dxf, true, kDefaultBlockMemory);
+    CountedRun kept = ConvertCounting(c.dxf, true, 0);
+    CountedRun reopened = ConvertCounting(c.dxf, false, 0);
+    ASSERT_TRUE(inMemory.ok && kept.ok && reopened.ok) << c.what;
+    EXPECT_EQ(kept.zrg, inMemory.zrg) << c.what;
+    EXPECT_EQ(reopened.zrg, inMemory.zrg) << c.what;
+    EXPECT_EQ(inMemory.blockOpens, 0) << c.what;
     EXPECT_EQ(kept.blockOpens, c.opensKept) << c.what;
     EXPECT_EQ(reopened.blockOpens, c.opensReopened) << c.what;
-    EXPECT_EQ(kept.files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
+    for (const CountedRun* r : {&inMemory, &kept, &reopened})
+      EXPECT_EQ(r->files, (std::vector<std::string>{"IN.DXF", "OUT.ZRG"})) << c.what;
   }
   EXPECT_EQ(OpenDescriptorCount(), fdsBefore);
+}
+
+// A block over the budget is read from its file; the blocks that fit are
+// kept in memory. The bytes are the same whatever fits.
+TEST(Insert, OnlyTheBlocksOverTheBudgetAreReadFromTheirFiles) {
+  std::vector<Group> many;
+  for (int i = 0; i < 400; ++i) many = Join({many, PointAt(std::to_string(i), "0")});
+  const std::string dxf =
+      BlocksAndEntities({Block("BIG", "0", "0", many), Block("SMALL", "0", "0", PointAt("1", "1"))},
+                        Join({Insert("BIG", "0", "0", {{70, "3"}, {44, "1"}}),
+                              Insert("SMALL", "0", "0", {{70, "3"}, {44, "1"}})}));
+  CountedRun fromFiles = ConvertCounting(dxf, true, 0);
+  CountedRun split = ConvertCounting(dxf, true, 8 * 1024);
+  CountedRun inMemory = ConvertCounting(dxf, true, kDefaultBlockMemory);
+  ASSERT_TRUE(fromFiles.ok && split.ok && inMemory.ok);
+  EXPECT_EQ(fromFiles.blockOpens, 2);
+  EXPECT_EQ(split.blockOpens, 1);  // BIG, once for its three copies
+  EXPECT_EQ(inMemory.blockOpens, 0);
+  EXPECT_EQ(split.zrg, fromFiles.zrg);
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  EXPECT_EQ(LineRecords(inMemory.zrg).size(), 3u * 400u + 3u);
 }
 
 }  // namespace

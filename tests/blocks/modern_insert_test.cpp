@@ -173,5 +173,56 @@ TEST(ModernInsert, UndefinedBlocksAndNestingTooDeepAreSkipped) {
   EXPECT_EQ(undefined, 1);
 }
 
+const EntityTypeCounts& CountsOf(const RunResult& r, const std::string& type) {
+  for (int i = 0; i < r.report->TypeCount; ++i)
+    if (type == r.report->Types[i].Name) return r.report->Types[i];
+  ADD_FAILURE() << "no " << type << " counted";
+  return r.report->Other;
+}
+
+// An array's copies that would leave nothing behind but report counts are
+// not made (the copy limit shows it), yet the report counts them all: every
+// copy's nested INSERT, entity not drawn and fault. A copy that keeps a
+// fault's message is made, until the kept faults are full.
+TEST(ModernInsert, CopiesNotMadeAreCountedInTheReport) {
+  const std::vector<Group> wide = {{70, "32767"}, {71, "32767"}, {44, "1"}, {45, "1"}};
+  const uint64_t cells = 32767ull * 32767ull;
+  const std::vector<Group> blocks =
+      Join({ModernBlock("E", {}),
+            ModernBlock("A", Join({ModernInsert("E", "0", "0", wide),
+                                   ModernLine("0", "0", "1", "0", {{60, "1"}})})),
+            ModernBlock("F", ModernLine("0", "0", "1", "0", {{10, "0"}}))});
+  const struct {
+    const char* what;
+    std::vector<Group> entities;
+    uint64_t copies;  // the copies made
+    uint64_t inserts, lines, invisible, faults;
+    int kept;
+  } cases[] = {
+      {"a fan-out of an empty block with an invisible line", ModernInsert("A", "0", "0", wide), 2,
+       1 + cells, cells, cells, 0, 0},
+      {"a fault in each of 100 copies", ModernInsert("F", "0", "0", {{70, "100"}, {44, "1"}}),
+       kMaxKeptFaults + 1, 1, 100, 0, 100, kMaxKeptFaults},
+  };
+  for (const auto& c : cases) {
+    RunOptions options;
+    options.copyLimit = c.copies;
+    const RunResult r = Convert(ModernDxf({.blocks = blocks, .entities = c.entities}), options);
+    ASSERT_TRUE(r.ok) << c.what << ": " << r.messages.back();
+    EXPECT_TRUE(RecordsOf(r.zrg).empty()) << c.what;
+    EXPECT_EQ(CountsOf(r, "INSERT").Converted, c.inserts) << c.what;
+    const EntityTypeCounts& lines = CountsOf(r, "LINE");
+    EXPECT_EQ(lines.NotDrawn + lines.Skipped[static_cast<int>(SkipReason::Fault)], c.lines)
+        << c.what;
+    EXPECT_EQ(r.report->NotDrawn[static_cast<int>(NotDrawnReason::Invisible)], c.invisible)
+        << c.what;
+    EXPECT_EQ(r.report->FaultCount, c.faults) << c.what;
+    EXPECT_EQ(r.report->KeptFaults, c.kept) << c.what;
+    options.copyLimit = c.copies - 1;
+    EXPECT_FALSE(Convert(ModernDxf({.blocks = blocks, .entities = c.entities}), options).ok)
+        << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace dz::test

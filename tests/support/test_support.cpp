@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "support/forwarding_files.h"
 #include "zrg/bytes.h"
@@ -198,6 +199,8 @@ RunResult Convert(const std::string& dxf, const RunOptions& options) {
   CopyOnRemoveFiles files(options.faults);
   auto run = std::make_unique<Conversion>(hooks, files);
   run->options = options.read;
+  Blocks(*run).MemoryBudget = options.blockMemory;
+  Blocks(*run).CopyLimit = options.copyLimit;
   RunResult result;
   if (!SetRunPaths(*run, source.c_str(), target.c_str())) {
     ADD_FAILURE() << "paths too long";

@@ -131,6 +131,10 @@ struct RunOptions {
   BlockFaults faults;
   bool inMemory = false;  // in fresh in-memory files, as /mem/IN.DXF
   ReadOptions read;       // which reader, strict, units, unmappable characters
+  // On disk: the bytes the run's decoded blocks may take (0: every block is
+  // read from its file).
+  std::size_t blockMemory = kDefaultBlockMemory;
+  uint64_t copyLimit = kDefaultCopyLimit;  // on disk: block copies a run may expand
 };
 
 // The one run helper: converts dxf into the target and reports everything.

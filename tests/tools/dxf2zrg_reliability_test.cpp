@@ -232,6 +232,85 @@ TEST(MaxRecords, BoundsAFanOutOfNestedBlocks) {
   EXPECT_EQ(dir.List(), std::vector<std::string>{"FAN.DXF"});
 }
 
+// An empty block inserted in nested arrays of 32767 by 32767 cells, a
+// drawing of 290 bytes: more than 10^18 copies that write nothing. It ends
+// by itself, with blocks in memory or read from their files.
+const char* const kEmptyFanOut =
+    "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nE\n"
+    " 70\n0\n 10\n0\n 20\n0\n  0\nENDBLK\n  0\nBLOCK\n  8\n0\n"
+    "  2\nA\n 70\n0\n 10\n0\n 20\n0\n  0\nINSERT\n  8\n0\n"
+    "  2\nE\n 10\n0\n 20\n0\n 70\n32767\n 71\n32767\n  0\nENDBLK\n"
+    "  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\n0\n"
+    "  2\nA\n 10\n0\n 20\n0\n 70\n32767\n 71\n32767\n  0\nENDSEC\n"
+    "  0\nEOF\n";
+
+TEST(MaxCopies, AnEmptyFanOutEndsByItself) {
+  for (const char* memory : {"16M", "0"}) {
+    ScratchDir dir;
+    WriteFile(dir.File("FAN.DXF"), kEmptyFanOut);
+    const ToolResult r =
+        RunTool({"-q", "--block-memory", memory, dir.File("FAN.DXF"), dir.File("FAN.ZRG")});
+    EXPECT_EQ(r.status, 0) << memory << ": " << r.err;
+    EXPECT_EQ(ReadFile(dir.File("FAN.ZRG")).size(), 796u) << memory;
+  }
+}
+
+// Ten cells of a block of one POINT: ten copies.
+std::string TenCopies() {
+  return Dxf({{0, "SECTION"},  {2, "BLOCKS"}, {0, "BLOCK"},  {8, "0"},      {2, "P"},
+              {70, "0"},       {10, "0"},     {20, "0"},     {0, "POINT"},  {8, "0"},
+              {10, "0"},       {20, "0"},     {0, "ENDBLK"}, {0, "ENDSEC"}, {0, "SECTION"},
+              {2, "ENTITIES"}, {0, "INSERT"}, {8, "0"},      {2, "P"},      {10, "0"},
+              {20, "0"},       {70, "10"},    {44, "1"},     {0, "ENDSEC"}, {0, "EOF"}});
+}
+
+TEST(MaxCopies, StopsARunBeyondTheLimitAndCleansUp) {
+  const LimitCase cases[] = {{nullptr, true}, {"10", true}, {"9", false}, {"1", false}};
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(c.limit ? c.limit : "default limit");
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), TenCopies());
+    std::vector<std::string> args = {"-q", dir.File("IN.DXF"), dir.File("OUT.ZRG")};
+    if (c.limit) args.insert(args.begin(), {"--max-copies", c.limit});
+    const ToolResult r = RunTool(args);
+    EXPECT_EQ(r.status, c.ok ? 0 : 1) << r.err;
+    EXPECT_EQ(dir.List().size(), c.ok ? 2u : 1u);
+    if (!c.ok) {
+      EXPECT_EQ(r.err,
+                std::string("Conversion stopped:\nmore than ") + c.limit + " block copies\n");
+    }
+  }
+}
+
+// Every budget gives the same file; a budget is a size (a number with an
+// optional unit of 1024: K, M, G, with or without B or iB).
+TEST(BlockMemory, TheBudgetChangesNothingButMemory) {
+  std::string reference;
+  for (const char* memory : {"0", "1", "300", "4K", "64kib", "16M", "1G"}) {
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), TenCopies());
+    const ToolResult r =
+        RunTool({"-q", "--block-memory", memory, dir.File("IN.DXF"), dir.File("OUT.ZRG")});
+    EXPECT_EQ(r.status, 0) << memory << ": " << r.err;
+    const std::string zrg = ReadFile(dir.File("OUT.ZRG"));
+    if (reference.empty()) reference = zrg;
+    EXPECT_EQ(zrg, reference) << memory;
+  }
+  for (const char* bad : {"-1", "lots", "1.5x", ""}) {
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), TenCopies());
+    const ToolResult r = RunTool({"--block-memory", bad, dir.File("IN.DXF"), dir.File("OUT.ZRG")});
+    EXPECT_EQ(r.status, 2) << bad;
+    EXPECT_FALSE(FileExists(dir.File("OUT.ZRG"))) << bad;
+  }
+  for (const char* bad : {"0", "-3", "many"}) {
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), TenCopies());
+    const ToolResult r = RunTool({"--max-copies", bad, dir.File("IN.DXF"), dir.File("OUT.ZRG")});
+    EXPECT_EQ(r.status, 2) << bad;
+  }
+}
+
 // Two drawings that both define DOOR, one as a line, one as a circle.
 std::string DoorDrawing(const char* entity) {
   std::vector<Group> g = {{0, "SECTION"}, {2, "BLOCKS"}, {0, "BLOCK"}, {8, "0"},

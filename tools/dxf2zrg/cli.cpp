@@ -25,6 +25,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -41,6 +42,7 @@
 #include <thread>
 #include <vector>
 
+#include "blocks/block_store.h"
 #include "convert/convert_file.h"
 #include "core/conversion.h"
 #include "core/units.h"
@@ -48,8 +50,8 @@
 #include "tools/dxf2zrg/explain.h"
 #include "tools/dxf2zrg/file_list.h"
 #include "tools/dxf2zrg/progress.h"
-#include "tools/dxf2zrg/report.h"
 #include "tools/dxf2zrg/read_report.h"
+#include "tools/dxf2zrg/report.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -144,9 +146,13 @@ std::string JoinPath(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-// What every conversion of a run of the program is told.
+// What every conversion of a run of the program is told: its bounds
+// (records written, block copies expanded, the memory of the blocks kept
+// decoded) and how the drawings are read.
 struct ConverterSettings {
   uint64_t maxRecords = 0;
+  uint64_t maxCopies = kDefaultCopyLimit;
+  std::size_t blockMemory = kDefaultBlockMemory;
   ReadOptions read;
 };
 
@@ -158,6 +164,8 @@ struct Converter {
         files(created),
         run(std::make_unique<Conversion>(hooks, files)) {
     run->output.RecordLimit = s.maxRecords;
+    Blocks(*run).CopyLimit = s.maxCopies;
+    Blocks(*run).MemoryBudget = s.blockMemory;
     run->options = s.read;
   }
 
@@ -315,8 +323,8 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created, const ConverterSettings& settings,
-               ReportSink* reports) {
+void RunWorker(Batch& batch, WorkerSlot& slot, CreatedFiles& created,
+               const ConverterSettings& settings, ReportSink* reports) {
   Converter c(created, false, settings, &slot.lines);
   c.reporting = reports != nullptr;
   WrittenTargets written;  // all drawings of one target are in one group
@@ -548,6 +556,39 @@ bool ParseCount(const std::string& option, const std::string& text, uint64_t max
   return true;
 }
 
+// A size in bytes: a whole number with an optional unit of 1024 (K, M or G,
+// with or without B or iB, in either case).
+bool ParseSize(const std::string& option, const std::string& text, std::size_t& value,
+               std::string& error) {
+  std::size_t digits = 0;
+  while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+  std::string unit = text.substr(digits);
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int shift = -1;
+  if (unit.empty() || unit == "b") shift = 0;
+  for (const auto& [name, bits] : {std::pair{'k', 10}, std::pair{'m', 20}, std::pair{'g', 30}}) {
+    if (unit == std::string(1, name) || unit == std::string(1, name) + "b" ||
+        unit == std::string(1, name) + "ib")
+      shift = bits;
+  }
+  if (digits == 0 || shift < 0) {
+    error = option + " must be a size such as 64M, not '" + text + "'";
+    return false;
+  }
+  uint64_t n = 0;
+  const uint64_t max = std::numeric_limits<std::size_t>::max() >> shift;
+  for (std::size_t i = 0; i < digits; ++i) {
+    const uint64_t d = static_cast<uint64_t>(text[i] - '0');
+    if (n > (max - d) / 10) {
+      error = option + " is too large";
+      return false;
+    }
+    n = n * 10 + d;
+  }
+  value = static_cast<std::size_t>(n << shift);
+  return true;
+}
+
 // Converts the drawings of a list (--files-from), their targets named.
 int ConvertList(CreatedFiles& created, const std::vector<ListedDrawing>& drawings,
                 const BatchOptions& options) {
@@ -587,7 +628,7 @@ int RunDxf2Zrg(int argc, char** argv) {
       "SOURCE TARGET converts one file; SOURCE_DIR TARGET_DIR converts every *.DXF file of\n"
       "SOURCE_DIR into TARGET_DIR, each named like its DXF file with the extension ZRG.",
       "dxf2zrg"};
-  std::string source, target, jobs, maxRecords;
+  std::string source, target, jobs, maxRecords, maxCopies, blockMemory;
   BatchOptions options;
   options.jobs = AvailableCores();
   app.add_option("SOURCE", source, "DXF file, or a directory of DXF files");
@@ -605,6 +646,16 @@ int RunDxf2Zrg(int argc, char** argv) {
       app.add_option("--max-records", maxRecords,
                      "Stop a conversion that would write more than N records (default: no limit)")
           ->type_name("N");
+  CLI::Option* maxCopiesOption =
+      app.add_option("--max-copies", maxCopies,
+                     "Stop a conversion that would expand more than N block copies (default: " +
+                         std::to_string(kDefaultCopyLimit) + ")")
+          ->type_name("N");
+  CLI::Option* blockMemoryOption =
+      app.add_option("--block-memory", blockMemory,
+                     "Memory for the blocks kept decoded, e.g. 64M (default: 16M; 0: every copy "
+                     "of a block is read from its block file)")
+          ->type_name("SIZE");
   std::string preview;
   RenderFormat previewFormat;
   app.add_option("--preview", preview,
@@ -673,6 +724,19 @@ int RunDxf2Zrg(int argc, char** argv) {
       return 2;
     }
     options.settings.maxRecords = count;
+  }
+  if (maxCopiesOption->count() > 0) {
+    if (!ParseCount("--max-copies", maxCopies, std::numeric_limits<uint64_t>::max(), count,
+                    error)) {
+      std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+      return 2;
+    }
+    options.settings.maxCopies = count;
+  }
+  if (blockMemoryOption->count() > 0 &&
+      !ParseSize("--block-memory", blockMemory, options.settings.blockMemory, error)) {
+    std::fprintf(stderr, "dxf2zrg: %s\n", error.c_str());
+    return 2;
   }
   ReadOptions& read = options.settings.read;
   read.Mode = dxfMode == "r12"      ? DxfMode::R12

@@ -117,16 +117,19 @@ class Screenshot {
   std::size_t bytesPerLine_ = 0, pixels_ = 0;
 };
 
-// A drawing that reads for several seconds and writes nothing: four
-// million copies of a block whose entities are all skipped.
+// Seconds of work that write little: a block of one LINE and a thousand
+// entities that are not converted, in an array of 500 by 500 copies. (Copies
+// that write nothing at all would end at once: an array stops making copies
+// once one has left nothing behind.)
 std::string SlowDxf() {
   std::string dxf =
-      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nFACES\n 70\n0\n 10\n0\n 20\n0\n";
-  for (int i = 0; i < 5; ++i)
+      "  0\nSECTION\n  2\nBLOCKS\n  0\nBLOCK\n  8\n0\n  2\nFACES\n 70\n0\n 10\n0\n 20\n0\n"
+      "  0\nLINE\n  8\n0\n 10\n0\n 20\n0\n 11\n1\n 21\n0\n";
+  for (int i = 0; i < 1000; ++i)
     dxf += "  0\n3DFACE\n  8\n0\n 10\n0\n 20\n0\n 30\n0\n 11\n1\n 21\n0\n 31\n0\n";
   return dxf +
          "  0\nENDBLK\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nINSERT\n  8\n0\n  2\nFACES\n"
-         " 10\n0\n 20\n0\n 70\n2000\n 71\n2000\n 44\n1\n 45\n1\n  0\nENDSEC\n  0\nEOF\n";
+         " 10\n0\n 20\n0\n 70\n500\n 71\n500\n 44\n1\n 45\n1\n  0\nENDSEC\n  0\nEOF\n";
 }
 
 class XvfbEndToEnd : public testing::TestWithParam<const char*> {
