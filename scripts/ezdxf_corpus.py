@@ -3,7 +3,9 @@
 (scripts/ezdxf_compare.py), the texts and the filled areas, one drawing or a
 directory of them, with a table of the results.
 
-    ezdxf_corpus.py --dxf2zrg PATH --zrg PATH [--json OUT] DXF_OR_DIR ...
+    ezdxf_corpus.py --dxf2zrg PATH --zrg PATH [--json OUT] [-j N] DXF_OR_DIR ...
+    ezdxf_corpus.py --dxf2zrg PATH --zrg PATH --list FILE --dir DIR
+                        the drawings named in FILE (one a line, "#" comments)
 
 Each drawing is converted (with --report), then checked three ways:
   lines    ezdxf_compare.py's check of every line, arc and curve both ways,
@@ -28,8 +30,8 @@ Each drawing is converted (with --report), then checked three ways:
            Rasterised on one grid (--pixels across the larger extent); each
            must cover --coverage of the other
 A drawing agrees when all three do and the converter skipped nothing that
-ezdxf draws. Exit status 0 when every drawing agrees, 1 otherwise, 3 without
-ezdxf.
+ezdxf draws. Exit status 0 when every drawing agrees, 1 otherwise, 77
+(skipped) without ezdxf or numpy.
 """
 import argparse
 import glob
@@ -40,6 +42,13 @@ import re
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ProcessPoolExecutor
+
+import logging
+
+# ezdxf's and matplotlib's notes on fonts and repaired files are not ours.
+logging.getLogger("ezdxf").setLevel(logging.ERROR)
+logging.getLogger("matplotlib").setLevel(logging.ERROR)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -54,8 +63,8 @@ try:
     from ezdxf.tools.text import plain_text
     import numpy as np
 except ImportError as exc:  # pragma: no cover
-    sys.stderr.write("ezdxf_corpus: %s\n" % exc)
-    sys.exit(3)
+    print("ezdxf_corpus: %s: skipped" % exc)
+    sys.exit(77)
 
 import ezdxf_compare as lines_check  # noqa: E402
 from mtext_ezdxf import ezdxf_lines  # noqa: E402
@@ -503,9 +512,10 @@ def check_drawing(dxf, args):
                   "stderr": run.stderr.strip()}
         with open(report_path) as f:
             report = json.load(f)
-        result["skipped"] = {name: counts["skipped"] for name, counts in report["entities"].items()
-                             if counts["skipped"]}
-        result["not_drawn"] = report["not_drawn"]
+        result["skipped"] = {name: counts["skipped"]
+                             for name, counts in report.get("entities", {}).items()
+                             if counts.get("skipped")}
+        result["not_drawn"] = report.get("not_drawn", {})
         result["unfilled_patterns"] = report.get("unfilled_patterns", 0)
         if run.returncode != 0:
             result["agree"] = False
@@ -569,7 +579,7 @@ def summary_row(r):
 
 def main(argv=None):
     ap = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    ap.add_argument("inputs", nargs="+")
+    ap.add_argument("inputs", nargs="*")
     ap.add_argument("--dxf2zrg", required=True)
     ap.add_argument("--zrg", required=True, help="the zrg tool")
     ap.add_argument("--tolerance", type=float, default=0.011,
@@ -580,26 +590,35 @@ def main(argv=None):
     ap.add_argument("--pixels", type=int, default=2000)
     ap.add_argument("--coverage", type=float, default=0.99)
     ap.add_argument("--json", dest="json_out")
+    ap.add_argument("--list", help="a file naming the drawings, read from --dir")
+    ap.add_argument("--dir", default=".")
+    ap.add_argument("-j", "--jobs", type=int, default=1)
     ap.add_argument("-v", "--verbose", action="store_true", help="the problems of each drawing")
     args = ap.parse_args(argv)
     files = []
     for item in args.inputs:
         files += sorted(glob.glob(os.path.join(item, "*.dxf"))) if os.path.isdir(item) else [item]
+    if args.list:
+        with open(args.list) as f:
+            files += [os.path.join(args.dir, line.strip()) for line in f
+                      if line.strip() and not line.startswith("#")]
+    if not files:
+        ap.error("no drawings")
     results = []
     print("| drawing | result | lines (tolerance) | texts | areas (ours/ezdxf's covered) | skipped |")
     print("|---|---|---|---|---|---|")
-    for dxf in files:
-        r = check_drawing(dxf, args)
-        results.append(r)
-        print(summary_row(r), flush=True)
-        if args.verbose and not r["agree"] and r["exit"] == 0 and "ezdxf_error" not in r:
-            for p in r["texts"]["problems"][:10]:
-                print("    text: " + p)
-            for c in r["lines"]["checks"]:
-                for side in ("ours_within_theirs", "theirs_within_ours"):
-                    if c[side]["outside"]:
-                        print("    lines %s: %s at %s" % (side, c[side].get("outside_by_source"),
-                                                          c[side].get("worst_point")))
+    with ProcessPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        for r in pool.map(check_drawing, files, [args] * len(files)):
+            results.append(r)
+            print(summary_row(r), flush=True)
+            if args.verbose and not r["agree"] and r["exit"] == 0 and "ezdxf_error" not in r:
+                for p in r["texts"]["problems"][:10]:
+                    print("    text: " + p)
+                for c in r["lines"]["checks"]:
+                    for side in ("ours_within_theirs", "theirs_within_ours"):
+                        if c[side]["outside"]:
+                            print("    lines %s: %s at %s" % (
+                                side, c[side].get("outside_by_source"), c[side].get("worst_point")))
     agreeing = sum(1 for r in results if r["agree"])
     print("\n%d of %d drawings agree" % (agreeing, len(results)))
     if args.json_out:
