@@ -141,24 +141,35 @@ class XvfbEndToEnd : public testing::TestWithParam<const char*> {
     if (!windowManager_.empty() && !OnPath(windowManager_.c_str()))
       GTEST_SKIP() << windowManager_ << " is missing";
     // Xvfb picks a free display itself and names it on a pipe, so that
-    // tests running side by side never take the same one.
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    server_ = fork();
-    if (server_ == 0) {
+    // tests running side by side never take the same one. A server that
+    // lost its display to another one starting at the same moment does not
+    // answer: it is stopped and another is started.
+    for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) {
+      int fds[2];
+      ASSERT_EQ(::pipe(fds), 0);
+      server_ = fork();
+      if (server_ == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+               "tcp", static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      ::close(fds[1]);
+      std::string number;
+      char c = 0;
+      while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
       ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
+      if (!number.empty() && WaitFor([&] {
+            return Shell("DISPLAY=:" + number + " xprop -root >/dev/null 2>&1") == 0;
+          }))
+        display_ = ":" + number;
+      else {
+        Stop(server_);
+        server_ = -1;
+      }
     }
-    ::close(fds[1]);
-    std::string number;
-    char c = 0;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    ASSERT_FALSE(number.empty()) << "Xvfb did not start";
-    display_ = ":" + number;
+    ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     if (!windowManager_.empty()) {
       manager_ = Spawn({windowManager_}, display_, true);
       // Running once it has told the root window so.
