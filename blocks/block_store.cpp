@@ -233,6 +233,9 @@ void FinishBlock(Conversion& run) {
   }
   DropDecoding(b);
   b.DecodedBytes += block->Groups.Bytes() + kDecodedBlockOverhead;
+  // What its copies read is kept for the next copy within the same budget.
+  block->Groups.Used = &b.DecodedBytes;
+  block->Groups.Limit = b.MemoryBudget;
   b.BlockOfName.find(BlockKey(run, run.reader.CurrentBlockName.View()))->second.Decoded =
       block.get();
   b.DecodedBlocks.push_back(std::move(block));

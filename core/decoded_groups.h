@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/group_table.h"
+
 namespace dz {
 
 struct DecodedGroup {
@@ -36,9 +38,62 @@ inline constexpr uint8_t kParsedIntegerValid = 8;
 // a fixed size that may reach past a line's end.
 inline constexpr std::size_t kDecodedTextSlack = 32;
 
+// What ReadGroups made of one definition of a decoded block, so that the
+// next copy takes it without reading the definition's groups again: the
+// table it was read with, the fields it set, the common groups, the text and
+// where the definition ended. Only a reading that no field action saw, that
+// found no fault and that started with nothing seen is kept; it is the same
+// for every copy, since a copy reads the same groups from the same lines.
+struct GroupsMemo {
+  const GroupField* Fields = nullptr;  // the table, told apart by its address
+  uint32_t End = 0;                    // the index after the code 0 group that ended it
+  uint32_t FirstValue = 0;             // its fields in GroupsMemos::Values
+  uint16_t ValueCount = 0;
+  bool WithAttributes = false;
+  bool HasText = false;
+  int16_t TextLength = 0;
+  uint32_t TextAt = 0;     // in GroupsMemos::Text
+  int16_t LayerCount = 0;  // layers known when it was read: FindLayer's answers hold while it stays
+  int16_t IntValue = 0;    // what the reader held after the definition
+  double DoubleValue = 0.0;
+  // The common groups 8, 6 and 62: the lines they stood at (0: none) and their values.
+  int32_t LayerSeen = 0;
+  int32_t LineTypeSeen = 0;
+  int32_t ColorSeen = 0;
+  int16_t LayerIndex = 0;
+  int32_t ColorNumber = 0;
+  uint32_t LineTypeAt = 0;  // the line type name in GroupsMemos::Text
+  int16_t LineTypeLength = 0;
+};
+
+// One field a kept reading set: its index in the table and its value.
+struct MemoValue {
+  uint32_t Field = 0;
+  FieldValue Value;
+};
+
+struct GroupsMemos {
+  // Per group index, 1 + the index in Memos of the reading that starts
+  // there; 0 for none. Sized on the first reading kept.
+  std::vector<uint32_t> At;
+  std::vector<GroupsMemo> Memos;
+  std::vector<MemoValue> Values;
+  std::vector<char> Text;  // texts and line type names, each with its terminator
+  std::size_t Bytes() const {
+    return At.capacity() * sizeof(uint32_t) + Memos.capacity() * sizeof(GroupsMemo) +
+           Values.capacity() * sizeof(MemoValue) + Text.capacity();
+  }
+};
+
 struct DecodedGroups {
   std::vector<DecodedGroup> Groups;
   std::vector<char> Text;  // the value lines one after the other, then the slack
+  // The readings kept for later copies, and the budget they take from: the
+  // bytes the run's decoded blocks take (Used) may grow up to Limit. No
+  // reading is kept without a budget.
+  GroupsMemos Memos;
+  std::size_t* Used = nullptr;
+  std::size_t Limit = 0;
 
   void Clear() {
     Groups.clear();

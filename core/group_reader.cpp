@@ -395,6 +395,7 @@ void InstallFreshReaderState(Conversion& run) {
   r.State.ReplayText = nullptr;
   r.State.ReplayNext = 0;
   r.State.ReplayCount = 0;
+  r.State.ReplaySource = nullptr;
   r.ReplayedGroup = nullptr;
 }
 
@@ -444,6 +445,7 @@ void InstallDecodedInput(Conversion& run, DecodedGroups& groups) {
   r.State.Replay = groups.Groups.data();
   r.State.ReplayText = groups.Text.data();
   r.State.ReplayCount = static_cast<uint32_t>(groups.Groups.size());
+  r.State.ReplaySource = &groups;
   r.LineCount = 0;
   r.ReplayedGroup = nullptr;
 }

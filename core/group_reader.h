@@ -35,6 +35,7 @@ struct ReaderState {
   const char* ReplayText = nullptr;
   uint32_t ReplayNext = 0;
   uint32_t ReplayCount = 0;
+  DecodedGroups* ReplaySource = nullptr;  // whose groups Replay points into
 };
 
 struct GroupReader {

@@ -81,6 +81,157 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
   }
 }
 
+// Whether a reading may be taken from a kept one: a decoded block read from
+// a group boundary (its lines are 2i + 1 and 2i + 2) by the R12 reader.
+bool MemoApplies(const Conversion& run) {
+  const GroupReader& r = run.reader;
+  const DecodedGroups* source = r.State.ReplaySource;
+  return source && source->Used && !run.drawing.Modern &&
+         r.LineCount == 2 * static_cast<int64_t>(r.State.ReplayNext);
+}
+
+// Whether nothing of the definition has been seen yet, as when its handler
+// starts it; only such a reading is kept. Every later copy comes to the same
+// group with the same table in the same state, since it reads the same
+// groups in the same handlers.
+bool NothingSeen(std::span<const FieldValue> values, const EntityAttributes* attributes) {
+  for (const FieldValue& v : values)
+    if (v.line != 0) return false;
+  return !attributes || (attributes->LayerSeen == 0 && attributes->LineTypeSeen == 0 &&
+                         attributes->ColorSeen == 0);
+}
+
+const GroupsMemo* FindMemo(const Conversion& run, std::span<const GroupField> fields,
+                           const EntityAttributes* attributes) {
+  const ReaderState& s = run.reader.State;
+  const GroupsMemos& m = s.ReplaySource->Memos;
+  if (s.ReplayNext >= m.At.size() || m.At[s.ReplayNext] == 0) return nullptr;
+  const GroupsMemo& memo = m.Memos[m.At[s.ReplayNext] - 1];
+  if (memo.Fields != fields.data() || memo.WithAttributes != (attributes != nullptr) ||
+      memo.LayerCount != run.layers.LayerCount)
+    return nullptr;
+  return &memo;
+}
+
+// What reading the definition again would do: the fields, text and common
+// groups it sets, the stop check of the groups passed over, and the code 0
+// group that ends it read and looked up.
+void ApplyMemo(Conversion& run, const GroupsMemo& memo, std::span<FieldValue> values,
+               GroupText& text, EntityAttributes* attributes) {
+  GroupReader& r = run.reader;
+  const GroupsMemos& m = r.State.ReplaySource->Memos;
+  for (uint32_t k = memo.FirstValue; k < memo.FirstValue + memo.ValueCount; ++k)
+    values[m.Values[k].Field] = m.Values[k].Value;
+  if (memo.HasText) {
+    std::memcpy(text.data, m.Text.data() + memo.TextAt,
+                static_cast<std::size_t>(memo.TextLength) + 1);
+    text.length = memo.TextLength;
+  }
+  if (attributes) {
+    EntityAttributes& a = *attributes;
+    if (memo.LayerSeen) {
+      a.LayerSeen = memo.LayerSeen;
+      a.LayerIndex = memo.LayerIndex;
+    }
+    if (memo.LineTypeSeen) {
+      a.LineTypeSeen = memo.LineTypeSeen;
+      std::memcpy(a.LineTypeName, m.Text.data() + memo.LineTypeAt,
+                  static_cast<std::size_t>(memo.LineTypeLength) + 1);
+    }
+    if (memo.ColorSeen) {
+      a.ColorSeen = memo.ColorSeen;
+      a.ColorNumber = memo.ColorNumber;
+    }
+  }
+  // Reading group i asks for a stop when its lines start at a multiple of 32.
+  const uint32_t from = r.State.ReplayNext;
+  const uint32_t last = memo.End - 1;
+  if (last > from && (from % 16 == 0 || from / 16 != (last - 1) / 16) && run.hooks.StopRequested())
+    ReportStop(run, "Conversion stopped");
+  r.State.ReplayNext = last;
+  r.LineCount = static_cast<int32_t>(2 * last);
+  ReadGroup(run);
+  TakeKeyword(run);
+  r.IntValue = memo.IntValue;
+  r.DoubleValue = memo.DoubleValue;
+}
+
+// The capacity a vector grows to for add more elements, as push_back would
+// make it, and the bytes that adds.
+template <typename T>
+std::size_t GrownCapacity(const std::vector<T>& v, std::size_t add) {
+  const std::size_t need = v.size() + add;
+  if (need <= v.capacity()) return v.capacity();
+  return need > 2 * v.capacity() ? need : 2 * v.capacity();
+}
+
+// Keeps the reading that started at group start and just ended, if the
+// block's budget has room for it.
+void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> fields,
+              std::span<const FieldValue> values, const GroupText& text, bool hasText,
+              const EntityAttributes* attributes) {
+  GroupReader& r = run.reader;
+  DecodedGroups& source = *r.State.ReplaySource;
+  GroupsMemos& m = source.Memos;
+  std::size_t seen = 0;
+  for (const FieldValue& v : values) seen += v.line != 0;
+  const bool lineType = attributes && attributes->LineTypeSeen != 0;
+  const std::size_t lineTypeLength = lineType ? std::strlen(attributes->LineTypeName) : 0;
+  const std::size_t textBytes = (hasText ? static_cast<std::size_t>(text.length) + 1 : 0) +
+                                (lineType ? lineTypeLength + 1 : 0);
+  const std::size_t at = m.At.empty() ? source.Groups.size() : m.At.capacity();
+  const std::size_t memos = GrownCapacity(m.Memos, 1);
+  const std::size_t memoValues = GrownCapacity(m.Values, seen);
+  const std::size_t texts = GrownCapacity(m.Text, textBytes);
+  const std::size_t after =
+      at * sizeof(uint32_t) + memos * sizeof(GroupsMemo) + memoValues * sizeof(MemoValue) + texts;
+  const std::size_t before = m.Bytes();
+  if (after > before &&
+      (*source.Used > source.Limit || after - before > source.Limit - *source.Used))
+    return;
+  if (m.Memos.size() >= UINT32_MAX - 1 || m.Values.size() + seen > UINT32_MAX ||
+      m.Text.size() + textBytes > UINT32_MAX)
+    return;
+  if (m.At.empty()) m.At.assign(source.Groups.size(), 0);
+  m.Memos.reserve(memos);
+  m.Values.reserve(memoValues);
+  m.Text.reserve(texts);
+  *source.Used += m.Bytes() - before;
+
+  GroupsMemo memo;
+  memo.Fields = fields.data();
+  memo.End = r.State.ReplayNext;
+  memo.FirstValue = static_cast<uint32_t>(m.Values.size());
+  memo.ValueCount = static_cast<uint16_t>(seen);
+  for (std::size_t i = 0; i < values.size(); ++i)
+    if (values[i].line != 0) m.Values.push_back({static_cast<uint32_t>(i), values[i]});
+  memo.WithAttributes = attributes != nullptr;
+  if (hasText) {
+    memo.HasText = true;
+    memo.TextLength = text.length;
+    memo.TextAt = static_cast<uint32_t>(m.Text.size());
+    m.Text.insert(m.Text.end(), text.data, text.data + text.length + 1);
+  }
+  memo.LayerCount = run.layers.LayerCount;
+  memo.IntValue = r.IntValue;
+  memo.DoubleValue = r.DoubleValue;
+  if (attributes) {
+    memo.LayerSeen = attributes->LayerSeen;
+    memo.LayerIndex = attributes->LayerIndex;
+    memo.LineTypeSeen = attributes->LineTypeSeen;
+    memo.ColorSeen = attributes->ColorSeen;
+    memo.ColorNumber = attributes->ColorNumber;
+    if (lineType) {
+      memo.LineTypeAt = static_cast<uint32_t>(m.Text.size());
+      memo.LineTypeLength = static_cast<int16_t>(lineTypeLength);
+      m.Text.insert(m.Text.end(), attributes->LineTypeName,
+                    attributes->LineTypeName + lineTypeLength + 1);
+    }
+  }
+  m.Memos.push_back(memo);
+  m.At[start] = static_cast<uint32_t>(m.Memos.size());
+}
+
 }  // namespace
 
 bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
@@ -88,6 +239,21 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
   GroupReader& r = run.reader;
   const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
+  // A definition of a decoded block that an earlier copy read is taken as
+  // that copy read it.
+  bool keep = MemoApplies(run);
+  if (keep) {
+    if (const GroupsMemo* memo = FindMemo(run, fields, attributes)) {
+      ApplyMemo(run, *memo, values, text, attributes);
+      return true;
+    }
+    const GroupsMemos& m = r.State.ReplaySource->Memos;
+    // Kept for another table, the first one stays.
+    keep = (r.State.ReplayNext >= m.At.size() || m.At[r.State.ReplayNext] == 0) &&
+           NothingSeen(values, attributes);
+  }
+  const uint32_t start = r.State.ReplayNext;
+  bool hasText = false;
   for (;;) {
     ReadGroup(run);
     if (modern) SkipApplicationGroups(run);
@@ -109,8 +275,15 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     else
       MarkSeen(run, value.line);  // Error 13
     TakeValue(run, field, value, text);
-    if (field.then) field.then(run, value, context);
-    if (field.need == Need::Embedded) break;
+    hasText |= field.take == Take::Text || field.take == Take::Line;
+    if (field.then) {
+      keep = false;  // what an action does is not kept
+      field.then(run, value, context);
+    }
+    if (field.need == Need::Embedded) {
+      keep = false;
+      break;
+    }
   }
 
   // The modern reader takes an entity without a layer as one on layer "0".
@@ -118,6 +291,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
   for (std::size_t i = 0; i < fields.size(); ++i)
     if (fields[i].need == Need::Required && values[i].line == 0) complete = false;
   if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));
+  if (keep) KeepMemo(run, start, fields, values, text, hasText, attributes);
   return !modern || !attributes || CheckEntityDrawn(run, *attributes);
 }
 

@@ -123,6 +123,16 @@ struct Groups {
   }
 };
 
+// The index of code in a handler's table, worked out when the handler is
+// compiled: g.values[IndexOf(kLineFields, 10)] reads a field without the
+// search of Groups::operator[].
+template <std::size_t N>
+consteval std::size_t IndexOf(const GroupField (&table)[N], int16_t code) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (table[i].code == code) return i;
+  throw "a code the table does not have";
+}
+
 // An entity's groups: the common ones into attributes, a missing group is
 // Error 19. False when the entity is not drawn (paper space, a frozen or
 // switched-off layer, invisible): the handler then returns at once, its

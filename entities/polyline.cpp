@@ -67,14 +67,17 @@ constexpr GroupField kVertexFields[] = {{8, Take::Present, Need::Required},
 bool ReadVertex(Conversion& run, VertexRecord& v) {
   Groups g(kVertexFields);
   ReadDefinitionGroups(run, g, Error::IncompleteEntity);
-  v.X = g.Number(10);
-  v.Y = g.Number(20);
-  v.HasStartWidth = g.Seen(40);
-  v.StartWidth = g.Number(40);
-  v.HasEndWidth = g.Seen(41);
-  v.EndWidth = g.Number(41);
-  v.HasBulge = g.Seen(42);
-  v.Bulge = g.Number(42);
+  const FieldValue& startWidth = g.values[IndexOf(kVertexFields, 40)];
+  const FieldValue& endWidth = g.values[IndexOf(kVertexFields, 41)];
+  const FieldValue& bulge = g.values[IndexOf(kVertexFields, 42)];
+  v.X = g.values[IndexOf(kVertexFields, 10)].number;
+  v.Y = g.values[IndexOf(kVertexFields, 20)].number;
+  v.HasStartWidth = startWidth.line != 0;
+  v.StartWidth = startWidth.number;
+  v.HasEndWidth = endWidth.line != 0;
+  v.EndWidth = endWidth.number;
+  v.HasBulge = bulge.line != 0;
+  v.Bulge = bulge.number;
   return run.reader.KeywordIndex == KwVERTEX;
 }
 

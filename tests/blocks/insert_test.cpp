@@ -621,5 +621,54 @@ TEST(Insert, OnlyTheBlocksOverTheBudgetAreReadFromTheirFiles) {
   EXPECT_EQ(LineRecords(inMemory.zrg).size(), 3u * 400u + 3u);
 }
 
+// A copy takes what an earlier copy read of each definition of the block;
+// what depends on the INSERT (BYBLOCK colour and line type, placement) is
+// still worked out per copy. The bytes are those of reading every copy from
+// the block file, also when the budget holds the block but not what its
+// copies read.
+TEST(Insert, LaterCopiesTakeWhatTheFirstOneRead) {
+  const std::vector<Group> vertices = {
+      {0, "POLYLINE"}, {8, "0"},      {66, "1"},    {70, "1"},     {40, "0.5"},   {0, "VERTEX"},
+      {8, "0"},        {10, "0"},     {20, "0"},    {42, "0.5"},   {0, "VERTEX"}, {8, "0"},
+      {10, "2"},       {20, "0"},     {41, "0.25"}, {0, "VERTEX"}, {8, "0"},      {10, "2"},
+      {20, "2"},       {0, "SEQEND"}, {8, "0"}};
+  const std::vector<Group> entities =
+      Join({PointAt("1", "1", {{62, "0"}, {6, "byblock"}}),
+            PointAt("2", "1", {{62, "3"}}),
+            PointAt("3", "1", {{6, "dashed"}}),
+            {{0, "TEXT"}, {8, "0"}, {62, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "copy"}},
+            vertices,
+            Insert("INNER", "5", "5", {{62, "0"}}),
+            PointAt("4", "1")});
+  const std::vector<Group> inner = Join({PointAt("0", "0", {{62, "0"}}), Line("0", "0", "1", "1")});
+  const std::string dxf = BlocksAndEntities(
+      {Block("INNER", "0", "0", inner), Block("B", "0", "0", entities)},
+      Join({Insert("B", "0", "0", {{62, "5"}, {6, "dashed"}}),
+            Insert("B", "10", "0", {{62, "1"}, {70, "3"}, {71, "2"}, {44, "3"}, {45, "4"}}),
+            Insert("B", "0", "10", {{50, "30"}, {41, "2"}}), Insert("INNER", "1", "1")}));
+  CountedRun fromFiles = ConvertCounting(dxf, true, 0);
+  CountedRun inMemory = ConvertCounting(dxf, true, kDefaultBlockMemory);
+  ASSERT_TRUE(fromFiles.ok && inMemory.ok);
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  // The smallest budget that keeps both blocks leaves little or no room for
+  // what their copies read.
+  std::size_t budget = 256;
+  CountedRun tight = ConvertCounting(dxf, true, budget);
+  while (tight.blockOpens != 0 && budget < kDefaultBlockMemory) {
+    budget += 64;
+    tight = ConvertCounting(dxf, true, budget);
+  }
+  ASSERT_TRUE(tight.ok);
+  EXPECT_EQ(tight.blockOpens, 0);
+  EXPECT_EQ(tight.zrg, fromFiles.zrg);
+  // BYBLOCK colours follow each INSERT: blue, then red for the six cells.
+  std::vector<uint32_t> colours;
+  for (const LineRecord& l : LineRecords(inMemory.zrg)) colours.push_back(l.color);
+  ASSERT_GE(colours.size(), 8u);
+  EXPECT_EQ(colours[0], 0xff0000u);
+  const std::size_t perCopy = (colours.size() - 2) / 8;
+  EXPECT_EQ(colours[perCopy], 0x0000ffu);
+}
+
 }  // namespace
 }  // namespace dz::test
