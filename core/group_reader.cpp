@@ -486,7 +486,7 @@ inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
 // delivered it, two lines further on. A short value line and its first word
 // are copied as pieces of kQuickLine bytes, which the decoded texts have
 // room for (kDecodedTextSlack), as the line buffers do.
-inline void ReplayGroup(Conversion& run) {
+[[gnu::noinline]] void ReplayGroup(Conversion& run) {
   static_assert(kDecodedTextSlack >= kQuickLine);
   GroupReader& r = run.reader;
   ReaderState& s = r.State;
@@ -543,11 +543,67 @@ inline void ReplayGroup(Conversion& run) {
   }
 }
 
+// Where the line feed of the line at p is when it lies within its first
+// kQuickLine bytes, which must be in the buffer.
+inline bool FindQuickLineFeed(const char* p, std::size_t* at) {
+  for (std::size_t i = 0; i < kQuickLine; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+    const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    if (zero) {
+      *at = i + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
+      return true;
+    }
+  }
+  return false;
+}
+
+// ReadFileGroup of the usual group, without its frame: both lines short and
+// whole in the buffer, a plain code that is no comment, and no check due at
+// this line. False, with nothing consumed, for every other group.
+inline bool ReadQuickFileGroup(GroupReader& r) {
+  ReaderState& s = r.State;
+  if (std::endian::native != std::endian::little || r.LineCount % 32 == 0 ||
+      r.LineCount >= kMaxInputLines ||
+      s.InputFill - s.InputPos < static_cast<int32_t>(2 * kQuickLine))
+    return false;
+  const char* start = s.InputBuffer + s.InputPos;
+  std::size_t codeEnd, valueEnd;
+  if (!FindQuickLineFeed(start, &codeEnd)) return false;
+  const char* value = start + codeEnd + 1;
+  if (!FindQuickLineFeed(value, &valueEnd)) return false;
+  const std::size_t codeLength = codeEnd > 0 && start[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
+  std::memcpy(r.CodeLine, start, kQuickLine);
+  r.CodeLine[codeLength] = '\0';
+  int16_t code;
+  if (!QuickCode(r.CodeLine, &code) || code == 999) return false;
+  const std::size_t valueLength =
+      valueEnd > 0 && value[valueEnd - 1] == '\r' ? valueEnd - 1 : valueEnd;
+  std::memcpy(r.ValueLine, value, kQuickLine);
+  r.ValueLine[valueLength] = '\0';
+  r.CodeLineLength = static_cast<int16_t>(codeLength);
+  r.ValueLineLength = static_cast<int16_t>(valueLength);
+  r.GroupCode = code;
+  r.LineCount += 2;
+  r.ValueTruncated = false;
+  r.ReplayedGroup = nullptr;
+  s.InputPos += static_cast<int32_t>(codeEnd + valueEnd + 2);
+  if (!QuickFirstWord(r)) {
+    const WordSpan word = FirstWord(r.ValueLine, valueLength);
+    std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
+    r.GroupValue[word.length] = '\0';
+    r.GroupValueLength = static_cast<int16_t>(word.length);
+  }
+  return true;
+}
+
 }  // namespace
 
 void ReadGroup(Conversion& run) {
   // A decoded block is read without the frame that reading a file needs.
   if (run.reader.State.Replay) return ReplayGroup(run);
+  if (ReadQuickFileGroup(run.reader)) return;
   ReadFileGroup(run);
 }
 

@@ -234,8 +234,9 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
 
 }  // namespace
 
-bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
-                GroupText& text, EntityAttributes* attributes, Error missing, void* context) {
+bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t required,
+                std::span<FieldValue> values, GroupText& text, EntityAttributes* attributes,
+                Error missing, void* context) {
   GroupReader& r = run.reader;
   const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
@@ -254,6 +255,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
   }
   const uint32_t start = r.State.ReplayNext;
   bool hasText = false;
+  std::size_t requiredSeen = 0;  // the Required fields read, each once
   for (;;) {
     ReadGroup(run);
     if (modern) SkipApplicationGroups(run);
@@ -270,10 +272,14 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
     if (i == fields.size()) continue;
     const GroupField& field = fields[i];
     FieldValue& value = values[i];
-    if (field.need == Need::Repeated || value.line == 0)
+    if (value.line == 0) {
       value.line = r.LineCount;
-    else
+      requiredSeen += field.need == Need::Required;
+    } else if (field.need == Need::Repeated) {
+      value.line = r.LineCount;
+    } else {
       MarkSeen(run, value.line);  // Error 13
+    }
     TakeValue(run, field, value, text);
     hasText |= field.take == Take::Text || field.take == Take::Line;
     if (field.then) {
@@ -287,9 +293,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<F
   }
 
   // The modern reader takes an entity without a layer as one on layer "0".
-  bool complete = !attributes || attributes->LayerSeen != 0 || modern;
-  for (std::size_t i = 0; i < fields.size(); ++i)
-    if (fields[i].need == Need::Required && values[i].line == 0) complete = false;
+  bool complete = (!attributes || attributes->LayerSeen != 0 || modern) && requiredSeen == required;
   if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));
   if (keep) KeepMemo(run, start, fields, values, text, hasText, attributes);
   return !modern || !attributes || CheckEntityDrawn(run, *attributes);

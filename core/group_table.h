@@ -90,16 +90,24 @@ struct GroupText {
 // up) wherever they stand, and with attributes reads the modern common
 // groups (ReadModernCommonGroup); the result says whether the entity is
 // drawn (false: not drawn, and counted so). Always true in the R12 reader.
-bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
-                GroupText& text, EntityAttributes* attributes, Error missing,
-                void* context = nullptr);
+// required is the number of the table's Required fields; values start empty.
+bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t required,
+                std::span<FieldValue> values, GroupText& text, EntityAttributes* attributes,
+                Error missing, void* context = nullptr);
+
+constexpr std::size_t RequiredCount(std::span<const GroupField> fields) {
+  std::size_t n = 0;
+  for (const GroupField& f : fields) n += f.need == Need::Required;
+  return n;
+}
 
 // A handler's fields and what was read of them, looked up by group code.
 template <std::size_t N>
 struct Groups {
-  explicit Groups(const GroupField (&table)[N]) : fields(table) {}
+  explicit Groups(const GroupField (&table)[N]) : fields(table), required(RequiredCount(table)) {}
 
   std::span<const GroupField, N> fields;
+  std::size_t required;
   std::array<FieldValue, N> values{};
   GroupText text;
   void* context = nullptr;  // passed to the fields' actions
@@ -139,14 +147,15 @@ consteval std::size_t IndexOf(const GroupField (&table)[N], int16_t code) {
 // groups read, without a record.
 template <std::size_t N>
 [[nodiscard]] bool ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
-  return ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity,
+  return ReadGroups(run, g.fields, g.required, g.values, g.text, &attributes,
+                    Error::IncompleteEntity,
                     g.context);
 }
 // The groups of another definition (a layer, a block, a vertex), with the
 // error of a missing group.
 template <std::size_t N>
 void ReadDefinitionGroups(Conversion& run, Groups<N>& g, Error missing) {
-  ReadGroups(run, g.fields, g.values, g.text, nullptr, missing, g.context);
+  ReadGroups(run, g.fields, g.required, g.values, g.text, nullptr, missing, g.context);
 }
 
 }  // namespace dz
