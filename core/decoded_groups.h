@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/group_table.h"
@@ -72,6 +73,14 @@ struct MemoValue {
   FieldValue Value;
 };
 
+// What a handler kept of the groups from one index on, up to End (the index
+// after the code 0 group it stopped at), in a form of its own: the vertices
+// of a polyline, say.
+struct HandlerMemo {
+  uint32_t End = 0;
+  std::vector<unsigned char> Bytes;
+};
+
 struct GroupsMemos {
   // Per group index, 1 + the index in Memos of the reading that starts
   // there; 0 for none. Sized on the first reading kept.
@@ -79,9 +88,11 @@ struct GroupsMemos {
   std::vector<GroupsMemo> Memos;
   std::vector<MemoValue> Values;
   std::vector<char> Text;  // texts and line type names, each with its terminator
+  std::unordered_map<uint32_t, HandlerMemo> OfHandlers;  // by the index they start at
+  std::size_t HandlerBytes = 0;
   std::size_t Bytes() const {
     return At.capacity() * sizeof(uint32_t) + Memos.capacity() * sizeof(GroupsMemo) +
-           Values.capacity() * sizeof(MemoValue) + Text.capacity();
+           Values.capacity() * sizeof(MemoValue) + Text.capacity() + HandlerBytes;
   }
 };
 

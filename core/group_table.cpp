@@ -143,15 +143,7 @@ void ApplyMemo(Conversion& run, const GroupsMemo& memo, std::span<FieldValue> va
       a.ColorNumber = memo.ColorNumber;
     }
   }
-  // Reading group i asks for a stop when its lines start at a multiple of 32.
-  const uint32_t from = r.State.ReplayNext;
-  const uint32_t last = memo.End - 1;
-  if (last > from && (from % 16 == 0 || from / 16 != (last - 1) / 16) && run.hooks.StopRequested())
-    ReportStop(run, "Conversion stopped");
-  r.State.ReplayNext = last;
-  r.LineCount = static_cast<int32_t>(2 * last);
-  ReadGroup(run);
-  TakeKeyword(run);
+  SkipToMemoEnd(run, memo.End);
   r.IntValue = memo.IntValue;
   r.DoubleValue = memo.DoubleValue;
 }
@@ -233,6 +225,55 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
 }
 
 }  // namespace
+
+int64_t HandlerMemoStart(const Conversion& run) {
+  return MemoApplies(run) ? static_cast<int64_t>(run.reader.State.ReplayNext) : -1;
+}
+
+const HandlerMemo* FindHandlerMemo(const Conversion& run) {
+  if (!MemoApplies(run)) return nullptr;
+  const GroupsMemos& m = run.reader.State.ReplaySource->Memos;
+  const auto found = m.OfHandlers.find(run.reader.State.ReplayNext);
+  return found == m.OfHandlers.end() ? nullptr : &found->second;
+}
+
+bool KeepHandlerMemo(Conversion& run, uint32_t start, const void* bytes, std::size_t size) {
+  DecodedGroups* source = run.reader.State.ReplaySource;
+  if (!source || !source->Used) return false;
+  // The entry, its bytes and what the map takes for it.
+  const std::size_t cost = size + sizeof(HandlerMemo) + 64;
+  if (cost > HandlerMemoRoom(run)) return false;
+  if (source->Memos.OfHandlers.count(start) != 0) return false;
+  HandlerMemo& memo = source->Memos.OfHandlers[start];
+  memo.End = run.reader.State.ReplayNext;
+  const unsigned char* p = static_cast<const unsigned char*>(bytes);
+  memo.Bytes.assign(p, p + size);
+  source->Memos.HandlerBytes += cost;
+  *source->Used += cost;
+  return true;
+}
+
+std::size_t HandlerMemoRoom(const Conversion& run) {
+  const DecodedGroups* source = run.reader.State.ReplaySource;
+  if (!source || !source->Used || *source->Used > source->Limit) return 0;
+  return source->Limit - *source->Used;
+}
+
+void PassGroups(Conversion& run, uint32_t end) {
+  GroupReader& r = run.reader;
+  // Reading group i asks for a stop when its lines start at a multiple of 32.
+  const uint32_t from = r.State.ReplayNext;
+  if (end > from && (from % 16 == 0 || from / 16 != (end - 1) / 16) && run.hooks.StopRequested())
+    ReportStop(run, "Conversion stopped");
+  r.State.ReplayNext = end;
+  r.LineCount = static_cast<int32_t>(2 * end);
+}
+
+void SkipToMemoEnd(Conversion& run, uint32_t end) {
+  PassGroups(run, end - 1);
+  ReadGroup(run);
+  TakeKeyword(run);
+}
 
 bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t required,
                 std::span<FieldValue> values, GroupText& text, EntityAttributes* attributes,

@@ -141,6 +141,32 @@ consteval std::size_t IndexOf(const GroupField (&table)[N], int16_t code) {
   throw "a code the table does not have";
 }
 
+// Readings of a decoded block kept for its later copies. A handler that
+// reads several definitions at once (a polyline's vertices) keeps what it
+// made of them, from the group it started at (HandlerMemoStart) to the code 0
+// group it stopped at, and a later copy that comes to the same group takes
+// it (FindHandlerMemo) and goes on after them (SkipToMemoEnd). Nothing is
+// kept outside a decoded block, in the modern reader, or beyond the block
+// budget.
+struct HandlerMemo;
+// The index of the group to be read next, if a reading starting there may be
+// kept or taken: -1 otherwise.
+int64_t HandlerMemoStart(const Conversion& run);
+const HandlerMemo* FindHandlerMemo(const Conversion& run);
+// The bytes the block budget has left for kept readings.
+std::size_t HandlerMemoRoom(const Conversion& run);
+// Keeps size bytes for the reading that started at start and ended with the
+// code 0 group just read; false when the budget has no room.
+bool KeepHandlerMemo(Conversion& run, uint32_t start, const void* bytes, std::size_t size);
+// The groups up to the memo's end passed over as reading them would (a stop
+// asked for on the way ends the run), the code 0 group at the end read and
+// looked up.
+void SkipToMemoEnd(Conversion& run, uint32_t end);
+// The groups up to index end passed over (not read): the reader stands where
+// reading them would have left it, for the line numbers of a message; a stop
+// asked for on the way ends the run.
+void PassGroups(Conversion& run, uint32_t end);
+
 // An entity's groups: the common ones into attributes, a missing group is
 // Error 19. False when the entity is not drawn (paper space, a frozen or
 // switched-off layer, invisible): the handler then returns at once, its

@@ -3,8 +3,11 @@
 // through a ring of three slots, so a polyline may have any number of them.
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <vector>
 
 #include "core/conversion.h"
+#include "core/decoded_groups.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
 #include "core/group_table.h"
@@ -81,6 +84,74 @@ bool ReadVertex(Conversion& run, VertexRecord& v) {
   return run.reader.KeywordIndex == KwVERTEX;
 }
 
+// A vertex as a later copy takes it: with the index after the code 0 group
+// that ended it, where reading it would have left the reader.
+struct KeptVertex {
+  VertexRecord Vertex;
+  uint32_t End = 0;
+};
+static_assert(std::is_trivially_copyable_v<KeptVertex>, "kept vertices are copied as bytes");
+
+// Where a polyline's vertices come from: read one by one, or, for a later
+// copy of a polyline in a decoded block, from what its first copy read of
+// them (kept once the polyline's vertices ended without a fault, within the
+// block budget).
+class VertexSource {
+ public:
+  explicit VertexSource(Conversion& run) : run_(run), start_(HandlerMemoStart(run)) {
+    if (start_ < 0) return;
+    if (const HandlerMemo* memo = FindHandlerMemo(run)) {
+      kept_ = reinterpret_cast<const KeptVertex*>(memo->Bytes.data());
+      count_ = memo->Bytes.size() / sizeof(KeptVertex);
+      end_ = memo->End;
+      return;
+    }
+    room_ = HandlerMemoRoom(run) / sizeof(KeptVertex);
+  }
+
+  // The next vertex; true when another VERTEX follows it.
+  bool Read(VertexRecord& v) {
+    if (kept_) {
+      const KeptVertex& k = kept_[next_++];
+      v = k.Vertex;
+      if (next_ < count_) {
+        PassGroups(run_, k.End);
+        return true;
+      }
+      SkipToMemoEnd(run_, end_);  // on at the entity after the last vertex
+      return false;
+    }
+    const bool more = ReadVertex(run_, v);
+    if (start_ >= 0) {
+      if (read_.size() < room_) {
+        read_.push_back({v, run_.reader.State.ReplayNext});
+      } else {
+        start_ = -1;  // more than the budget holds: nothing is kept
+        read_ = {};
+      }
+    }
+    return more;
+  }
+
+  // After the last vertex of a polyline: the vertices are kept for the next
+  // copy.
+  void Finish() {
+    if (start_ >= 0 && !kept_)
+      (void)KeepHandlerMemo(run_, static_cast<uint32_t>(start_), read_.data(),
+                            read_.size() * sizeof(KeptVertex));
+  }
+
+ private:
+  Conversion& run_;
+  int64_t start_;
+  const KeptVertex* kept_ = nullptr;
+  std::size_t count_ = 0;
+  std::size_t next_ = 0;
+  uint32_t end_ = 0;
+  std::size_t room_ = 0;
+  std::vector<KeptVertex> read_;
+};
+
 }  // namespace
 
 uint16_t LineWidthOf(double segmentWidth) {
@@ -143,7 +214,8 @@ void ConvertPolyline(Conversion& run) {
   int cur = 1;
   bool first = true;
   enum { Reading, ClosingDue, Done } closing = Reading;
-  bool more = ReadVertex(run, ring[2]);
+  VertexSource vertices(run);
+  bool more = vertices.Read(ring[2]);
   double segmentStartWidth = defaultStartWidth;
   double segmentEndWidth = defaultEndWidth;
   double segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
@@ -152,7 +224,10 @@ void ConvertPolyline(Conversion& run) {
     if (first && !more) {
       ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
     }
-    if (closing == Reading) more = ReadVertex(run, ring[cur]);
+    if (closing == Reading) {
+      more = vertices.Read(ring[cur]);
+      if (!more) vertices.Finish();
+    }
     // The first segment keeps the header's widths; every later one starts
     // with the previous end width unless its start vertex gives its own.
     if (!first) {

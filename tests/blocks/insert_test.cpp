@@ -661,6 +661,19 @@ TEST(Insert, LaterCopiesTakeWhatTheFirstOneRead) {
   ASSERT_TRUE(tight.ok);
   EXPECT_EQ(tight.blockOpens, 0);
   EXPECT_EQ(tight.zrg, fromFiles.zrg);
+  // A copy whose placement makes a segment's coordinates infinite fails at
+  // the lines of the vertex that ended the segment, as reading it shows.
+  const std::vector<Group> far = {
+      {0, "POLYLINE"}, {8, "0"},  {66, "1"},      {0, "VERTEX"}, {8, "0"},      {10, "0"},
+      {20, "0"},       {0, "VERTEX"}, {8, "0"},   {10, "1"},     {20, "0"},     {0, "VERTEX"},
+      {8, "0"},        {10, "100"}, {20, "0"},    {0, "VERTEX"}, {8, "0"},      {10, "1"},
+      {20, "1"},       {0, "VERTEX"}, {8, "0"},   {10, "2"},     {20, "2"},     {0, "SEQEND"},
+      {8, "0"}};
+  RunResult overflow = Expand({Block("B", "0", "0", far)},
+                              Join({Insert("B", "0", "0"), Insert("B", "0", "0", {{41, "1e306"}})}));
+  ASSERT_EQ(overflow.messages.size(), 2u);
+  EXPECT_EQ(overflow.messages[0], kBlockPrefixB);
+  EXPECT_EQ(overflow.messages[1].rfind("Error 21:", 0), 0u) << overflow.messages[1];
   // BYBLOCK colours follow each INSERT: blue, then red for the six cells.
   std::vector<uint32_t> colours;
   for (const LineRecord& l : LineRecords(inMemory.zrg)) colours.push_back(l.color);
@@ -668,6 +681,36 @@ TEST(Insert, LaterCopiesTakeWhatTheFirstOneRead) {
   EXPECT_EQ(colours[0], 0xff0000u);
   const std::size_t perCopy = (colours.size() - 2) / 8;
   EXPECT_EQ(colours[perCopy], 0x0000ffu);
+}
+
+// A stop asked for while later copies take what the first one read still
+// ends the run: the groups they pass over ask for it as reading them does.
+TEST(Insert, AStopReachesCopiesThatTakeWhatWasRead) {
+  class StopLater : public RecordingHooks {
+   public:
+    bool StopRequested() override { return ++asked > 200; }
+    int asked = 0;
+  };
+  std::vector<Group> polyline = {{0, "POLYLINE"}, {8, "0"}, {66, "1"}};
+  for (int i = 0; i < 40; ++i)
+    polyline = Join({polyline, {{0, "VERTEX"}, {8, "0"}, {10, std::to_string(i)}, {20, "0"}}});
+  polyline = Join({polyline, {{0, "SEQEND"}, {8, "0"}}});
+  const std::string dxf =
+      BlocksAndEntities({Block("B", "0", "0", Join({polyline, PointAt("1", "1")}))},
+                        Insert("B", "0", "0", {{70, "100"}, {71, "100"}, {44, "1"}, {45, "1"}}));
+  for (const std::size_t budget : {std::size_t{0}, kDefaultBlockMemory}) {
+    ScratchDir dir;
+    WriteFile(dir.File("IN.DXF"), dxf);
+    BlockOpenCounter files(true);
+    StopLater hooks;
+    auto run = std::make_unique<Conversion>(hooks, files);
+    Blocks(*run).MemoryBudget = budget;
+    SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
+    EXPECT_FALSE(ConvertFile(*run)) << budget;
+    EXPECT_EQ(hooks.messages, std::vector<std::string>{"Conversion stopped"}) << budget;
+    // Stopped among the first copies: 10 000 would ask far more often.
+    EXPECT_LT(hooks.asked, 300) << budget;
+  }
 }
 
 }  // namespace
