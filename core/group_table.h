@@ -174,8 +174,7 @@ void PassGroups(Conversion& run, uint32_t end);
 template <std::size_t N>
 [[nodiscard]] bool ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
   return ReadGroups(run, g.fields, g.required, g.values, g.text, &attributes,
-                    Error::IncompleteEntity,
-                    g.context);
+                    Error::IncompleteEntity, g.context);
 }
 // The groups of another definition (a layer, a block, a vertex), with the
 // error of a missing group.

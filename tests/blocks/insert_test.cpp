@@ -664,13 +664,14 @@ TEST(Insert, LaterCopiesTakeWhatTheFirstOneRead) {
   // A copy whose placement makes a segment's coordinates infinite fails at
   // the lines of the vertex that ended the segment, as reading it shows.
   const std::vector<Group> far = {
-      {0, "POLYLINE"}, {8, "0"},  {66, "1"},      {0, "VERTEX"}, {8, "0"},      {10, "0"},
-      {20, "0"},       {0, "VERTEX"}, {8, "0"},   {10, "1"},     {20, "0"},     {0, "VERTEX"},
-      {8, "0"},        {10, "100"}, {20, "0"},    {0, "VERTEX"}, {8, "0"},      {10, "1"},
-      {20, "1"},       {0, "VERTEX"}, {8, "0"},   {10, "2"},     {20, "2"},     {0, "SEQEND"},
-      {8, "0"}};
-  RunResult overflow = Expand({Block("B", "0", "0", far)},
-                              Join({Insert("B", "0", "0"), Insert("B", "0", "0", {{41, "1e306"}})}));
+      {0, "POLYLINE"}, {8, "0"},      {66, "1"},     {0, "VERTEX"}, {8, "0"},
+      {10, "0"},       {20, "0"},     {0, "VERTEX"}, {8, "0"},      {10, "1"},
+      {20, "0"},       {0, "VERTEX"}, {8, "0"},      {10, "100"},   {20, "0"},
+      {0, "VERTEX"},   {8, "0"},      {10, "1"},     {20, "1"},     {0, "VERTEX"},
+      {8, "0"},        {10, "2"},     {20, "2"},     {0, "SEQEND"}, {8, "0"}};
+  RunResult overflow =
+      Expand({Block("B", "0", "0", far)},
+             Join({Insert("B", "0", "0"), Insert("B", "0", "0", {{41, "1e306"}})}));
   ASSERT_EQ(overflow.messages.size(), 2u);
   EXPECT_EQ(overflow.messages[0], kBlockPrefixB);
   EXPECT_EQ(overflow.messages[1].rfind("Error 21:", 0), 0u) << overflow.messages[1];
