@@ -79,6 +79,9 @@ constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// 10^0 to 10^7, for the decimals of QuickDouble.
+constexpr uint64_t kIntegerPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
 inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
@@ -359,10 +362,11 @@ inline bool QuickDouble(const char* s, std::size_t len, double* value) {
     decimals = LeadingDigits(s + i, &fraction);
     if (decimals == 8) return false;
     i += static_cast<std::size_t>(decimals);
-    m = m * static_cast<uint64_t>(kPowersOfTen[decimals]) + fraction;
+    m = m * kIntegerPowersOfTen[decimals] + fraction;
   }
   if (whole + decimals == 0 || i != len) return false;
-  const double v = static_cast<double>(m) / kPowersOfTen[decimals];
+  // At most 14 digits: the conversion from a signed integer is exact too.
+  const double v = static_cast<double>(static_cast<int64_t>(m)) / kPowersOfTen[decimals];
   *value = negative ? -v : v;
   return true;
 }
