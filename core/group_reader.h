@@ -64,6 +64,10 @@ struct GroupReader {
   // The decoded group just read, whose parsed value ParseDouble and ParseInt
   // keep; nullptr when the group was read from a file.
   DecodedGroup* ReplayedGroup = nullptr;
+  // Set while a handler reads definitions that it keeps for later copies in
+  // a form of its own (a polyline's vertices): their readings are not kept
+  // one by one as well.
+  bool HandlerKeeping = false;
 
   std::unique_ptr<char[]> Buffers[kInputSlots];  // allocated on first use
 };

@@ -291,7 +291,8 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
     }
     const GroupsMemos& m = r.State.ReplaySource->Memos;
     // Kept for another table, the first one stays.
-    keep = (r.State.ReplayNext >= m.At.size() || m.At[r.State.ReplayNext] == 0) &&
+    keep = !r.HandlerKeeping &&
+           (r.State.ReplayNext >= m.At.size() || m.At[r.State.ReplayNext] == 0) &&
            NothingSeen(values, attributes);
   }
   const uint32_t start = r.State.ReplayNext;

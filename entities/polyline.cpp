@@ -121,7 +121,15 @@ class VertexSource {
       SkipToMemoEnd(run_, end_);  // on at the entity after the last vertex
       return false;
     }
-    const bool more = ReadVertex(run_, v);
+    bool more;
+    {
+      struct Keeping {
+        bool& flag;
+        ~Keeping() { flag = false; }
+      } keeping{run_.reader.HandlerKeeping};
+      keeping.flag = start_ >= 0;
+      more = ReadVertex(run_, v);
+    }
     if (start_ >= 0) {
       if (read_.size() < room_) {
         read_.push_back({v, run_.reader.State.ReplayNext});
