@@ -223,7 +223,7 @@ constexpr GroupField kLayerFields[] = {{2, Take::Line, Need::Required, CheckName
                                        {370, Take::Int}};
 
 void CountPatternElement(Conversion& run, FieldValue& value, void*) {
-  DashPattern& p = Modern(run).Pattern;
+  LineTypePattern& p = Modern(run).Pattern;
   if (value.number > 0.0) ++p.Dashes;
   if (value.number == 0.0) ++p.Dots;
 }
@@ -274,7 +274,7 @@ void ReadLayerEntry(Conversion& run) {
 // (their names give line style 5).
 void ReadLineTypeEntry(Conversion& run) {
   ModernTables& t = Modern(run);
-  t.Pattern = DashPattern{};
+  t.Pattern = LineTypePattern{};
   Groups g(kLineTypeFields);
   ReadDefinitionGroups(run, g, Error::IncorrectGroup);
   const std::string_view name = g.text.View();
@@ -295,7 +295,7 @@ bool SameName(std::string_view a, std::string_view b) {
   return true;
 }
 
-int16_t PatternLineStyle(const DashPattern& p) {
+int16_t PatternLineStyle(const LineTypePattern& p) {
   if (p.Dashes == 0 && p.Dots == 0) return kContinuous;
   if (p.Dots == 0) return 4;
   if (p.Dashes == 0 || p.Dots == 1) return 6;
@@ -326,7 +326,7 @@ void PrepareModernTables(Conversion& run) {
   AddLayer(t, DefaultLayer("0"), &index);
   t.ByBlock = ModernByBlock{};
   t.Placement = Placement3{};
-  t.Pattern = DashPattern{};
+  t.Pattern = LineTypePattern{};
 }
 
 int16_t FindModernLayer(Conversion& run, std::string_view name) {

@@ -61,7 +61,7 @@ struct Placement3 {
 };
 
 // A line type's dash pattern as its LTYPE entry gives it, element by element.
-struct DashPattern {
+struct LineTypePattern {
   int Dashes = 0;
   int Dots = 0;
 };
@@ -75,7 +75,7 @@ struct ModernTables {
   int LineTypeCount = 0;
   ModernByBlock ByBlock;
   Placement3 Placement;
-  DashPattern Pattern;  // of the LTYPE entry being read
+  LineTypePattern Pattern;  // of the LTYPE entry being read
 };
 
 // Makes the run's modern tables if it has none, and empties them: layer "0"
@@ -93,7 +93,7 @@ const ModernLayer& ModernLayerAt(const Conversion& run, int16_t index);
 int16_t ModernLineStyle(const Conversion& run, std::string_view name);
 // The style of a dash pattern: 2 continuous, 4 dashes, 6 dots or dashes with
 // one dot, 8 dashes with two dots or more.
-int16_t PatternLineStyle(const DashPattern& pattern);
+int16_t PatternLineStyle(const LineTypePattern& pattern);
 
 // Names compared without regard to ASCII case.
 bool SameName(std::string_view a, std::string_view b);
