@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/group_table.h"
+#include "core/layers.h"
 
 namespace dz {
 
@@ -41,9 +42,10 @@ inline constexpr std::size_t kDecodedTextSlack = 32;
 
 // What ReadGroups made of one definition of a decoded block, so that the
 // next copy takes it without reading the definition's groups again: the
-// table it was read with, the fields it set, the common groups, the text and
-// where the definition ended. Only a reading that no field action saw, that
-// found no fault and that started with nothing seen is kept; it is the same
+// table it was read with, the fields it set, the entity's common groups (its
+// attributes as they stood at the end), the text and where the definition
+// ended. Only a reading that no field action saw, that found no fault, that
+// added no layer and that started with nothing seen is kept; it is the same
 // for every copy, since a copy reads the same groups from the same lines.
 struct GroupsMemo {
   const GroupField* Fields = nullptr;  // the table, told apart by its address
@@ -54,17 +56,11 @@ struct GroupsMemo {
   bool HasText = false;
   int16_t TextLength = 0;
   uint32_t TextAt = 0;     // in GroupsMemos::Text
-  int16_t LayerCount = 0;  // layers known when it was read: FindLayer's answers hold while it stays
+  // The layers known when it was read (see LayersStillHold).
+  int32_t LayerCount = 0;
   int16_t IntValue = 0;    // what the reader held after the definition
   double DoubleValue = 0.0;
-  // The common groups 8, 6 and 62: the lines they stood at (0: none) and their values.
-  int32_t LayerSeen = 0;
-  int32_t LineTypeSeen = 0;
-  int32_t ColorSeen = 0;
-  int16_t LayerIndex = 0;
-  int32_t ColorNumber = 0;
-  uint32_t LineTypeAt = 0;  // the line type name in GroupsMemos::Text
-  int16_t LineTypeLength = 0;
+  uint32_t AttributesAt = 0;  // in GroupsMemos::Attributes, WithAttributes
 };
 
 // One field a kept reading set: its index in the table and its value.
@@ -87,12 +83,14 @@ struct GroupsMemos {
   std::vector<uint32_t> At;
   std::vector<GroupsMemo> Memos;
   std::vector<MemoValue> Values;
-  std::vector<char> Text;  // texts and line type names, each with its terminator
+  std::vector<char> Text;  // texts, each with its terminator
+  std::vector<EntityAttributes> Attributes;
   std::unordered_map<uint32_t, HandlerMemo> OfHandlers;  // by the index they start at
   std::size_t HandlerBytes = 0;
   std::size_t Bytes() const {
     return At.capacity() * sizeof(uint32_t) + Memos.capacity() * sizeof(GroupsMemo) +
-           Values.capacity() * sizeof(MemoValue) + Text.capacity() + HandlerBytes;
+           Values.capacity() * sizeof(MemoValue) + Text.capacity() +
+           Attributes.capacity() * sizeof(EntityAttributes) + HandlerBytes;
   }
 };
 

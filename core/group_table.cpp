@@ -82,12 +82,24 @@ void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, Grou
 }
 
 // Whether a reading may be taken from a kept one: a decoded block read from
-// a group boundary (its lines are 2i + 1 and 2i + 2) by the R12 reader.
+// a group boundary (its lines are 2i + 1 and 2i + 2).
 bool MemoApplies(const Conversion& run) {
   const GroupReader& r = run.reader;
   const DecodedGroups* source = r.State.ReplaySource;
-  return source && source->Used && !run.drawing.Modern &&
-         r.LineCount == 2 * static_cast<int64_t>(r.State.ReplayNext);
+  return source && source->Used && r.LineCount == 2 * static_cast<int64_t>(r.State.ReplayNext);
+}
+
+// The layers known. The modern reader adds a layer for a name its table
+// lacks, so a name it found keeps its index however many are added later;
+// the R12 reader takes a name it does not know as layer 0, which holds only
+// while no layer is added.
+int32_t LayerCountOf(const Conversion& run) {
+  return run.drawing.Modern ? run.modern->LayerCount : run.layers.LayerCount;
+}
+
+bool LayersStillHold(const Conversion& run, int32_t layersThen) {
+  const int32_t now = LayerCountOf(run);
+  return run.drawing.Modern ? layersThen <= now : layersThen == now;
 }
 
 // Whether nothing of the definition has been seen yet, as when its handler
@@ -97,8 +109,12 @@ bool MemoApplies(const Conversion& run) {
 bool NothingSeen(std::span<const FieldValue> values, const EntityAttributes* attributes) {
   for (const FieldValue& v : values)
     if (v.line != 0) return false;
-  return !attributes || (attributes->LayerSeen == 0 && attributes->LineTypeSeen == 0 &&
-                         attributes->ColorSeen == 0);
+  if (!attributes) return true;
+  const EntityAttributes& a = *attributes;
+  return a.LayerSeen == 0 && a.LineTypeSeen == 0 && a.ColorSeen == 0 && a.TrueColorSeen == 0 &&
+         a.LineWeightSeen == 0 && a.InvisibleSeen == 0 && a.PaperSpaceSeen == 0 &&
+         a.ExtrusionSeen[0] == 0 && a.ExtrusionSeen[1] == 0 && a.ExtrusionSeen[2] == 0 &&
+         !a.ElevationSeen && !a.Elevation38Seen;
 }
 
 const GroupsMemo* FindMemo(const Conversion& run, std::span<const GroupField> fields,
@@ -108,7 +124,7 @@ const GroupsMemo* FindMemo(const Conversion& run, std::span<const GroupField> fi
   if (s.ReplayNext >= m.At.size() || m.At[s.ReplayNext] == 0) return nullptr;
   const GroupsMemo& memo = m.Memos[m.At[s.ReplayNext] - 1];
   if (memo.Fields != fields.data() || memo.WithAttributes != (attributes != nullptr) ||
-      memo.LayerCount != run.layers.LayerCount)
+      !LayersStillHold(run, memo.LayerCount))
     return nullptr;
   return &memo;
 }
@@ -127,22 +143,7 @@ void ApplyMemo(Conversion& run, const GroupsMemo& memo, std::span<FieldValue> va
                 static_cast<std::size_t>(memo.TextLength) + 1);
     text.length = memo.TextLength;
   }
-  if (attributes) {
-    EntityAttributes& a = *attributes;
-    if (memo.LayerSeen) {
-      a.LayerSeen = memo.LayerSeen;
-      a.LayerIndex = memo.LayerIndex;
-    }
-    if (memo.LineTypeSeen) {
-      a.LineTypeSeen = memo.LineTypeSeen;
-      std::memcpy(a.LineTypeName, m.Text.data() + memo.LineTypeAt,
-                  static_cast<std::size_t>(memo.LineTypeLength) + 1);
-    }
-    if (memo.ColorSeen) {
-      a.ColorSeen = memo.ColorSeen;
-      a.ColorNumber = memo.ColorNumber;
-    }
-  }
+  if (attributes) *attributes = m.Attributes[memo.AttributesAt];
   SkipToMemoEnd(run, memo.End);
   r.IntValue = memo.IntValue;
   r.DoubleValue = memo.DoubleValue;
@@ -167,27 +168,27 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
   GroupsMemos& m = source.Memos;
   std::size_t seen = 0;
   for (const FieldValue& v : values) seen += v.line != 0;
-  const bool lineType = attributes && attributes->LineTypeSeen != 0;
-  const std::size_t lineTypeLength = lineType ? std::strlen(attributes->LineTypeName) : 0;
-  const std::size_t textBytes = (hasText ? static_cast<std::size_t>(text.length) + 1 : 0) +
-                                (lineType ? lineTypeLength + 1 : 0);
+  const std::size_t textBytes = hasText ? static_cast<std::size_t>(text.length) + 1 : 0;
   const std::size_t at = m.At.empty() ? source.Groups.size() : m.At.capacity();
   const std::size_t memos = GrownCapacity(m.Memos, 1);
   const std::size_t memoValues = GrownCapacity(m.Values, seen);
   const std::size_t texts = GrownCapacity(m.Text, textBytes);
-  const std::size_t after =
-      at * sizeof(uint32_t) + memos * sizeof(GroupsMemo) + memoValues * sizeof(MemoValue) + texts;
+  const std::size_t kept = GrownCapacity(m.Attributes, attributes ? 1 : 0);
+  const std::size_t after = at * sizeof(uint32_t) + memos * sizeof(GroupsMemo) +
+                            memoValues * sizeof(MemoValue) + texts +
+                            kept * sizeof(EntityAttributes) + m.HandlerBytes;
   const std::size_t before = m.Bytes();
   if (after > before &&
       (*source.Used > source.Limit || after - before > source.Limit - *source.Used))
     return;
   if (m.Memos.size() >= UINT32_MAX - 1 || m.Values.size() + seen > UINT32_MAX ||
-      m.Text.size() + textBytes > UINT32_MAX)
+      m.Text.size() + textBytes > UINT32_MAX || m.Attributes.size() >= UINT32_MAX)
     return;
   if (m.At.empty()) m.At.assign(source.Groups.size(), 0);
   m.Memos.reserve(memos);
   m.Values.reserve(memoValues);
   m.Text.reserve(texts);
+  m.Attributes.reserve(kept);
   *source.Used += m.Bytes() - before;
 
   GroupsMemo memo;
@@ -197,28 +198,19 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
   memo.ValueCount = static_cast<uint16_t>(seen);
   for (std::size_t i = 0; i < values.size(); ++i)
     if (values[i].line != 0) m.Values.push_back({static_cast<uint32_t>(i), values[i]});
-  memo.WithAttributes = attributes != nullptr;
   if (hasText) {
     memo.HasText = true;
     memo.TextLength = text.length;
     memo.TextAt = static_cast<uint32_t>(m.Text.size());
     m.Text.insert(m.Text.end(), text.data, text.data + text.length + 1);
   }
-  memo.LayerCount = run.layers.LayerCount;
+  memo.LayerCount = LayerCountOf(run);
   memo.IntValue = r.IntValue;
   memo.DoubleValue = r.DoubleValue;
   if (attributes) {
-    memo.LayerSeen = attributes->LayerSeen;
-    memo.LayerIndex = attributes->LayerIndex;
-    memo.LineTypeSeen = attributes->LineTypeSeen;
-    memo.ColorSeen = attributes->ColorSeen;
-    memo.ColorNumber = attributes->ColorNumber;
-    if (lineType) {
-      memo.LineTypeAt = static_cast<uint32_t>(m.Text.size());
-      memo.LineTypeLength = static_cast<int16_t>(lineTypeLength);
-      m.Text.insert(m.Text.end(), attributes->LineTypeName,
-                    attributes->LineTypeName + lineTypeLength + 1);
-    }
+    memo.WithAttributes = true;
+    memo.AttributesAt = static_cast<uint32_t>(m.Attributes.size());
+    m.Attributes.push_back(*attributes);
   }
   m.Memos.push_back(memo);
   m.At[start] = static_cast<uint32_t>(m.Memos.size());
@@ -286,8 +278,8 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
   bool keep = MemoApplies(run);
   if (keep) {
     if (const GroupsMemo* memo = FindMemo(run, fields, attributes)) {
-      ApplyMemo(run, *memo, values, text, attributes);
-      return true;
+ApplyMemo(run, *memo, values, text, attributes);
+      return !modern || !attributes || CheckEntityDrawn(run, *attributes);
     }
     const GroupsMemos& m = r.State.ReplaySource->Memos;
     // Kept for another table, the first one stays.
@@ -296,6 +288,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
            NothingSeen(values, attributes);
   }
   const uint32_t start = r.State.ReplayNext;
+  const int32_t layersBefore = keep ? LayerCountOf(run) : 0;
   bool hasText = false;
   std::size_t requiredSeen = 0;  // the Required fields read, each once
   for (;;) {
@@ -337,7 +330,9 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
   // The modern reader takes an entity without a layer as one on layer "0".
   bool complete = (!attributes || attributes->LayerSeen != 0 || modern) && requiredSeen == required;
   if (!complete) ReportError(run, missing, DefinitionLines(run, firstLine));
-  if (keep) KeepMemo(run, start, fields, values, text, hasText, attributes);
+  // A reading that added a layer is not kept: the next one finds it.
+  if (keep && LayerCountOf(run) == layersBefore)
+    KeepMemo(run, start, fields, values, text, hasText, attributes);
   return !modern || !attributes || CheckEntityDrawn(run, *attributes);
 }
 

@@ -224,5 +224,55 @@ TEST(ModernInsert, CopiesNotMadeAreCountedInTheReport) {
   }
 }
 
+// Later copies take what the first one read of each entity of a decoded
+// block: the records, the messages and every count of the report are those
+// of reading every copy from the block file. The block's entities carry the
+// modern common groups (true colour, lineweight, invisible, extrusion,
+// elevation), one is on a layer the table lacks (added by the first copy),
+// one on a frozen layer; the copies differ in their insert's layer and
+// colour.
+TEST(ModernInsert, LaterCopiesTakeWhatTheFirstOneRead) {
+  const std::vector<Group> tables =
+      Table("LAYER", {LayerEntry("Red", "1"), LayerEntry("Cold", "5", "1")});
+  const std::vector<Group> entities = Join(
+      {ModernLine("0", "0", "1", "0", {{420, "1193046"}, {370, "50"}}),
+       ModernLine("0", "0", "1", "1", {{62, "0"}}, "New layer"),
+       ModernLine("0", "0", "2", "0", {{60, "1"}}),
+       ModernLine("0", "0", "2", "1", {}, "Cold"),
+       ModernLine("1", "1", "2", "2", {{30, "5"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
+       {{0, "CIRCLE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbCircle"},
+        {10, "1"}, {20, "2"}, {30, "0"}, {40, "0.5"}},
+       {{0, "TEXT"}, {5, "A2"}, {100, "AcDbEntity"}, {8, "0"}, {62, "0"}, {100, "AcDbText"},
+        {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "copy"}}});
+  const std::string dxf = ModernDxf(
+      {.tables = tables,
+       .blocks = ModernBlock("B", entities),
+       .entities = Join({ModernInsert("B", "0", "0", {{62, "2"}}, "Red"),
+                         ModernInsert("B", "5", "0", {{70, "3"}, {71, "2"}, {44, "4"}, {45, "4"}}),
+                         ModernInsert("B", "0", "9", {{50, "30"}}, "Cold")})});
+  ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
+  const RunResult inMemory = Convert(dxf);
+  const RunResult fromFiles = Convert(dxf, {.blockMemory = 0});
+  ASSERT_TRUE(inMemory.ok && fromFiles.ok) << inMemory.messages.back();
+  EXPECT_EQ(inMemory.zrg, fromFiles.zrg);
+  EXPECT_EQ(inMemory.messages, fromFiles.messages);
+  // Seven copies drawn (the insert on the frozen layer draws nothing) of
+  // five records: three lines, the circle and the text.
+  EXPECT_EQ(RecordsOf(inMemory.zrg).size(), 5u * 7u);
+  const RunReport& a = *inMemory.report;
+  const RunReport& b = *fromFiles.report;
+  ASSERT_EQ(a.TypeCount, b.TypeCount);
+  for (int i = 0; i < a.TypeCount; ++i) {
+    EXPECT_STREQ(a.Types[i].Name, b.Types[i].Name);
+    EXPECT_EQ(a.Types[i].Converted, b.Types[i].Converted) << a.Types[i].Name;
+    EXPECT_EQ(a.Types[i].NotDrawn, b.Types[i].NotDrawn) << a.Types[i].Name;
+    for (int k = 0; k < kSkipReasonCount; ++k)
+      EXPECT_EQ(a.Types[i].Skipped[k], b.Types[i].Skipped[k]) << a.Types[i].Name;
+  }
+  for (int k = 0; k < kNotDrawnReasonCount; ++k) EXPECT_EQ(a.NotDrawn[k], b.NotDrawn[k]) << k;
+  EXPECT_EQ(a.FaultCount, b.FaultCount);
+  EXPECT_EQ(a.NotDrawn[static_cast<int>(NotDrawnReason::Invisible)], 7u);
+}
+
 }  // namespace
 }  // namespace dz::test
