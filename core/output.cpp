@@ -82,9 +82,13 @@ void BeginRecord(Conversion& run) {
   ResetRecord(run.record, run.reader.BlockDepth > 0 ? ++o.ObjectCounter : 0);
 }
 
-void AppendRecord(Conversion& run) {
+namespace {
+
+// Before a record of size bytes is written: the stop at 4 GiB and at the
+// record limit, then the record counted.
+void CountRecord(Conversion& run, std::size_t size) {
   OutputState& o = run.output;
-  Check(run, CheckRecordFits(run.writer, run.record));
+  Check(run, CheckRecordFits(run.writer, size));
   if (o.RecordLimit != 0 && o.RecordCount >= o.RecordLimit) {
     char message[96];
     std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
@@ -92,8 +96,27 @@ void AppendRecord(Conversion& run) {
     ReportStop(run, message);
   }
   ++o.RecordCount;
+}
+
+}  // namespace
+
+void AppendRecord(Conversion& run) {
+  CountRecord(run, RecordSize(run.record));
   TargetSink sink(run);
   Check(run, WriteRecord(run.writer, sink, run.record));
+}
+
+void AppendTwoPointRecord(Conversion& run, double x0, double y0, double x1, double y1) {
+  RecordBuffer& record = run.record;
+  if (record.EntryCount != 0) {  // not a record of two points: the general way
+    AddPoint(record, x0, y0);
+    AddPoint(record, x1, y1);
+    AppendRecord(run);
+    return;
+  }
+  CountRecord(run, kTwoPointRecordSize);
+  TargetSink sink(run);
+  Check(run, WriteTwoPointRecord(run.writer, sink, record, x0, y0, x1, y1));
 }
 
 void FlushOutput(Conversion& run) {

@@ -42,13 +42,25 @@ struct ZrgWriter {
 // Lays out the header of a new file (drawing name and date text, at most 63
 // characters each) and gathers it as the file's first bytes.
 void StartZrg(ZrgWriter& writer, const char* drawingName, const char* dateText);
-// TooLarge when the record would take the file past what FileLength holds.
+// TooLarge when a record of size bytes would take the file past what
+// FileLength holds.
+inline ZrgStatus CheckRecordFits(const ZrgWriter& writer, std::size_t size) {
+  return writer.FileLength > UINT32_MAX - size ? ZrgStatus::TooLarge : ZrgStatus::Ok;
+}
 inline ZrgStatus CheckRecordFits(const ZrgWriter& writer, const RecordBuffer& record) {
-  return writer.FileLength > UINT32_MAX - RecordSize(record) ? ZrgStatus::TooLarge : ZrgStatus::Ok;
+  return CheckRecordFits(writer, RecordSize(record));
 }
 // Gathers the record, header and entries, writing to the sink when the
 // buffer is full.
 ZrgStatus WriteRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record);
+// The size of a record of two entries: a line, or a point as a line of
+// length zero.
+inline constexpr std::size_t kTwoPointRecordSize = kRecordHeaderSize + 2 * kEntrySize;
+// WriteRecord of the header fields of record (its entries are not looked
+// at) with the points (x0, y0) and (x1, y1) as its two entries: the same
+// checks in the same order, the same bytes, laid out in the buffer at once.
+ZrgStatus WriteTwoPointRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record,
+                              double x0, double y0, double x1, double y1);
 // Writes what is gathered.
 ZrgStatus FlushZrg(ZrgWriter& writer, ZrgSink& sink);
 // Puts the file's length and the object count into the header, which is
