@@ -37,10 +37,10 @@ class TargetSink final : public ZrgSink {
                   run.files.LastError());
 }
 
-void Check(Conversion& run, ZrgStatus status) {
+[[noreturn]] void ReportStatus(Conversion& run, ZrgStatus status) {
   switch (status) {
     case ZrgStatus::Ok:
-      return;
+      break;
     case ZrgStatus::WriteFailed:
       ReportTargetError(run);
     case ZrgStatus::TooLarge:
@@ -49,6 +49,11 @@ void Check(Conversion& run, ZrgStatus status) {
     case ZrgStatus::NotFinite:
       ReportError(run, Error::IllegalValue, GroupLines(run));
   }
+  std::abort();  // Ok is not reported
+}
+
+inline void Check(Conversion& run, ZrgStatus status) {
+  if (status != ZrgStatus::Ok) ReportStatus(run, status);
 }
 
 }  // namespace
@@ -84,17 +89,19 @@ void BeginRecord(Conversion& run) {
 
 namespace {
 
+[[noreturn]] void ReportRecordLimit(Conversion& run) {
+  char message[96];
+  std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
+                static_cast<unsigned long long>(run.output.RecordLimit));
+  ReportStop(run, message);
+}
+
 // Before a record of size bytes is written: the stop at 4 GiB and at the
 // record limit, then the record counted.
 void CountRecord(Conversion& run, std::size_t size) {
   OutputState& o = run.output;
   Check(run, CheckRecordFits(run.writer, size));
-  if (o.RecordLimit != 0 && o.RecordCount >= o.RecordLimit) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
-                  static_cast<unsigned long long>(o.RecordLimit));
-    ReportStop(run, message);
-  }
+  if (o.RecordLimit != 0 && o.RecordCount >= o.RecordLimit) ReportRecordLimit(run);
   ++o.RecordCount;
 }
 

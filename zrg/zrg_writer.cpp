@@ -72,20 +72,6 @@ inline bool NotFinite(const uint8_t* p) {
   return (GetU64(p) & kExponent) == kExponent;
 }
 
-inline bool NotFinite(double v) {
-  uint8_t bytes[8];
-  PutF64(bytes, v);
-  return NotFinite(bytes);
-}
-
-// A point entry, as AddPoint stores it.
-inline void PutPointEntry(uint8_t* out, uint8_t flags, double x, double y) {
-  out[entry_offset::EntryKind] = EntryPoint;
-  out[entry_offset::EntryFlags] = flags;
-  PutF64(out + entry_offset::Payload, x);
-  PutF64(out + entry_offset::Payload + 8, y);
-}
-
 }  // namespace
 
 ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
@@ -118,37 +104,9 @@ ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
   return ZrgStatus::Ok;
 }
 
-namespace {
-
-// Lays out a record of two points where the buffer is filled, which has room.
-void PutTwoPointRecord(ZrgWriter& w, const RecordBuffer& record, double x0, double y0, double x1,
-                       double y1) {
-  constexpr std::size_t size = kTwoPointRecordSize;
-  uint8_t* out = w.OutputBuffer.get() + w.OutputFill;
-  EncodeRecordHeader(record, size, out);
-  PutPointEntry(out + kRecordHeaderSize, 0x00, x0, y0);
-  PutPointEntry(out + kRecordHeaderSize + kEntrySize, EntryLast, x1, y1);
-  w.OutputFill += size;
-  w.FileLength += static_cast<uint32_t>(size);
-}
-
-// Out of the way of the common case, which then saves no registers.
-[[gnu::noinline]] ZrgStatus FlushThenPutTwoPointRecord(ZrgWriter& w, ZrgSink& sink,
-                                                       const RecordBuffer& record, double x0,
-                                                       double y0, double x1, double y1) {
+ZrgStatus writer_detail::FlushThenPutTwoPointRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record,
+                                     double x0, double y0, double x1, double y1) {
   if (const ZrgStatus s = FlushZrg(w, sink); s != ZrgStatus::Ok) return s;
-  PutTwoPointRecord(w, record, x0, y0, x1, y1);
-  return ZrgStatus::Ok;
-}
-
-}  // namespace
-
-ZrgStatus WriteTwoPointRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record, double x0,
-                              double y0, double x1, double y1) {
-  if (const ZrgStatus s = CheckRecordFits(w, kTwoPointRecordSize); s != ZrgStatus::Ok) return s;
-  if (NotFinite(x0) || NotFinite(y0) || NotFinite(x1) || NotFinite(y1)) return ZrgStatus::NotFinite;
-  if (w.OutputFill + kTwoPointRecordSize > kZrgOutputBufferSize)
-    return FlushThenPutTwoPointRecord(w, sink, record, x0, y0, x1, y1);
   PutTwoPointRecord(w, record, x0, y0, x1, y1);
   return ZrgStatus::Ok;
 }
