@@ -64,9 +64,6 @@ inline constexpr std::size_t RecordReserved3 = 84;
 inline constexpr std::size_t LineType = 86;
 inline constexpr std::size_t LineWidth = 88;
 }  // namespace record_offset
-static_assert(record_offset::HeaderLength + 2 == record_offset::RecordBox &&
-                  record_offset::LineWidth + 2 == kRecordHeaderSize,
-              "the record header's fields and reserved bytes leave no gap");
 
 // Byte offsets inside an entry.
 namespace entry_offset {

@@ -125,11 +125,15 @@ inline constexpr bool kFieldsAsStored = FieldsAsStored();
 }  // namespace record_detail
 
 // Lays out the 90-byte record header of a record of recordLength bytes: the
-// header fields of r (its entries are not looked at).
+// header fields of r (its entries are not looked at). Every byte is written:
+// the two zeroed ranges, RecordLength and HeaderLength between them, and the
+// fields from ObjectKind to the end.
+static_assert(record_offset::RecordLength + 4 == record_offset::HeaderLength &&
+              record_offset::HeaderLength + 2 == record_offset::RecordBox &&
+              record_offset::LineWidth + 2 == kRecordHeaderSize);
 inline void EncodeRecordHeader(const RecordBuffer& r, uint32_t recordLength, uint8_t* out) {
   using namespace record_offset;
-  // The reserved fields and the box (0.0 is all zero bits); the fields below
-  // fill the rest.
+  // The reserved fields and the box (0.0 is all zero bits).
   std::memset(out + RecordReserved, 0, RecordLength - RecordReserved);
   std::memset(out + RecordBox, 0, ObjectKind - RecordBox);
   PutU32(out + RecordLength, recordLength);

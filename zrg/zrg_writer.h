@@ -109,6 +109,7 @@ inline ZrgStatus WriteTwoPointRecord(ZrgWriter& w, ZrgSink& sink, const RecordBu
   PutTwoPointRecord(w, record, x0, y0, x1, y1);
   return ZrgStatus::Ok;
 }
+
 // Puts the file's length and the object count into the header, which is
 // then ready to be written again at offset 0 (HeaderBuffer).
 void FinishHeader(ZrgWriter& writer, uint32_t objectCount);
