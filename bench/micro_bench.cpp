@@ -313,6 +313,25 @@ void BM_AppendRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendRecord);
 
+// The same line record through the two-point path that the line handlers take.
+void BM_AppendTwoPointRecord(benchmark::State& state) {
+  Fixture f;
+  f.files.CreateNew("out.zrg", &f.run.output.OutputHandle);
+  WriteHeader(f.run);
+  RecordBuffer& record = f.run.record;
+  for (auto _ : state) {
+    BeginRecord(f.run);
+    record.ObjectKind = KindLine;
+    SetRecordColor(record, 0xFF);
+    AppendTwoPointRecord(f.run, 1.0, 2.0, 3.0, 4.0);
+    // FileLength is 32 bits: start over long before it would overflow.
+    if (f.run.writer.FileLength > (1u << 31)) f.run.writer.FileLength = kZrgHeaderSize;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 126);
+}
+BENCHMARK(BM_AppendTwoPointRecord);
+
 // A whole conversion in memory; items are the records written, so that the
 // cost per record of LINEs and of expanded INSERTs can be compared.
 void ConvertInMemory(benchmark::State& state, const std::string& dxf) {

@@ -37,10 +37,10 @@ class TargetSink final : public ZrgSink {
                   run.files.LastError());
 }
 
-void Check(Conversion& run, ZrgStatus status) {
+[[noreturn]] void ReportStatus(Conversion& run, ZrgStatus status) {
   switch (status) {
     case ZrgStatus::Ok:
-      return;
+      break;
     case ZrgStatus::WriteFailed:
       ReportTargetError(run);
     case ZrgStatus::TooLarge:
@@ -49,6 +49,11 @@ void Check(Conversion& run, ZrgStatus status) {
     case ZrgStatus::NotFinite:
       ReportError(run, Error::IllegalValue, GroupLines(run));
   }
+  std::abort();  // Ok is not reported
+}
+
+inline void Check(Conversion& run, ZrgStatus status) {
+  if (status != ZrgStatus::Ok) ReportStatus(run, status);
 }
 
 }  // namespace
@@ -82,18 +87,43 @@ void BeginRecord(Conversion& run) {
   ResetRecord(run.record, run.reader.BlockDepth > 0 ? ++o.ObjectCounter : 0);
 }
 
-void AppendRecord(Conversion& run) {
+namespace {
+
+[[noreturn]] void ReportRecordLimit(Conversion& run) {
+  char message[96];
+  std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
+                static_cast<unsigned long long>(run.output.RecordLimit));
+  ReportStop(run, message);
+}
+
+// Before a record of size bytes is written: the stop at 4 GiB and at the
+// record limit, then the record counted.
+void CountRecord(Conversion& run, std::size_t size) {
   OutputState& o = run.output;
-  Check(run, CheckRecordFits(run.writer, run.record));
-  if (o.RecordLimit != 0 && o.RecordCount >= o.RecordLimit) {
-    char message[96];
-    std::snprintf(message, sizeof message, "Conversion stopped:\nmore than %llu records",
-                  static_cast<unsigned long long>(o.RecordLimit));
-    ReportStop(run, message);
-  }
+  Check(run, CheckRecordFits(run.writer, size));
+  if (o.RecordLimit != 0 && o.RecordCount >= o.RecordLimit) ReportRecordLimit(run);
   ++o.RecordCount;
+}
+
+}  // namespace
+
+void AppendRecord(Conversion& run) {
+  CountRecord(run, RecordSize(run.record));
   TargetSink sink(run);
   Check(run, WriteRecord(run.writer, sink, run.record));
+}
+
+void AppendTwoPointRecord(Conversion& run, double x0, double y0, double x1, double y1) {
+  RecordBuffer& record = run.record;
+  if (record.EntryCount != 0) {  // not a record of two points: the general way
+    AddPoint(record, x0, y0);
+    AddPoint(record, x1, y1);
+    AppendRecord(run);
+    return;
+  }
+  CountRecord(run, kTwoPointRecordSize);
+  TargetSink sink(run);
+  Check(run, WriteTwoPointRecord(run.writer, sink, record, x0, y0, x1, y1));
 }
 
 void FlushOutput(Conversion& run) {

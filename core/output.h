@@ -37,6 +37,9 @@ void BeginRecord(Conversion& run);
 // Writes the record buffer (Error 3 for a file that cannot take it, Error
 // 21 for a value that is not finite; a stop past the record limit).
 void AppendRecord(Conversion& run);
+// AppendRecord of the record buffer with the points (x0, y0) and (x1, y1)
+// added as its entries; the record buffer's entries are left as they are.
+void AppendTwoPointRecord(Conversion& run, double x0, double y0, double x1, double y1);
 // Writes what is gathered to the target file (Error 3).
 void FlushOutput(Conversion& run);
 // Writes the header again, at the start of the target through the run's

@@ -76,9 +76,7 @@ Point MapWorldPoint(const Conversion& run, double x, double y, double z) {
 void WriteMappedLineRecord(Conversion& run, Point start, Point end) {
   RecordBuffer& record = run.record;
   record.ObjectKind = KindLine;
-  AddPoint(record, start.x, start.y);
-  AddPoint(record, end.x, end.y);
-  AppendRecord(run);
+  AppendTwoPointRecord(run, start.x, start.y, end.x, end.y);
 }
 
 }  // namespace dz

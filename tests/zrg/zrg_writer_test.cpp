@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
 
 #include "convert/convert_file.h"
 #include "core/conversion.h"
@@ -11,6 +16,7 @@
 #include "core/output.h"
 #include "support/forwarding_files.h"
 #include "support/test_support.h"
+#include "zrg/records.h"
 
 namespace dz::test {
 namespace {
@@ -121,6 +127,138 @@ TEST(ZrgWriter, DrawingNameField) {
   }
 }
 
+// A record header whose fields all differ, each with its high byte set, so
+// that a field at the wrong offset, of the wrong width or in the wrong byte
+// order shows.
+void DistinctHeader(RecordBuffer& r) {
+  ResetRecord(r, 0x8B8A8988);
+  r.ObjectKind = 0x8382;
+  r.LayerIndex = 0x8584;
+  r.Color1 = 0x9F9E9D9C;
+  r.Color2 = 0xA3A2A1A0;
+  r.Color3 = 0xA7A6A5A4;
+  r.OutlineMode = 0xA9A8;
+  r.FillMode = 0xABAA;
+  r.RecordReserved3 = 0xADAC;
+  r.LineType = 0xAFAE;
+  r.LineWidth = 0xB1B0;
+}
+
+TEST(ZrgWriter, RecordHeaderGoldenBytes) {
+  auto r = std::make_unique<RecordBuffer>();
+  DistinctHeader(*r);
+  uint8_t out[90];
+  std::memset(out, 0xEE, sizeof out);  // every byte is written
+  EncodeRecordHeader(*r, 0x12345678, out);
+  std::string expected(90, '\0');
+  PutU32(expected, 12, 0x12345678);  // RecordLength
+  expected[16] = 90;                 // HeaderLength
+  const std::string fields =
+      "\x82\x83\x84\x85"                                  // ObjectKind, LayerIndex
+      "\x88\x89\x8a\x8b"                                  // ObjectNumber
+      "\x9c\x9d\x9e\x9f\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7"  // Color1 to Color3
+      "\xa8\xa9\xaa\xab\xac\xad\xae\xaf\xb0\xb1";         // OutlineMode to LineWidth
+  Put(expected, 60, fields);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), sizeof out), expected);
+}
+
+// Keeps what it is given; refuses every write when told to.
+class KeptSink final : public ZrgSink {
+ public:
+  bool Write(const uint8_t* data, std::size_t size) override {
+    if (refuse) return false;
+    bytes.append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  bool refuse = false;
+  std::string bytes;
+};
+
+struct WriterOutcome {
+  ZrgStatus status;
+  std::string written;   // what reached the sink
+  std::string gathered;  // what the buffer holds
+  uint32_t fileLength;
+  bool operator==(const WriterOutcome&) const = default;
+};
+
+// WriteTwoPointRecord is WriteRecord of the record with its two points
+// added: the same status, the same bytes in the buffer and at the sink, the
+// same length, wherever the buffer stands and whatever the values.
+TEST(ZrgWriter, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr double inf = std::numeric_limits<double>::infinity();
+  const double signallingNan = std::numeric_limits<double>::signaling_NaN();
+  constexpr std::size_t full = kZrgOutputBufferSize;
+  constexpr ZrgStatus ok = ZrgStatus::Ok, failed = ZrgStatus::WriteFailed,
+                      large = ZrgStatus::TooLarge, notFinite = ZrgStatus::NotFinite;
+  struct Case {
+    const char* name;
+    ZrgStatus expected;
+    std::size_t fill;  // bytes gathered before the record
+    double x0, y0, x1, y1;
+    uint32_t fileLength = 1000;
+    bool refuse = false;  // the sink refuses the flush
+  } cases[] = {
+      {"after the file header", ok, 796, 1.5, -2.25, 1e6, 0.0},
+      {"an empty buffer", ok, 0, 3.0, 4.0, 3.0, 4.0},
+      {"negative zero, the extremes, the smallest", ok, 796, -0.0, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN},
+      {"exactly fills the buffer", ok, full - 126, 1.0, 2.0, 3.0, 4.0},
+      {"one byte too many: a flush first", ok, full - 125, 1.0, 2.0, 3.0, 4.0},
+      {"a full buffer", ok, full, 1.0, 2.0, 3.0, 4.0},
+      {"NaN as the first x", notFinite, 796, nan, 0.0, 0.0, 0.0},
+      {"infinity as the first y", notFinite, 796, 0.0, inf, 0.0, 0.0},
+      {"minus infinity as the second x", notFinite, 796, 0.0, 0.0, -inf, 0.0},
+      {"a signalling NaN as the second y", notFinite, 796, 0.0, 0.0, 0.0, signallingNan},
+      {"the sink refuses the flush", failed, full - 125, 1.0, 2.0, 3.0, 4.0, 1000, true},
+      {"NaN is found before the flush", notFinite, full - 125, 1.0, 2.0, nan, 4.0, 1000, true},
+      {"the last record below 4 GiB", ok, 796, 1.0, 2.0, 3.0, 4.0, UINT32_MAX - 126},
+      {"one that would pass 4 GiB", large, 796, 1.0, 2.0, 3.0, 4.0, UINT32_MAX - 125},
+      {"past 4 GiB is found before NaN", large, 796, nan, 2.0, 3.0, 4.0, UINT32_MAX - 125},
+  };
+  void (*const headers[])(RecordBuffer&) = {
+      [](RecordBuffer& r) {  // a line as BeginRecord leaves it, on layer 3, colour 7
+        ResetRecord(r, 0);
+        r.ObjectKind = KindLine;
+        r.LayerIndex = 3;
+        SetRecordColor(r, 7);
+      },
+      DistinctHeader,
+  };
+  auto record = std::make_unique<RecordBuffer>();
+  for (const auto header : headers) {
+    for (const Case& c : cases) {
+      auto write = [&](bool general) {
+        ZrgWriter w;
+        StartZrg(w, "T", "today");
+        for (std::size_t i = 0; i < full; ++i) w.OutputBuffer[i] = static_cast<uint8_t>(i * 7);
+        w.OutputFill = c.fill;
+        w.FileLength = c.fileLength;
+        KeptSink sink;
+        sink.refuse = c.refuse;
+        header(*record);
+        ZrgStatus status;
+        if (general) {
+          AddPoint(*record, c.x0, c.y0);
+          AddPoint(*record, c.x1, c.y1);
+          status = WriteRecord(w, sink, *record);
+        } else {
+          status = WriteTwoPointRecord(w, sink, *record, c.x0, c.y0, c.x1, c.y1);
+        }
+        return WriterOutcome{
+            status, sink.bytes,
+            std::string(reinterpret_cast<const char*>(w.OutputBuffer.get()), w.OutputFill),
+            w.FileLength};
+      };
+      const WriterOutcome general = write(true);
+      const WriterOutcome direct = write(false);
+      const char* headerName = header == DistinctHeader ? "distinct fields" : "a line";
+      EXPECT_EQ(general.status, c.expected) << c.name << ", " << headerName;
+      EXPECT_TRUE(direct == general) << c.name << ", " << headerName;
+    }
+  }
+}
+
 // Discards every byte; counts what it was given.
 class NullFiles final : public ForwardingFiles {
  public:
@@ -160,6 +298,103 @@ TEST(ZrgWriter, FileLengthThatWouldPass32BitsStopsTheRun) {
   EXPECT_EQ(files.removed, 0);  // reporting removes nothing; abandoning the run does
   AbandonRun(run);
   EXPECT_EQ(files.removed, 1);
+}
+
+// Keeps what is written to the target; refuses every write when told to.
+class KeptFiles final : public ForwardingFiles {
+ public:
+  long Write(FileHandle, const void* data, std::size_t size) override {
+    if (refuse) return -1;
+    bytes.append(static_cast<const char*>(data), size);
+    return static_cast<long>(size);
+  }
+  bool Close(FileHandle) override { return true; }
+  bool refuse = false;
+  std::string bytes;
+};
+
+// AppendTwoPointRecord is AppendRecord of the record with its two points
+// added: the same stops and errors with the same messages, the same count,
+// the same bytes.
+TEST(OutputStep, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* name;
+    const char* message;  // nullptr: written
+    double x1 = 3.0;
+    uint64_t limit = 0, count = 0;
+    uint32_t fileLength = 0;  // 0: as the header leaves it
+    std::size_t fill = 0;     // 0: as the header leaves it
+    bool refuse = false;
+    bool pointAdded = false;  // the record has an entry already
+  } cases[] = {
+      {"a line", nullptr},
+      {"the last record the limit allows", nullptr, 3.0, 5, 4},
+      {"the record limit reached", "Conversion stopped:\nmore than 5 records", 3.0, 5, 5},
+      {"a NaN", "Error 21:\nIllegal value in line 0", nan},
+      {"4 GiB would be passed", "Conversion stopped:\nthe ZRG file would exceed 4 GiB", 3.0, 0, 0,
+       UINT32_MAX - 125},
+      {"4 GiB is looked at before the limit",
+       "Conversion stopped:\nthe ZRG file would exceed 4 GiB", 3.0, 5, 5, UINT32_MAX - 125},
+      {"the limit is looked at before the values", "Conversion stopped:\nmore than 5 records", nan,
+       5, 5},
+      {"a flush, written", nullptr, 3.0, 0, 0, 0, kZrgOutputBufferSize - 125},
+      {"a flush the target refuses", "Error 3:\nError accessing file\n\"/t/OUT.ZRG\"", 3.0, 0, 0, 0,
+       kZrgOutputBufferSize - 125, true},
+      {"a record with a point already", nullptr, 3.0, 0, 0, 0, 0, false, true},
+  };
+  struct Outcome {
+    std::optional<Error> error;
+    std::vector<std::string> messages;
+    uint64_t count;
+    std::string bytes;  // written and gathered
+    uint32_t fileLength;
+    bool operator==(const Outcome&) const = default;
+  };
+  for (const Case& c : cases) {
+    auto append = [&](bool general) {
+      KeptFiles files;
+      RecordingHooks hooks;
+      auto run = std::make_unique<Conversion>(hooks, files);
+      run->paths.OutputPath.Assign("/t/OUT.ZRG");
+      run->output.OutputHandle = 4;
+      WriteHeader(*run);
+      run->output.RecordLimit = c.limit;
+      run->output.RecordCount = c.count;
+      if (c.fileLength != 0) run->writer.FileLength = c.fileLength;
+      if (c.fill != 0) run->writer.OutputFill = c.fill;
+      files.refuse = c.refuse;
+      BeginRecord(*run);
+      run->record.ObjectKind = KindLine;
+      SetRecordColor(run->record, 5);
+      if (c.pointAdded) AddPoint(run->record, -1.0, -2.0);
+      Outcome o;
+      try {
+        if (general) {
+          AddPoint(run->record, 1.0, 2.0);
+          AddPoint(run->record, c.x1, 4.0);
+          AppendRecord(*run);
+        } else {
+          AppendTwoPointRecord(*run, 1.0, 2.0, c.x1, 4.0);
+        }
+      } catch (const RunAborted& e) {
+        o.error = e.error;
+      }
+      o.messages = hooks.messages;
+      o.count = run->output.RecordCount;
+      o.bytes =
+          files.bytes + std::string(reinterpret_cast<const char*>(run->writer.OutputBuffer.get()),
+                                    run->writer.OutputFill);
+      o.fileLength = run->writer.FileLength;
+      return o;
+    };
+    const Outcome general = append(true);
+    const Outcome direct = append(false);
+    const std::vector<std::string> expected =
+        c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+    EXPECT_EQ(general.messages, expected) << c.name;
+    EXPECT_TRUE(direct == general) << c.name;
+  }
 }
 
 }  // namespace
