@@ -278,7 +278,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
   bool keep = MemoApplies(run);
   if (keep) {
     if (const GroupsMemo* memo = FindMemo(run, fields, attributes)) {
-ApplyMemo(run, *memo, values, text, attributes);
+      ApplyMemo(run, *memo, values, text, attributes);
       return !modern || !attributes || CheckEntityDrawn(run, *attributes);
     }
     const GroupsMemos& m = r.State.ReplaySource->Memos;

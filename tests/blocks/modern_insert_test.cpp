@@ -234,16 +234,32 @@ TEST(ModernInsert, CopiesNotMadeAreCountedInTheReport) {
 TEST(ModernInsert, LaterCopiesTakeWhatTheFirstOneRead) {
   const std::vector<Group> tables =
       Table("LAYER", {LayerEntry("Red", "1"), LayerEntry("Cold", "5", "1")});
-  const std::vector<Group> entities = Join(
-      {ModernLine("0", "0", "1", "0", {{420, "1193046"}, {370, "50"}}),
-       ModernLine("0", "0", "1", "1", {{62, "0"}}, "New layer"),
-       ModernLine("0", "0", "2", "0", {{60, "1"}}),
-       ModernLine("0", "0", "2", "1", {}, "Cold"),
-       ModernLine("1", "1", "2", "2", {{30, "5"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
-       {{0, "CIRCLE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbCircle"},
-        {10, "1"}, {20, "2"}, {30, "0"}, {40, "0.5"}},
-       {{0, "TEXT"}, {5, "A2"}, {100, "AcDbEntity"}, {8, "0"}, {62, "0"}, {100, "AcDbText"},
-        {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "copy"}}});
+  const std::vector<Group> entities =
+      Join({ModernLine("0", "0", "1", "0", {{420, "1193046"}, {370, "50"}}),
+            ModernLine("0", "0", "1", "1", {{62, "0"}}, "New layer"),
+            ModernLine("0", "0", "2", "0", {{60, "1"}}),
+            ModernLine("0", "0", "2", "1", {}, "Cold"),
+            ModernLine("1", "1", "2", "2", {{30, "5"}, {210, "0"}, {220, "0"}, {230, "-1"}}),
+            {{0, "CIRCLE"},
+             {5, "A1"},
+             {100, "AcDbEntity"},
+             {8, "0"},
+             {100, "AcDbCircle"},
+             {10, "1"},
+             {20, "2"},
+             {30, "0"},
+             {40, "0.5"}},
+            {{0, "TEXT"},
+             {5, "A2"},
+             {100, "AcDbEntity"},
+             {8, "0"},
+             {62, "0"},
+             {100, "AcDbText"},
+             {10, "0"},
+             {20, "0"},
+             {30, "0"},
+             {40, "1"},
+             {1, "copy"}}});
   const std::string dxf = ModernDxf(
       {.tables = tables,
        .blocks = ModernBlock("B", entities),
