@@ -47,7 +47,7 @@ def parse_args():
     p.add_argument("--files", type=int, default=32)
     p.add_argument("--buffer-builds", default="", help="two dxf2zrg builds: 64 KiB and 1 MiB output buffer")
     p.add_argument("--skip", default="", help="comma-separated parts to leave out: "
-                   "mixed,heavy,records,callgrind,rss,jobs,buffer")
+                   "mixed,modern,heavy,records,callgrind,rss,jobs,buffer")
     return p.parse_args()
 
 
@@ -75,10 +75,13 @@ def run_once(cmd, core, env, fresh=None):
         return wall, float(fields[1]) + float(fields[2]), int(fields[3])
 
 
-def timed(cmd, core, env, reps, fresh=None):
+def timed(cmd, core, env, reps, fresh=None, cpu=False):
+    """Median wall seconds and the largest peak RSS; with cpu, also the median
+    user + system seconds (the wall time less what the run waited for)."""
     run_once(cmd, core, env, fresh)  # page cache warm
     runs = [run_once(cmd, core, env, fresh) for _ in range(reps)]
-    return statistics.median(r[0] for r in runs), max(r[2] for r in runs)
+    wall, rss = statistics.median(r[0] for r in runs), max(r[2] for r in runs)
+    return (wall, rss, statistics.median(r[1] for r in runs)) if cpu else (wall, rss)
 
 
 def instructions(cmd, env):
@@ -125,20 +128,28 @@ def main():
         mb = os.path.getsize(path) / MB
         results = {}
         for n in names:
-            results[n] = timed(tools[n](path), core, env, a.reps, target)
+            try:
+                results[n] = timed(tools[n](path), core, env, a.reps, target, cpu=True)
+            except RuntimeError:
+                results[n] = None  # the peer cannot read the drawing
             if n == "dxf2zrg after":
                 zrg = os.path.getsize(target) / MB
         base = results["dxf2zrg after"][0]
-        rows = [(n, "%.3f" % s, "%.0f" % (mb / s), "%.1f" % (r / 1024), "%.2f" % (s / base))
-                for n, (s, r) in results.items()]
+        rows = [(n, "fails", "", "", "", "") if r is None else
+                (n, "%.3f" % r[0], "%.3f" % r[2], "%.0f" % (mb / r[0]), "%.1f" % (r[1] / 1024),
+                 "%.2f" % (r[0] / base)) for n, r in results.items()]
         text.append("%s (%.1f MB, %.0f MB of ZRG written):\n" % (label, mb, zrg))
-        text.append(table(["tool", "seconds", "MB/s", "peak RSS (MiB)", "time / dxf2zrg after"], rows))
+        text.append(table(["tool", "seconds", "user + sys seconds", "MB/s", "peak RSS (MiB)",
+                           "time / dxf2zrg after"], rows))
         text.append("")
 
     mixed = gen(build, data, "gen-%dMB-s1.dxf" % a.size, [str(a.size), "--seed", "1"])
     heavy = gen(build, data, "gen-10MB-s1-ins50.dxf", ["10", "--seed", "1", "--insert-share", "50"])
     if "mixed" not in skip:
         compare("Mixed drawing, %d MB" % a.size, mixed, list(tools))
+    if "modern" not in skip:
+        modern = gen(build, data, "gen-%dMB-s1-modern.dxf" % a.size, [str(a.size), "--seed", "1", "--modern"])
+        compare("Modern drawing, %d MB (`gen_dxf --modern`)" % a.size, modern, list(tools))
     if "heavy" not in skip:
         compare("INSERT-heavy drawing, 10 MB, half of the entities INSERTs", heavy,
                 ["dxf2zrg before", "dxf2zrg after", "dime (read model)", "dxflib (read, callbacks)"])
@@ -165,8 +176,10 @@ def main():
         flat = gen(build, data, "gen-10MB-s1-flat.dxf", ["10", "--seed", "1", "--flat"])
         lines_small = gen(build, data, "lines-100000.dxf", ["--lines", "100000"])
         inserts_small = gen(build, data, "inserts-10000.dxf", ["--inserts", "10000"])
+        modern_small = gen(build, data, "gen-10MB-s1-modern.dxf", ["10", "--seed", "1", "--modern"])
         rows = []
         for label, path in (("10 MB mix", small), ("10 MB flat", flat), ("10 MB INSERT-heavy", heavy),
+                            ("10 MB modern", modern_small),
                             ("%d MB mix" % a.size, mixed), ("100 000 LINEs", lines_small),
                             ("10 000 INSERTs of 10 LINEs", inserts_small)):
             size = os.path.getsize(path)
