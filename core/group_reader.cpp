@@ -563,6 +563,29 @@ inline bool FindQuickLineFeed(const char* p, std::size_t* at) {
   return false;
 }
 
+// The line at p, whose line feed lies within its first kQuickLine bytes (all
+// of them in the buffer): where the line feed is, and where the first byte
+// below '!' is (a blank, a control character, or the CR or LF that ends the
+// line). A byte flagged below '!' can only be wrong above a true one, so the
+// lowest flag is exact.
+inline bool ScanQuickLine(const char* p, std::size_t* lineFeed, std::size_t* firstLow) {
+  std::size_t low = kQuickLine;
+  for (std::size_t i = 0; i < kQuickLine; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
+    const uint64_t feed = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
+    const uint64_t below = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
+    if (low == kQuickLine && below) low = i + static_cast<std::size_t>(std::countr_zero(below) >> 3);
+    if (feed) {
+      *lineFeed = i + static_cast<std::size_t>(std::countr_zero(feed) >> 3);
+      *firstLow = low;  // the line feed is below '!' too
+      return true;
+    }
+  }
+  return false;
+}
+
 // ReadFileGroup of the usual group, without its frame: both lines short and
 // whole in the buffer, a plain code that is no comment, and no check due at
 // this line. False, with nothing consumed, for every other group.
@@ -573,10 +596,10 @@ inline bool ReadQuickFileGroup(GroupReader& r) {
       s.InputFill - s.InputPos < static_cast<int32_t>(2 * kQuickLine))
     return false;
   const char* start = s.InputBuffer + s.InputPos;
-  std::size_t codeEnd, valueEnd;
+  std::size_t codeEnd, valueEnd, valueLow;
   if (!FindQuickLineFeed(start, &codeEnd)) return false;
   const char* value = start + codeEnd + 1;
-  if (!FindQuickLineFeed(value, &valueEnd)) return false;
+  if (!ScanQuickLine(value, &valueEnd, &valueLow)) return false;
   const std::size_t codeLength = codeEnd > 0 && start[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
   std::memcpy(r.CodeLine, start, kQuickLine);
   r.CodeLine[codeLength] = '\0';
@@ -593,7 +616,13 @@ inline bool ReadQuickFileGroup(GroupReader& r) {
   r.ValueTruncated = false;
   r.ReplayedGroup = nullptr;
   s.InputPos += static_cast<int32_t>(codeEnd + valueEnd + 2);
-  if (!QuickFirstWord(r)) {
+  if (valueLength > 0 && valueLow == valueLength) {
+    // No blank or control character before the line's end: the value is
+    // its own first word (QuickFirstWord).
+    std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
+    r.GroupValue[valueLength] = '\0';
+    r.GroupValueLength = static_cast<int16_t>(valueLength);
+  } else {
     const WordSpan word = FirstWord(r.ValueLine, valueLength);
     std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
     r.GroupValue[word.length] = '\0';
