@@ -293,7 +293,10 @@ void BM_ParseDouble(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseDouble);
 
-void BM_AppendRecord(benchmark::State& state) {
+// Line records written one after the other, by write (the record begun,
+// of kind line and coloured).
+template <typename Write>
+void WriteLineRecords(benchmark::State& state, Write write) {
   Fixture f;
   f.files.CreateNew("out.zrg", &f.run.output.OutputHandle);
   WriteHeader(f.run);
@@ -302,33 +305,27 @@ void BM_AppendRecord(benchmark::State& state) {
     BeginRecord(f.run);
     record.ObjectKind = KindLine;
     SetRecordColor(record, 0xFF);
-    AddPoint(record, 1.0, 2.0);
-    AddPoint(record, 3.0, 4.0);
-    AppendRecord(f.run);
+    write(f.run);
     // FileLength is 32 bits: start over long before it would overflow.
     if (f.run.writer.FileLength > (1u << 31)) f.run.writer.FileLength = kZrgHeaderSize;
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 126);
 }
+
+void BM_AppendRecord(benchmark::State& state) {
+  WriteLineRecords(state, [](Conversion& run) {
+    AddPoint(run.record, 1.0, 2.0);
+    AddPoint(run.record, 3.0, 4.0);
+    AppendRecord(run);
+  });
+}
 BENCHMARK(BM_AppendRecord);
 
 // The same line record through the two-point path that the line handlers take.
 void BM_AppendTwoPointRecord(benchmark::State& state) {
-  Fixture f;
-  f.files.CreateNew("out.zrg", &f.run.output.OutputHandle);
-  WriteHeader(f.run);
-  RecordBuffer& record = f.run.record;
-  for (auto _ : state) {
-    BeginRecord(f.run);
-    record.ObjectKind = KindLine;
-    SetRecordColor(record, 0xFF);
-    AppendTwoPointRecord(f.run, 1.0, 2.0, 3.0, 4.0);
-    // FileLength is 32 bits: start over long before it would overflow.
-    if (f.run.writer.FileLength > (1u << 31)) f.run.writer.FileLength = kZrgHeaderSize;
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 126);
+  WriteLineRecords(state,
+                   [](Conversion& run) { AppendTwoPointRecord(run, 1.0, 2.0, 3.0, 4.0); });
 }
 BENCHMARK(BM_AppendTwoPointRecord);
 

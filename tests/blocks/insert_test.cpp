@@ -543,13 +543,15 @@ struct CountedRun {
   std::vector<std::string> files;
 };
 
-CountedRun ConvertCounting(const std::string& dxf, bool rewind, std::size_t blockMemory) {
+// With hooks, the run tells them what it shows and asks them whether to stop.
+CountedRun ConvertCounting(const std::string& dxf, bool rewind, std::size_t blockMemory,
+                           RecordingHooks* hooks = nullptr) {
   ScopedEnv epoch("SOURCE_DATE_EPOCH", "0");
   ScratchDir dir;
   WriteFile(dir.File("IN.DXF"), dxf);
   BlockOpenCounter files(rewind);
-  RecordingHooks hooks;
-  auto run = std::make_unique<Conversion>(hooks, files);
+  RecordingHooks ownHooks;
+  auto run = std::make_unique<Conversion>(hooks ? *hooks : ownHooks, files);
   Blocks(*run).MemoryBudget = blockMemory;
   SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
   CountedRun r{ConvertFile(*run), "", files.blockOpens, {}};
@@ -700,14 +702,8 @@ TEST(Insert, AStopReachesCopiesThatTakeWhatWasRead) {
       BlocksAndEntities({Block("B", "0", "0", Join({polyline, PointAt("1", "1")}))},
                         Insert("B", "0", "0", {{70, "100"}, {71, "100"}, {44, "1"}, {45, "1"}}));
   for (const std::size_t budget : {std::size_t{0}, kDefaultBlockMemory}) {
-    ScratchDir dir;
-    WriteFile(dir.File("IN.DXF"), dxf);
-    BlockOpenCounter files(true);
     StopLater hooks;
-    auto run = std::make_unique<Conversion>(hooks, files);
-    Blocks(*run).MemoryBudget = budget;
-    SetRunPaths(*run, dir.File("IN.DXF").c_str(), dir.File("OUT.ZRG").c_str());
-    EXPECT_FALSE(ConvertFile(*run)) << budget;
+    EXPECT_FALSE(ConvertCounting(dxf, true, budget, &hooks).ok) << budget;
     EXPECT_EQ(hooks.messages, std::vector<std::string>{"Conversion stopped"}) << budget;
     // Stopped among the first copies: 10 000 would ask far more often.
     EXPECT_LT(hooks.asked, 300) << budget;
