@@ -53,6 +53,7 @@
 #include "tools/dxf2zrg/progress.h"
 #include "tools/dxf2zrg/read_report.h"
 #include "tools/dxf2zrg/report.h"
+#include "tools/dxf2zrg/write_behind.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -169,7 +170,7 @@ struct Converter {
   Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s,
             std::atomic<int64_t>* lineSink = nullptr)
       : hooks(showProgress, lineSink),
-        files(created),
+        files(created, writeBehind),
         run(std::make_unique<Conversion>(hooks, files)) {
     run->output.RecordLimit = s.maxRecords;
     Blocks(*run).CopyLimit = s.maxCopies;
@@ -178,6 +179,7 @@ struct Converter {
   }
 
   CliHooks hooks;
+  WriteBehindFiles writeBehind;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
   bool reporting = false;  // each Outcome carries its drawing's report
@@ -222,6 +224,7 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.run->output.StreamHandle = toStream ? STDOUT_FILENO : kNoFile;
+  c.writeBehind.SetEnabled(!toStream);
   if (toStream) c.run->paths.StreamDirectory.Assign(StreamDirectory());
   c.hooks.Start(source);
   c.run->output.RecordCount = 0;

@@ -43,7 +43,8 @@ class CreatedFiles {
 // The system's files, noting in a record of CreatedFiles what a run makes.
 class TrackedFiles final : public ForwardingFiles {
  public:
-  explicit TrackedFiles(CreatedFiles& created) : record_(created.NewRecord()) {}
+  explicit TrackedFiles(CreatedFiles& created, FileService& inner = SystemFiles())
+      : ForwardingFiles(inner), record_(created.NewRecord()) {}
 
   CreateStatus CreateNew(const char* path, FileHandle* handle) override;
   bool Remove(const char* path) override;
