@@ -11,8 +11,9 @@ Each place gets a warm-up run first (page cache warm). Before a run the
 output of the last one is removed and everything is synced, so that no run
 pays for the write-back of another.
 
-Prints a Markdown table per place: the median wall, user and system seconds
-of --reps runs, the speed-up of the median wall time against -j 1, the peak
+Prints a Markdown table per place: the median wall seconds of --reps runs and
+the fastest run, the median user and system seconds, the speed-up of the
+median wall time against the first -j (1 by default), the peak
 resident set, and the load average (1 minute) before the runs, lowest and
 highest. Wall times on a machine shared with other work are indicative: look
 at the load column, and repeat when it was high.
@@ -148,12 +149,13 @@ def main():
                 runs = results[(b, place, j)]
                 wall = statistics.median(r[0] for r in runs)
                 load = loads[(b, place, j)]
-                rows.append(("-j %d" % j, "%.2f" % wall, "%.2f" % statistics.median(r[1] for r in runs),
+                rows.append(("-j %d" % j, "%.2f" % wall, "%.2f" % min(r[0] for r in runs),
+                             "%.2f" % statistics.median(r[1] for r in runs),
                              "%.2f" % statistics.median(r[2] for r in runs), "%.1f" % (base / wall),
                              "%.0f" % (max(r[3] for r in runs) / 1024), "%.1f to %.1f" % (min(load), max(load))))
             title = place_label(place) + (" — %s" % b if len(builds) > 1 else "")
             print(title + ":\n")
-            print(table(["jobs", "wall (s)", "user (s)", "sys (s)", "speed-up vs -j %d" % jobs[0],
+            print(table(["jobs", "wall (s)", "fastest (s)", "user (s)", "sys (s)", "speed-up vs -j %d" % jobs[0],
                          "peak RSS (MiB)", "load"], rows))
             print()
 
