@@ -55,6 +55,14 @@ class FileService {
                        std::size_t size) = 0;
   // Makes the file's bytes durable (they survive a power cut).
   virtual bool Sync(FileHandle file) = 0;
+  // Starts writing the bytes at offset (length of them) to the disk without
+  // waiting for them, so that a Sync later has less to wait for; nothing
+  // else changes, and a failure to write them shows at that Sync. False
+  // when nothing was started (the file service has no such call).
+  virtual bool StartWriteBack(FileHandle /*file*/, std::uint64_t /*offset*/,
+                              std::uint64_t /*length*/) {
+    return false;
+  }
   virtual bool Close(FileHandle file) = 0;
   // Sets a file back to its start; false when the file service cannot (the
   // caller then closes and opens the file again).

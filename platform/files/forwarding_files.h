@@ -26,6 +26,9 @@ class ForwardingFiles : public FileService {
     return inner_.WriteAt(file, offset, buffer, size);
   }
   bool Sync(FileHandle file) override { return inner_.Sync(file); }
+  bool StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) override {
+    return inner_.StartWriteBack(file, offset, length);
+  }
   bool Close(FileHandle file) override { return inner_.Close(file); }
   bool Rewind(FileHandle file) override { return inner_.Rewind(file); }
   bool CopyPermissions(const char* like, FileHandle file) override {

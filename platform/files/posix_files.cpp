@@ -67,6 +67,19 @@ class PosixFiles final : public FileService {
     return r == 0;
   }
 
+  // A hint: it leaves errno as it was.
+  bool StartWriteBack(FileHandle file, std::uint64_t offset, std::uint64_t length) override {
+#ifdef __linux__
+    const int error = errno;
+    const bool started = ::sync_file_range(file, static_cast<off_t>(offset),
+                                           static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE) == 0;
+    errno = error;
+    return started;
+#else
+    return false;
+#endif
+  }
+
   bool Close(FileHandle file) override { return ::close(file) == 0 || errno == EINTR; }
 
   bool Rewind(FileHandle file) override { return ::lseek(file, 0, SEEK_SET) == 0; }

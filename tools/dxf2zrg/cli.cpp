@@ -49,9 +49,11 @@
 #include "tools/dxf2zrg/created_files.h"
 #include "tools/dxf2zrg/explain.h"
 #include "tools/dxf2zrg/file_list.h"
+#include "tools/dxf2zrg/hand_out.h"
 #include "tools/dxf2zrg/progress.h"
 #include "tools/dxf2zrg/read_report.h"
 #include "tools/dxf2zrg/report.h"
+#include "tools/dxf2zrg/write_behind.h"
 #include "zrg/render.h"
 
 namespace dz {
@@ -133,6 +135,13 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The bytes of a drawing; 0 for what is no regular file (it fails at once).
+std::uint64_t SourceSize(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
 bool HasDxfExtension(const std::string& name) {
   if (name.size() < 4) return false;
   const char* ext = name.c_str() + name.size() - 4;
@@ -161,7 +170,7 @@ struct Converter {
   Converter(CreatedFiles& created, bool showProgress, const ConverterSettings& s,
             std::atomic<int64_t>* lineSink = nullptr)
       : hooks(showProgress, lineSink),
-        files(created),
+        files(created, writeBehind),
         run(std::make_unique<Conversion>(hooks, files)) {
     run->output.RecordLimit = s.maxRecords;
     Blocks(*run).CopyLimit = s.maxCopies;
@@ -170,6 +179,7 @@ struct Converter {
   }
 
   CliHooks hooks;
+  WriteBehindFiles writeBehind;
   TrackedFiles files;
   std::unique_ptr<Conversion> run;
   bool reporting = false;  // each Outcome carries its drawing's report
@@ -214,6 +224,7 @@ Outcome ConvertOne(Converter& c, const std::string& source, std::string target, 
   }
   SetRunPaths(*c.run, source.c_str(), target.c_str());
   c.run->output.StreamHandle = toStream ? STDOUT_FILENO : kNoFile;
+  c.writeBehind.SetEnabled(!toStream);
   if (toStream) c.run->paths.StreamDirectory.Assign(StreamDirectory());
   c.hooks.Start(source);
   c.run->output.RecordCount = 0;
@@ -308,7 +319,8 @@ struct Batch {
   std::size_t doneCount = 0;
   int64_t linesDone = 0;          // lines of the finished files
   std::vector<WorkerSlot> slots;  // one per worker
-  // Jobs that share a target are done by one worker in name order.
+  // Jobs that share a target are done by one worker in name order; the
+  // groups in the order they are handed out.
   std::vector<std::vector<std::size_t>> groups;
   std::atomic<std::size_t> nextGroup{0};
   // Set when the list of converted files cannot be written: no worker
@@ -455,6 +467,14 @@ int ConvertBatch(CreatedFiles& created, Batch& batch, const BatchOptions& option
       if (fresh) batch.groups.emplace_back();
       batch.groups[it->second].push_back(i);
     }
+    // The largest drawings first (tools/dxf2zrg/hand_out.h).
+    std::vector<std::uint64_t> sizes(batch.groups.size(), 0);
+    for (std::size_t g = 0; g < batch.groups.size(); ++g)
+      for (std::size_t i : batch.groups[g]) sizes[g] += SourceSize(batch.jobs[i].source);
+    std::vector<std::vector<std::size_t>> groups;
+    for (std::size_t g : LargestFirst(sizes, kHandOutWindowPerWorker * workers))
+      groups.push_back(std::move(batch.groups[g]));
+    batch.groups = std::move(groups);
     // A thread that cannot be started (no memory for its stack, a limit on
     // processes) leaves the work to those that did start; with none, this
     // thread does it all before the results are printed.

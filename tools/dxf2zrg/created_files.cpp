@@ -11,45 +11,52 @@
 
 namespace dz {
 
+CreatedFiles::Record& CreatedFiles::NewRecord() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return records_.emplace_back();
+}
+
 void CreatedFiles::RemoveAll() {
-  for (const std::string& f : files_) ::unlink(f.c_str());
-  for (const std::string& d : dirs_) ::rmdir(d.c_str());
-  files_.clear();
-  dirs_.clear();
+  mutex_.lock();  // never unlocked, nor are the records' locks
+  for (Record& r : records_) r.mutex.lock();
+  for (Record& r : records_)
+    for (const std::string& f : r.files) ::unlink(f.c_str());
+  for (Record& r : records_)
+    for (const std::string& d : r.dirs) ::rmdir(d.c_str());
 }
 
 CreateStatus TrackedFiles::CreateNew(const char* path, FileHandle* handle) {
-  std::lock_guard<std::mutex> lock(created_.mutex());
+  std::lock_guard<std::mutex> lock(record_.mutex);
   const CreateStatus status = ForwardingFiles::CreateNew(path, handle);
-  if (status == CreateStatus::Created) created_.Add(path);
+  if (status == CreateStatus::Created) record_.files.insert(path);
   return status;
 }
 
 bool TrackedFiles::Remove(const char* path) {
-  std::lock_guard<std::mutex> lock(created_.mutex());
-  created_.Drop(path);
+  std::lock_guard<std::mutex> lock(record_.mutex);
+  record_.files.erase(path);
   return ForwardingFiles::Remove(path);
 }
 
 bool TrackedFiles::Rename(const char* from, const char* to) {
-  std::lock_guard<std::mutex> lock(created_.mutex());
+  std::lock_guard<std::mutex> lock(record_.mutex);
   const bool renamed = ForwardingFiles::Rename(from, to);
-  if (renamed) created_.Drop(from);
+  if (renamed) record_.files.erase(from);
   return renamed;
 }
 
 bool TrackedFiles::MakeTempDirectory(char* pathTemplate) {
-  std::lock_guard<std::mutex> lock(created_.mutex());
+  std::lock_guard<std::mutex> lock(record_.mutex);
   const bool made = ForwardingFiles::MakeTempDirectory(pathTemplate);
-  if (made) created_.AddDir(pathTemplate);
+  if (made) record_.dirs.insert(pathTemplate);
   return made;
 }
 
 bool TrackedFiles::RemoveDirectory(const char* path) {
-  std::lock_guard<std::mutex> lock(created_.mutex());
+  std::lock_guard<std::mutex> lock(record_.mutex);
   std::string dir = path;
   if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-  created_.DropDir(dir);
+  record_.dirs.erase(dir);
   return ForwardingFiles::RemoveDirectory(path);
 }
 
@@ -67,8 +74,7 @@ void StartSignalWatch(CreatedFiles& created, std::function<void(int)> beforeExit
     std::thread([set, &created, beforeExit] {
       int sig = 0;
       if (::sigwait(&set, &sig) != 0) return;
-      created.mutex().lock();  // never unlocked: no run creates a file from now on
-      created.RemoveAll();
+      created.RemoveAll();  // keeps the locks: no run makes a file from now on
       if (beforeExit) beforeExit(sig);
       std::fflush(stdout);
       // A line counter on the terminal goes with the program.

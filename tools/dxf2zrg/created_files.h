@@ -4,6 +4,7 @@
 // its name, and the thread that waits for the signals.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -14,29 +15,36 @@
 
 namespace dz {
 
+// Each conversion context notes what it makes in a record of its own, under
+// a lock of its own, so that contexts converting side by side never wait
+// for each other; only the signal thread takes them all.
 class CreatedFiles {
  public:
-  void Add(const std::string& path) { files_.insert(path); }
-  void Drop(const std::string& path) { files_.erase(path); }
-  void AddDir(const std::string& path) { dirs_.insert(path); }
-  void DropDir(const std::string& path) { dirs_.erase(path); }
+  struct Record {
+    std::mutex mutex;
+    std::set<std::string> files;
+    std::set<std::string> dirs;
+  };
 
-  // Removes the files, then the directories. Called with mutex() held, and
-  // it stays held: no run makes another file before the program ends.
+  // A record for one more context, kept to the end of the program (the
+  // signal thread may use it at any time).
+  Record& NewRecord();
+
+  // Takes every lock and keeps it: no run makes or removes another file
+  // before the program ends. Then removes the files of every record, then
+  // the directories.
   void RemoveAll();
 
-  std::mutex& mutex() { return mutex_; }
-
  private:
-  std::mutex mutex_;
-  std::set<std::string> files_;
-  std::set<std::string> dirs_;
+  std::mutex mutex_;  // guards records_
+  std::deque<Record> records_;
 };
 
-// The system's files, noting in CreatedFiles what a run makes.
+// The system's files, noting in a record of CreatedFiles what a run makes.
 class TrackedFiles final : public ForwardingFiles {
  public:
-  explicit TrackedFiles(CreatedFiles& created) : created_(created) {}
+  explicit TrackedFiles(CreatedFiles& created, FileService& inner = SystemFiles())
+      : ForwardingFiles(inner), record_(created.NewRecord()) {}
 
   CreateStatus CreateNew(const char* path, FileHandle* handle) override;
   bool Remove(const char* path) override;
@@ -46,7 +54,7 @@ class TrackedFiles final : public ForwardingFiles {
   bool RemoveDirectory(const char* path) override;
 
  private:
-  CreatedFiles& created_;
+  CreatedFiles::Record& record_;
 };
 
 // The signals that end the program as an interrupt does: SIGINT, SIGTERM,
