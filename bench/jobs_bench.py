@@ -14,12 +14,14 @@ pays for the write-back of another.
 Prints a Markdown table per place: the median wall seconds of --reps runs and
 the fastest run, the median user and system seconds, the speed-up of the
 median wall time against the first -j (1 by default), the peak
-resident set, and the load average (1 minute) before the runs, lowest and
-highest. Wall times on a machine shared with other work are indicative: look
-at the load column, and repeat when it was high.
+resident set, and how many cores other work kept busy just before the runs
+(from /proc/stat, over half a second), lowest and highest. Wall times on a
+machine shared with other work are indicative: look at that column, repeat
+when it was high, or let each run wait for a quieter moment (--idle-cores).
 
     bench/jobs_bench.py [--build build/bench] [--dxf2zrg BIN[,BIN2]]
                         [--jobs 1,2,4,8,14] [--out /work/tmp,/dev/shm] [--reps 5]
+                        [--idle-cores 1.5]
 
 Standard library only.
 """
@@ -46,6 +48,10 @@ def parse_args():
     p.add_argument("--out", default=None,
                    help="where the outputs go, comma-separated (default: BUILD/data and /dev/shm)")
     p.add_argument("--reps", type=int, default=5)
+    p.add_argument("--idle-cores", type=float, default=0,
+                   help="before each run, wait (up to --wait seconds) until the other work on the "
+                   "machine leaves all but this many cores idle (0: do not wait)")
+    p.add_argument("--wait", type=float, default=120)
     p.add_argument("--env", action="append", default=[],
                    help="NAME=VALUE for the converter's environment (repeatable)")
     return p.parse_args()
@@ -80,6 +86,32 @@ def run_once(cmd, env):
             raise RuntimeError("%s failed: %s" % (" ".join(cmd), done.stderr.decode(errors="replace")))
         fields = t.read().split()
         return wall, float(fields[1]), float(fields[2]), int(fields[3])
+
+
+def cpu_times():
+    with open("/proc/stat") as f:
+        fields = [int(x) for x in f.readline().split()[1:]]
+    idle = fields[3] + fields[4]  # idle, iowait
+    return sum(fields[:8]), idle
+
+
+def busy_cores(seconds=0.5):
+    """Cores the machine kept busy over the last moment (other work: no run is going)."""
+    total0, idle0 = cpu_times()
+    time.sleep(seconds)
+    total1, idle1 = cpu_times()
+    if total1 == total0:
+        return 0.0
+    return (1 - (idle1 - idle0) / (total1 - total0)) * os.cpu_count()
+
+
+def wait_for_quiet(limit, wait):
+    """The busy cores before a run, after waiting for them to fall below limit."""
+    deadline = time.monotonic() + wait
+    busy = busy_cores()
+    while limit > 0 and busy > limit and time.monotonic() < deadline:
+        busy = busy_cores()
+    return busy
 
 
 def fresh_dir(place):
@@ -131,7 +163,7 @@ def main():
             for b in builds:
                 for j in jobs:
                     dst = fresh_dir(place)
-                    load = os.getloadavg()[0]
+                    load = wait_for_quiet(a.idle_cores, a.wait)
                     loads.setdefault((b, place, j), []).append(load)
                     results.setdefault((b, place, j), []).append(
                         run_once([b, "-q", "-j", str(j), data, dst], env))
@@ -156,7 +188,7 @@ def main():
             title = place_label(place) + (" — %s" % b if len(builds) > 1 else "")
             print(title + ":\n")
             print(table(["jobs", "wall (s)", "fastest (s)", "user (s)", "sys (s)", "speed-up vs -j %d" % jobs[0],
-                         "peak RSS (MiB)", "load"], rows))
+                         "peak RSS (MiB)", "cores busy before"], rows))
             print()
 
 
