@@ -392,6 +392,7 @@ void DeleteBlockFiles(Conversion& run) {
   run.reader.State.Replay = nullptr;
   run.reader.State.ReplayText = nullptr;
   run.reader.State.ReplayCount = 0;
+  run.reader.State.ReplaySource = nullptr;
   run.reader.ReplayedGroup = nullptr;
 }
 
