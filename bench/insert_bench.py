@@ -29,6 +29,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import timing  # noqa: E402
+
 MB = 1e6
 MiB = 1024 * 1024
 
@@ -64,15 +67,8 @@ def run_once(cmd, core, env, fresh=None):
     """Wall seconds, user + system seconds and peak RSS (KiB) of one run."""
     if fresh and os.path.exists(fresh):
         os.remove(fresh)
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        full = ["taskset", "-c", str(core), "/usr/bin/time", "-f", "%e %U %S %M", "-o", t.name] + cmd
-        start = time.perf_counter()
-        done = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-        wall = time.perf_counter() - start
-        if done.returncode != 0:
-            raise RuntimeError("%s failed: %s" % (" ".join(cmd), done.stderr.decode(errors="replace")))
-        fields = t.read().split()
-        return wall, float(fields[1]) + float(fields[2]), int(fields[3])
+    wall, user, system, rss = timing.measure(cmd, env, core)
+    return wall, user + system, rss
 
 
 def timed(cmd, core, env, reps, fresh=None, cpu=False):

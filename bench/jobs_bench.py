@@ -32,8 +32,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import timing  # noqa: E402
 
 
 def parse_args():
@@ -73,19 +75,6 @@ def make_drawings(gen_dxf, data, files, size):
                            stdout=subprocess.DEVNULL)
             os.replace(path + ".tmp", path)
     return sorted(os.path.join(data, n) for n in os.listdir(data) if n.endswith(".DXF"))
-
-
-def run_once(cmd, env):
-    """Wall, user and system seconds and peak RSS (KiB) of one run."""
-    with tempfile.NamedTemporaryFile("r", suffix=".time") as t:
-        full = ["/usr/bin/time", "-f", "%e %U %S %M", "-o", t.name] + cmd
-        start = time.perf_counter()
-        done = subprocess.run(full, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, env=env)
-        wall = time.perf_counter() - start
-        if done.returncode != 0:
-            raise RuntimeError("%s failed: %s" % (" ".join(cmd), done.stderr.decode(errors="replace")))
-        fields = t.read().split()
-        return wall, float(fields[1]), float(fields[2]), int(fields[3])
 
 
 def cpu_times():
@@ -166,7 +155,7 @@ def main():
                     load = wait_for_quiet(a.idle_cores, a.wait)
                     loads.setdefault((b, place, j), []).append(load)
                     results.setdefault((b, place, j), []).append(
-                        run_once([b, "-q", "-j", str(j), data, dst], env))
+                        timing.measure([b, "-q", "-j", str(j), data, dst], env))
     for place in places:
         shutil.rmtree(os.path.join(place, "jobs-bench-out"), ignore_errors=True)
 
