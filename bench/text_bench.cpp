@@ -20,7 +20,7 @@ void Decode(benchmark::State& state, CodePage page, const std::string& line) {
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * line.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
 }
 
 const std::string kAscii = "Title block, sheet 3 of 12: ground floor plan (revision B)";
@@ -56,7 +56,7 @@ void BM_EncodeWindows1252(benchmark::State& state) {
     benchmark::DoNotOptimize(r);
     benchmark::DoNotOptimize(out.data());
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * d.Length));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d.Length));
 }
 BENCHMARK(BM_EncodeWindows1252);
 
@@ -74,7 +74,7 @@ void BM_MtextFormat(benchmark::State& state) {
     f.Finish();
     benchmark::DoNotOptimize(f.LineCount());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_MtextFormat);
 
