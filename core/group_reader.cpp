@@ -300,6 +300,23 @@ inline bool QuickCode(const char* line, int16_t* code) {
   return true;
 }
 
+// GroupValue as the whole value line, which is shorter than kQuickLine and
+// its own first word; copied in one piece, as the line buffers allow.
+inline void KeepWholeValue(GroupReader& r) {
+  const std::size_t len = static_cast<std::size_t>(r.ValueLineLength);
+  std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
+  r.GroupValue[len] = '\0';
+  r.GroupValueLength = static_cast<int16_t>(len);
+}
+
+// GroupValue as the first word of any value line.
+inline void KeepFirstWord(GroupReader& r) {
+  const WordSpan word = FirstWord(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength));
+  std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
+  r.GroupValue[word.length] = '\0';
+  r.GroupValueLength = static_cast<int16_t>(word.length);
+}
+
 // GroupValue of the usual value line: a short line without blanks or control
 // characters (no byte below '!') is its own first word. False for every other
 // line, which ReadGroup takes apart byte by byte.
@@ -313,9 +330,7 @@ inline bool QuickFirstWord(GroupReader& r) {
     if (len - i < 8) low &= (uint64_t{1} << (8 * (len - i))) - 1;  // bytes after the line
     if (low) return false;
   }
-  std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
-  r.GroupValue[len] = '\0';
-  r.GroupValueLength = static_cast<int16_t>(len);
+  KeepWholeValue(r);
   return true;
 }
 
@@ -536,12 +551,7 @@ inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
       ReportError(run, Error::SyntaxError, GroupLines(run));
     }
 
-    if (!QuickFirstWord(r)) {
-      const WordSpan word = FirstWord(r.ValueLine, static_cast<std::size_t>(r.ValueLineLength));
-      std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
-      r.GroupValue[word.length] = '\0';
-      r.GroupValueLength = static_cast<int16_t>(word.length);
-    }
+    if (!QuickFirstWord(r)) KeepFirstWord(r);
 
     if (r.GroupCode != 999) return;
   }
@@ -616,18 +626,12 @@ inline bool ReadQuickFileGroup(GroupReader& r) {
   r.ValueTruncated = false;
   r.ReplayedGroup = nullptr;
   s.InputPos += static_cast<int32_t>(codeEnd + valueEnd + 2);
-  if (valueLength > 0 && valueLow == valueLength) {
-    // No blank or control character before the line's end: the value is
-    // its own first word (QuickFirstWord).
-    std::memcpy(r.GroupValue, r.ValueLine, kQuickLine);
-    r.GroupValue[valueLength] = '\0';
-    r.GroupValueLength = static_cast<int16_t>(valueLength);
-  } else {
-    const WordSpan word = FirstWord(r.ValueLine, valueLength);
-    std::memcpy(r.GroupValue, r.ValueLine + word.start, word.length);
-    r.GroupValue[word.length] = '\0';
-    r.GroupValueLength = static_cast<int16_t>(word.length);
-  }
+  // No blank or control character before the line's end: the value is its
+  // own first word (as QuickFirstWord finds).
+  if (valueLength > 0 && valueLow == valueLength)
+    KeepWholeValue(r);
+  else
+    KeepFirstWord(r);
   return true;
 }
 

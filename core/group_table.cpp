@@ -178,9 +178,7 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
                             memoValues * sizeof(MemoValue) + texts +
                             kept * sizeof(EntityAttributes) + m.HandlerBytes;
   const std::size_t before = m.Bytes();
-  if (after > before &&
-      (*source.Used > source.Limit || after - before > source.Limit - *source.Used))
-    return;
+  if (after > before && after - before > HandlerMemoRoom(run)) return;
   if (m.Memos.size() >= UINT32_MAX - 1 || m.Values.size() + seen > UINT32_MAX ||
       m.Text.size() + textBytes > UINT32_MAX || m.Attributes.size() >= UINT32_MAX)
     return;

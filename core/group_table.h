@@ -153,7 +153,8 @@ struct HandlerMemo;
 // kept or taken: -1 otherwise.
 int64_t HandlerMemoStart(const Conversion& run);
 const HandlerMemo* FindHandlerMemo(const Conversion& run);
-// The bytes the block budget has left for kept readings.
+// The bytes the block budget has left for kept readings (of ReadGroups or of
+// a handler).
 std::size_t HandlerMemoRoom(const Conversion& run);
 // Keeps size bytes for the reading that started at start and ended with the
 // code 0 group just read; false when the budget has no room.
