@@ -12,17 +12,22 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/conversion.h"
 #include "core/decoded_groups.h"
 #include "core/errors.h"
+#include "core/quick_number.h"
 
 namespace dz {
 
 constexpr const char* const KeywordTable[36] = {
-    "SECTION", "ENDSEC", "HEADER", "TABLES",   "TABLE",  "ENDTAB", "VPORT",     "LTYPE",  "LAYER",
-    "STYLE",   "VIEW",   "UCS",    "DWGMGR",   "BLOCKS", "BLOCK",  "ENDBLK",    "ATTDEF", "ENTITIES",
-    "LINE",    "CIRCLE", "ARC",    "SOLID",    "TEXT",   "SHAPE",  "INSERT",    "ATTRIB", "SEQEND",
-    "POLYLINE", "VERTEX", "TRACE", "DIMENSION", "3DFACE", "POINT", "EOB",       "EOF",    "3DLINE",
+    "SECTION",  "ENDSEC", "HEADER", "TABLES",    "TABLE",  "ENDTAB", "VPORT",  "LTYPE",  "LAYER",
+    "STYLE",    "VIEW",   "UCS",    "DWGMGR",    "BLOCKS", "BLOCK",  "ENDBLK", "ATTDEF", "ENTITIES",
+    "LINE",     "CIRCLE", "ARC",    "SOLID",     "TEXT",   "SHAPE",  "INSERT", "ATTRIB", "SEQEND",
+    "POLYLINE", "VERTEX", "TRACE",  "DIMENSION", "3DFACE", "POINT",  "EOB",    "EOF",    "3DLINE",
 };
 
 namespace {
@@ -47,9 +52,12 @@ constexpr int KeywordSlot(uint32_t key) {
   return static_cast<int>((key * 0xB65BCEAFu) >> (32 - kKeywordSlotBits));
 }
 
+constexpr std::size_t kKeywordBytes = 16;
+
 struct KeywordIndexTable {
   int8_t Slot[1 << kKeywordSlotBits];  // the keyword of each slot, -1 if none
   uint8_t Length[kKeywordCount];
+  char Bytes[kKeywordCount][kKeywordBytes];  // each keyword, zero-filled
   std::size_t MinLength, MaxLength;
   int Collisions;
 };
@@ -61,6 +69,7 @@ constexpr KeywordIndexTable BuildKeywordIndex() {
   for (int i = 0; i < kKeywordCount; ++i) {
     const std::size_t n = KeywordLength(KeywordTable[i]);
     t.Length[i] = static_cast<uint8_t>(n);
+    for (std::size_t k = 0; k < n && k < kKeywordBytes; ++k) t.Bytes[i][k] = KeywordTable[i][k];
     if (n < t.MinLength) t.MinLength = n;
     if (n > t.MaxLength) t.MaxLength = n;
     int8_t& slot = t.Slot[KeywordSlot(KeywordKey(KeywordTable[i], n))];
@@ -73,17 +82,33 @@ constexpr KeywordIndexTable BuildKeywordIndex() {
 constexpr KeywordIndexTable kKeywordIndex = BuildKeywordIndex();
 static_assert(kKeywordIndex.Collisions == 0 && kKeywordIndex.MinLength >= 3,
               "the keyword hash must give every keyword a slot of its own");
+static_assert(kKeywordIndex.MaxLength < kKeywordBytes);
+
+// Whether the word of len characters (len at most the longest keyword's
+// length; 16 bytes readable) is the keyword, compared eight bytes at a time.
+inline bool SameKeyword(const char (&keyword)[kKeywordBytes], const char* word, std::size_t len) {
+  uint64_t k0, k1, w0, w1;
+  std::memcpy(&k0, keyword, 8);
+  std::memcpy(&k1, keyword + 8, 8);
+  std::memcpy(&w0, word, 8);
+  std::memcpy(&w1, word + 8, 8);
+  auto first = [](std::size_t n) { return n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1; };
+  const uint64_t m0 = first(len);
+  const uint64_t m1 = len > 8 ? first(len - 8) : 0;
+  return ((k0 ^ w0) & m0) == 0 && ((k1 ^ w1) & m1) == 0;
+}
 
 // 1e0 to 1e22, the powers of ten that are exact doubles.
 constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// 10^0 to 10^7, for the decimals of QuickDouble.
-constexpr uint64_t kIntegerPowersOfTen[8] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-inline bool IsBlank(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsBlank(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+inline bool IsDigit(unsigned char c) {
+  return c >= '0' && c <= '9';
+}
 
 // Error 7; a failed read gives its reason.
 [[noreturn]] void ReportEndOfInput(Conversion& run) {
@@ -157,7 +182,7 @@ int ReadLineSlow(Conversion& run, char* dst) {
     std::size_t n = nl ? static_cast<std::size_t>(nl - start) : avail;
     std::size_t take = n;
     if (n > 0 && start[n - 1] == '\r') {
-      --take;                 // CR LF, or a CR that may be followed by LF
+      --take;  // CR LF, or a CR that may be followed by LF
       if (!nl) pendingCR = true;
     }
     if (static_cast<std::size_t>(stored) + take > static_cast<std::size_t>(kMaxLineLength) + 1)
@@ -300,6 +325,29 @@ inline bool QuickCode(const char* line, int16_t* code) {
   return true;
 }
 
+// QuickCode of a code line of three characters, as codes are usually
+// written: right-aligned digits after spaces.
+inline bool ThreeColumnCode(const char* line, int16_t* code) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(line);
+  const unsigned last = p[2] - 48u;
+  if (last > 9) return false;
+  if (p[1] == ' ') {
+    if (p[0] != ' ') return false;
+    *code = static_cast<int16_t>(last);
+    return true;
+  }
+  const unsigned tens = p[1] - 48u;
+  if (tens > 9) return false;
+  if (p[0] == ' ') {
+    *code = static_cast<int16_t>(10 * tens + last);
+    return true;
+  }
+  const unsigned hundreds = p[0] - 48u;
+  if (hundreds > 9) return false;
+  *code = static_cast<int16_t>(100 * hundreds + 10 * tens + last);
+  return true;
+}
+
 // GroupValue as the whole value line, which is shorter than kQuickLine and
 // its own first word; copied in one piece, as the line buffers allow.
 inline void KeepWholeValue(GroupReader& r) {
@@ -331,58 +379,6 @@ inline bool QuickFirstWord(GroupReader& r) {
     if (low) return false;
   }
   KeepWholeValue(r);
-  return true;
-}
-
-// The number of leading decimal digits in the eight bytes at p (first byte
-// lowest), and their value. A byte is a digit when its value less '0' is
-// below 10; the additions cannot carry from one byte into the next.
-inline int LeadingDigits(const char* p, uint64_t* value) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  const uint64_t digits = word ^ 0x3030303030303030ull;
-  const uint64_t other =
-      (((digits & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | digits) & 0x8080808080808080ull;
-  const int n = other ? std::countr_zero(other) >> 3 : 8;
-  if (n == 0) {
-    *value = 0;
-    return 0;
-  }
-  // The digits move to the top; the bytes below become leading zeros.
-  uint64_t v = (digits << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
-  v = (v * 2561) >> 8;
-  v = ((v & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
-  *value = ((v & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
-  return n;
-}
-
-// GroupValue as the usual fixed-point number: a sign, up to seven digits, a
-// point and up to seven decimals, and nothing after them. The digits are
-// read eight bytes at a time, which the 260 bytes of GroupValue leave room
-// for. The result is ParseDoubleText's: the digits and the power of ten are
-// exact doubles, so one division rounds the same. False for everything else.
-inline bool QuickDouble(const char* s, std::size_t len, double* value) {
-  if (std::endian::native != std::endian::little || len == 0 || len > 16) return false;
-  static_assert(kLineBufferSize >= 17, "the reads reach 17 bytes into GroupValue");
-  const bool negative = s[0] == '-';
-  std::size_t i = negative || s[0] == '+' ? 1 : 0;
-  uint64_t m;
-  const int whole = LeadingDigits(s + i, &m);
-  if (whole == 8) return false;
-  i += static_cast<std::size_t>(whole);
-  int decimals = 0;
-  if (s[i] == '.') {
-    ++i;
-    uint64_t fraction;
-    decimals = LeadingDigits(s + i, &fraction);
-    if (decimals == 8) return false;
-    i += static_cast<std::size_t>(decimals);
-    m = m * kIntegerPowersOfTen[decimals] + fraction;
-  }
-  if (whole + decimals == 0 || i != len) return false;
-  // At most 14 digits: the conversion from a signed integer is exact too.
-  const double v = static_cast<double>(static_cast<int64_t>(m)) / kPowersOfTen[decimals];
-  *value = negative ? -v : v;
   return true;
 }
 
@@ -557,26 +553,30 @@ inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
   }
 }
 
-// Where the line feed of the line at p is when it lies within its first
-// kQuickLine bytes, which must be in the buffer.
-inline bool FindQuickLineFeed(const char* p, std::size_t* at) {
-  for (std::size_t i = 0; i < kQuickLine; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
-    const uint64_t zero = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
-    if (zero) {
-      *at = i + static_cast<std::size_t>(std::countr_zero(zero) >> 3);
-      return true;
-    }
-  }
-  return false;
-}
+// The two lines of the usual group: where the code line's line feed is, and
+// from the value line's first byte, where its line feed is and its first
+// byte below '!' (a blank, a control character, or the CR or LF that ends it).
+struct QuickLines {
+  std::size_t codeEnd;
+  std::size_t valueEnd;
+  std::size_t valueLow;
+};
 
-// The line at p, whose line feed lies within its first kQuickLine bytes (all
-// of them in the buffer): where the line feed is, and where the first byte
-// below '!' is (a blank, a control character, or the CR or LF that ends the
-// line). A byte flagged below '!' can only be wrong above a true one, so the
+#if defined(__SSE2__)
+// Line feeds and bytes below '!' of 16 bytes as bit masks, first byte lowest.
+inline void MaskLineBytes(const char* p, uint32_t* feeds, uint32_t* lows) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  *feeds = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
+  // A byte is at least '!' when it is its own maximum with '!' (unsigned).
+  const __m128i atLeast = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8('!')), bytes);
+  *lows = ~static_cast<uint32_t>(_mm_movemask_epi8(atLeast)) & 0xFFFFu;
+}
+#endif
+
+// Where the line feed of the line at p lies, when within its first
+// kQuickLine bytes (all in the buffer), and where its first byte below '!'
+// is (the line feed is one, so there always is one up to it). A byte flagged
+// below '!' by the word-wise test can only be wrong above a true one, so the
 // lowest flag is exact.
 inline bool ScanQuickLine(const char* p, std::size_t* lineFeed, std::size_t* firstLow) {
   std::size_t low = kQuickLine;
@@ -586,14 +586,51 @@ inline bool ScanQuickLine(const char* p, std::size_t* lineFeed, std::size_t* fir
     const uint64_t x = word ^ 0x0A0A0A0A0A0A0A0Aull;
     const uint64_t feed = (x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull;
     const uint64_t below = (word - 0x2121212121212121ull) & ~word & 0x8080808080808080ull;
-    if (low == kQuickLine && below) low = i + static_cast<std::size_t>(std::countr_zero(below) >> 3);
+    if (low == kQuickLine && below)
+      low = i + static_cast<std::size_t>(std::countr_zero(below) >> 3);
     if (feed) {
       *lineFeed = i + static_cast<std::size_t>(std::countr_zero(feed) >> 3);
-      *firstLow = low;  // the line feed is below '!' too
+      *firstLow = low;
       return true;
     }
   }
   return false;
+}
+
+// The lines of the group at p, both shorter than kQuickLine and within the
+// first 2 * kQuickLine bytes (all in the buffer); false for other groups.
+inline bool FindQuickLines(const char* p, QuickLines* lines) {
+  static_assert(kQuickLine == 32, "the masks hold the bytes of 32");
+#if defined(__SSE2__)
+  uint32_t feeds0, lows0, feeds1, lows1;
+  MaskLineBytes(p, &feeds0, &lows0);
+  MaskLineBytes(p + 16, &feeds1, &lows1);
+  uint32_t feeds = feeds0 | feeds1 << 16;
+  if (feeds == 0) return false;
+  const uint32_t code = static_cast<uint32_t>(std::countr_zero(feeds));
+  lines->codeEnd = code;
+  const uint32_t rest = feeds & (feeds - 1);
+  if (rest != 0) {
+    // The usual case: both line feeds within the first 32 bytes.
+    // The value line's line feed is one of its lows: there is a lowest.
+    const uint32_t lows = (lows0 | lows1 << 16) >> (code + 1);
+    lines->valueEnd = static_cast<std::size_t>(std::countr_zero(rest)) - code - 1;
+    lines->valueLow = static_cast<std::size_t>(std::countr_zero(lows));
+    return true;
+  }
+  const char* value = p + code + 1;
+  MaskLineBytes(value, &feeds0, &lows0);
+  MaskLineBytes(value + 16, &feeds1, &lows1);
+  feeds = feeds0 | feeds1 << 16;
+  if (feeds == 0) return false;
+  lines->valueEnd = static_cast<std::size_t>(std::countr_zero(feeds));
+  lines->valueLow = static_cast<std::size_t>(std::countr_zero(lows0 | lows1 << 16));
+  return true;
+#else
+  std::size_t codeLow;
+  return ScanQuickLine(p, &lines->codeEnd, &codeLow) &&
+         ScanQuickLine(p + lines->codeEnd + 1, &lines->valueEnd, &lines->valueLow);
+#endif
 }
 
 // ReadFileGroup of the usual group, without its frame: both lines short and
@@ -606,15 +643,18 @@ inline bool ReadQuickFileGroup(GroupReader& r) {
       s.InputFill - s.InputPos < static_cast<int32_t>(2 * kQuickLine))
     return false;
   const char* start = s.InputBuffer + s.InputPos;
-  std::size_t codeEnd, valueEnd, valueLow;
-  if (!FindQuickLineFeed(start, &codeEnd)) return false;
+  QuickLines lines;
+  if (!FindQuickLines(start, &lines)) return false;
+  const std::size_t codeEnd = lines.codeEnd;
+  const std::size_t valueEnd = lines.valueEnd;
   const char* value = start + codeEnd + 1;
-  if (!ScanQuickLine(value, &valueEnd, &valueLow)) return false;
   const std::size_t codeLength = codeEnd > 0 && start[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
   std::memcpy(r.CodeLine, start, kQuickLine);
   r.CodeLine[codeLength] = '\0';
   int16_t code;
-  if (!QuickCode(r.CodeLine, &code) || code == 999) return false;
+  if (!(codeLength == 3 ? ThreeColumnCode(start, &code) : QuickCode(r.CodeLine, &code)) ||
+      code == 999)
+    return false;
   const std::size_t valueLength =
       valueEnd > 0 && value[valueEnd - 1] == '\r' ? valueEnd - 1 : valueEnd;
   std::memcpy(r.ValueLine, value, kQuickLine);
@@ -628,7 +668,7 @@ inline bool ReadQuickFileGroup(GroupReader& r) {
   s.InputPos += static_cast<int32_t>(codeEnd + valueEnd + 2);
   // No blank or control character before the line's end: the value is its
   // own first word (as QuickFirstWord finds).
-  if (valueLength > 0 && valueLow == valueLength)
+  if (valueLength > 0 && lines.valueLow == valueLength)
     KeepWholeValue(r);
   else
     KeepFirstWord(r);
@@ -655,11 +695,13 @@ void LookupKeyword(Conversion& run) {
   if (len < kKeywordIndex.MinLength || len > kKeywordIndex.MaxLength) return;
   const int i = kKeywordIndex.Slot[KeywordSlot(KeywordKey(r.GroupValue, len))];
   if (i >= 0 && kKeywordIndex.Length[i] == len &&
-      std::memcmp(KeywordTable[i], r.GroupValue, len) == 0)
+      SameKeyword(kKeywordIndex.Bytes[i], r.GroupValue, len))
     r.KeywordIndex = static_cast<int16_t>(i);
 }
 
-bool ParseIntText(const char* text, int16_t* value) { return ScanInt16(text, value); }
+bool ParseIntText(const char* text, int16_t* value) {
+  return ScanInt16(text, value);
+}
 
 bool ParseInt32Text(const char* p, int32_t* value) {
   while (IsBlank(static_cast<unsigned char>(*p))) ++p;
@@ -698,7 +740,7 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   if (i < len && s[i] == '.') {
     const int fraction = ++i;
     for (unsigned d; i < len && (d = static_cast<unsigned char>(s[i]) - 48u) < 10; ++i)
-    m = m * 10 + d;
+      m = m * 10 + d;
     fractionDigits = i - fraction;
     digits += fractionDigits;
   }
@@ -713,7 +755,8 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   }
   // Hexadecimal notation is no decimal number either; read as "0" it would
   // silently give a wrong value.
-  if (i < len && (s[i] == 'x' || s[i] == 'X') && i == mantissa + 1 && s[mantissa] == '0') return false;
+  if (i < len && (s[i] == 'x' || s[i] == 'X') && i == mantissa + 1 && s[mantissa] == '0')
+    return false;
   if (i < len && (s[i] == 'e' || s[i] == 'E')) {
     int j = i + 1;
     if (j < len && (s[j] == '+' || s[j] == '-')) ++j;

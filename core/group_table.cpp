@@ -8,6 +8,7 @@
 #include "core/group_reader.h"
 #include "core/layers.h"
 #include "core/modern_attributes.h"
+#include "core/quick_number.h"
 
 namespace dz {
 namespace {
@@ -16,10 +17,16 @@ namespace {
 // value was taken before gives what was found then without a call.
 inline void TakeDouble(Conversion& run) {
   GroupReader& r = run.reader;
-  if (const DecodedGroup* g = r.ReplayedGroup; g && (g->Parsed & kParsedNumberValid))
-    r.DoubleValue = g->Number;
-  else
-    ParseDouble(run);
+  if (const DecodedGroup* g = r.ReplayedGroup) {
+    if (g->Parsed & kParsedNumberValid) {
+      r.DoubleValue = g->Number;
+      return;
+    }
+  } else if (QuickDouble(r.GroupValue, static_cast<std::size_t>(r.GroupValueLength),
+                         &r.DoubleValue)) {
+    return;
+  }
+  ParseDouble(run);
 }
 
 inline void TakeInt(Conversion& run) {
@@ -44,7 +51,8 @@ void KeepText(GroupText& text, const char* data, int16_t length) {
   text.length = length;
 }
 
-void TakeValue(Conversion& run, const GroupField& field, FieldValue& value, GroupText& text) {
+inline void TakeValue(Conversion& run, const GroupField& field, FieldValue& value,
+                      GroupText& text) {
   GroupReader& r = run.reader;
   switch (field.take) {
     case Take::Length:

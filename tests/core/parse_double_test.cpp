@@ -81,7 +81,10 @@ TEST(ParseDouble, SameDoubleAsAFullConversion) {
   }
   for (const char* t :
        {"-0", "+0.5", "1234567.1234567", "12345678.5", "1.12345678", "-.5", "5.", "+.000001",
-        "12:5", "1.5/", "9.9:", "3.25e2", "-7.0x", "1.5,2", "45.0@", "0.9\x7F", "1\xB9"})
+        "12:5", "1.5/", "9.9:", "3.25e2", "-7.0x", "1.5,2", "45.0@", "0.9\x7F", "1\xB9",
+        // Eight digits or fewer are read at once, more in two parts.
+        "1.2345678", "12.345678", "1234567.8", "-0.0000001", "12345.6789", "-9999999.9999999",
+        ".12345678", "1234.5678/", "12.3456.7"})
     texts.push_back(t);
   RecordingHooks hooks;
   Conversion run(hooks, SystemFiles());

@@ -84,9 +84,10 @@ std::string AwkwardText() {
     s += std::string(static_cast<std::size_t>(round), 'V') + "\r";
     s += "\n";
     // Code lines of every shape that reads as a number.
-    const char* const codes[] = {"1071",  "01071",  "+8",  "-5",   "\t10",  "  8 x",
-                                 "32767", "   999", "7\r", "0010", "62abc", "  40 "};
-    s += std::string(codes[round % 12]) + "\nVALUE\n";
+    const char* const codes[] = {"1071",   "01071", "+8",   "-5",    "\t10",  "  8 x", "32767",
+                                 "   999", "7\r",   "0010", "62abc", "  40 ", " 5 ",   "5  ",
+                                 "1 5",    " +5",   "\t 5", "10\t",  "099",   "9 9",   " -1"};
+    s += std::string(codes[round % 21]) + "\nVALUE\n";
     // Value lines around the first word: spaces, '!', a tab, eight spaces.
     const char* const values[] = {"  !x",      "! A",      " !",    "A!",     "\tB",
                                   "        C", "       D", "E F",   "     1", "1.500000\r",
