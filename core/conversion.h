@@ -11,6 +11,7 @@
 #include "core/drawing.h"
 #include "core/fixed_text.h"
 #include "core/group_reader.h"
+#include "core/group_table.h"
 #include "core/hooks.h"
 #include "core/layers.h"
 #include "core/limits.h"
@@ -91,6 +92,8 @@ struct Conversion {
   RunPaths paths;
   RunDirectory runDir;
   GroupReader reader;
+  // Where each handler table's codes are (ReadGroups).
+  FieldIndex fieldIndex;
   LayerTable layers;
   ByBlockState byBlock;
   TransformState transform;

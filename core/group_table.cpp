@@ -224,6 +224,30 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
 
 }  // namespace
 
+const int8_t* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields) {
+  if (fields.empty() || fields.size() > FieldIndex::kMaxFields) return nullptr;
+  const uint64_t key = reinterpret_cast<uintptr_t>(fields.data());
+  const std::size_t set = static_cast<std::size_t>((key >> 3) * 0x9E3779B97F4A7C15ull >> 58);
+  static_assert(FieldIndex::kSets == 64);
+  FieldIndex::Entry* ways = index.Entries[set];
+  for (std::size_t w = 0; w < FieldIndex::kWays; ++w)
+    if (ways[w].Table == fields.data() && ways[w].Size == fields.size()) {
+      index.Older[set] = static_cast<uint8_t>(w ^ 1);
+      return ways[w].Field;
+    }
+  const std::size_t w = index.Older[set];
+  FieldIndex::Entry& e = ways[w];
+  index.Older[set] = static_cast<uint8_t>(w ^ 1);
+  e.Table = fields.data();
+  e.Size = fields.size();
+  std::memset(e.Field, -1, sizeof e.Field);
+  for (std::size_t i = fields.size(); i-- > 0;) {
+    const int16_t code = fields[i].code;
+    if (code >= 0 && code < FieldIndex::kCodes) e.Field[code] = static_cast<int8_t>(i);
+  }
+  return e.Field;
+}
+
 int64_t HandlerMemoStart(const Conversion& run) {
   return MemoApplies(run) ? static_cast<int64_t>(run.reader.State.ReplayNext) : -1;
 }
@@ -273,9 +297,10 @@ void SkipToMemoEnd(Conversion& run, uint32_t end) {
   TakeKeyword(run);
 }
 
-bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t required,
-                std::span<FieldValue> values, GroupText& text, EntityAttributes* attributes,
-                Error missing, void* context) {
+[[gnu::flatten]] bool ReadGroups(Conversion& run, std::span<const GroupField> fields,
+                                 std::size_t required, std::span<FieldValue> values,
+                                 GroupText& text, EntityAttributes* attributes, Error missing,
+                                 void* context) {
   GroupReader& r = run.reader;
   const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
@@ -297,6 +322,7 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
   const int32_t layersBefore = keep ? LayerCountOf(run) : 0;
   bool hasText = false;
   std::size_t requiredSeen = 0;  // the Required fields read, each once
+  const int8_t* byCode = FieldsByCode(run.fieldIndex, fields);
   for (;;) {
     ReadGroup(run);
     if (modern) SkipApplicationGroups(run);
@@ -309,8 +335,14 @@ bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t
                                     ReadCommonGroup(run, *attributes)))
       continue;
     std::size_t i = 0;
-    while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
-    if (i == fields.size()) continue;
+    if (byCode && r.GroupCode >= 0 && r.GroupCode < FieldIndex::kCodes) {
+      const int8_t at = byCode[r.GroupCode];
+      if (at < 0) continue;
+      i = static_cast<std::size_t>(at);
+    } else {
+      while (i < fields.size() && fields[i].code != r.GroupCode) ++i;
+      if (i == fields.size()) continue;
+    }
     const GroupField& field = fields[i];
     FieldValue& value = values[i];
     if (value.line == 0) {

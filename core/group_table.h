@@ -74,6 +74,30 @@ struct GroupField {
   GroupAction then = nullptr;
 };
 
+// Where the codes of the handlers' tables are, so that a group's field is
+// found with one look-up instead of a search of its table: filled for a
+// table when a run first reads with it, and kept in the conversion context.
+// Codes from kCodes up, and tables longer than kMaxFields, are searched.
+struct FieldIndex {
+  static constexpr std::size_t kSets = 64;
+  static constexpr std::size_t kWays = 2;
+  static constexpr int kCodes = 128;
+  static constexpr std::size_t kMaxFields = 127;
+  struct Entry {
+    const GroupField* Table = nullptr;
+    std::size_t Size = 0;
+    int8_t Field[kCodes] = {};  // the first field of each code, -1 if none
+  };
+  Entry Entries[kSets][kWays];
+  uint8_t Older[kSets] = {};  // the way of each set to be filled next
+};
+
+// The look-up of each code of the table: Field[code] is its first field, or
+// -1; nullptr for an empty table or one too long to be indexed. A table is
+// known by where it is: the handlers' tables are constants, which stay
+// where they are for the whole run.
+const int8_t* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields);
+
 // The value of the table's one Text or Line field.
 struct GroupText {
   char data[kValueBufferSize];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -174,6 +176,47 @@ TEST(GroupTable, EveryEntityRefusesEachMissingRequiredGroup) {
       const std::string last = std::to_string(4 + 2 * groups.size());
       EXPECT_REPORT(Convert(EntitiesOnly(groups)),
                     "Error 19:\nIncomplete entity definition\nin lines 5-" + last);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dz::test
+
+namespace dz::test {
+namespace {
+
+// The look-up of a table's codes agrees with a search of the table, for
+// tables of every length (codes past the index, a code twice: the first
+// field), and still when far more tables are used than the index holds, in
+// an order that reuses every set of it. An empty table, and one too long,
+// are searched.
+TEST(GroupTable, FieldLookUpAgreesWithASearchOfTheTable) {
+  constexpr std::size_t kTables = 300;
+  std::vector<std::vector<GroupField>> tables(kTables);
+  for (std::size_t t = 0; t < kTables; ++t) {
+    const std::size_t n = t % 140;  // up to past the longest indexed table
+    for (std::size_t i = 0; i < n; ++i)
+      tables[t].push_back({static_cast<int16_t>((i * 37 + t) % 1100 - 3), Take::Present});
+    if (n > 2) tables[t].push_back(tables[t][1]);  // a code twice
+  }
+  auto index = std::make_unique<FieldIndex>();
+  for (int round = 0; round < 3; ++round) {
+    for (std::size_t k = 0; k < kTables; ++k) {
+      const std::size_t t = (k * 7 + static_cast<std::size_t>(round)) % kTables;
+      const std::span<const GroupField> fields = tables[t];
+      const int8_t* byCode = FieldsByCode(*index, fields);
+      if (fields.empty() || fields.size() > FieldIndex::kMaxFields) {
+        EXPECT_EQ(byCode, nullptr);
+        continue;
+      }
+      ASSERT_NE(byCode, nullptr);
+      for (int code = 0; code < FieldIndex::kCodes; ++code) {
+        int first = -1;
+        for (std::size_t i = 0; i < fields.size() && first < 0; ++i)
+          if (fields[i].code == code) first = static_cast<int>(i);
+        ASSERT_EQ(byCode[code], first) << "table " << t << " code " << code;
+      }
     }
   }
 }
