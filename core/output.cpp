@@ -113,15 +113,24 @@ void AppendRecord(Conversion& run) {
   Check(run, WriteRecord(run.writer, sink, run.record));
 }
 
+namespace {
+
+// AppendPairRecord of a record that has entries of its own already: the
+// pairs added after them, then the general way. Out of line, away from the
+// common case.
+[[gnu::noinline]] void AddPairsAndAppend(Conversion& run, const double* values, std::size_t points,
+                                         std::size_t params) {
+  for (std::size_t i = 0; i < points + params; ++i)
+    AddPair(run.record, i < points ? EntryPoint : EntryParams, values[2 * i], values[2 * i + 1]);
+  AppendRecord(run);
+}
+
+}  // namespace
+
 template <std::size_t Points, std::size_t Params>
 void AppendPairRecord(Conversion& run, const PairValues<Points, Params>& values) {
   RecordBuffer& record = run.record;
-  if (record.EntryCount != 0) {  // entries of its own already: the general way
-    for (std::size_t i = 0; i < Points + Params; ++i)
-      AddPair(record, i < Points ? EntryPoint : EntryParams, values[2 * i], values[2 * i + 1]);
-    AppendRecord(run);
-    return;
-  }
+  if (record.EntryCount != 0) return AddPairsAndAppend(run, values.data(), Points, Params);
   CountRecord(run, kPairRecordSize<Points, Params>);
   TargetSink sink(run);
   Check(run, WritePairRecord<Points, Params>(run.writer, sink, record, values));
