@@ -322,12 +322,11 @@ void BM_AppendRecord(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendRecord);
 
-// The same line record through the two-point path that the line handlers take.
-void BM_AppendTwoPointRecord(benchmark::State& state) {
-  WriteLineRecords(state,
-                   [](Conversion& run) { AppendTwoPointRecord(run, 1.0, 2.0, 3.0, 4.0); });
+// The same line record through the direct path that the line handlers take.
+void BM_AppendPairRecord(benchmark::State& state) {
+  WriteLineRecords(state, [](Conversion& run) { AppendPairRecord<2>(run, {1.0, 2.0, 3.0, 4.0}); });
 }
-BENCHMARK(BM_AppendTwoPointRecord);
+BENCHMARK(BM_AppendPairRecord);
 
 // A whole conversion in memory; items are the records written, so that the
 // cost per record of LINEs and of expanded INSERTs can be compared.

@@ -113,18 +113,33 @@ void AppendRecord(Conversion& run) {
   Check(run, WriteRecord(run.writer, sink, run.record));
 }
 
-void AppendTwoPointRecord(Conversion& run, double x0, double y0, double x1, double y1) {
-  RecordBuffer& record = run.record;
-  if (record.EntryCount != 0) {  // not a record of two points: the general way
-    AddPoint(record, x0, y0);
-    AddPoint(record, x1, y1);
-    AppendRecord(run);
-    return;
-  }
-  CountRecord(run, kTwoPointRecordSize);
-  TargetSink sink(run);
-  Check(run, WriteTwoPointRecord(run.writer, sink, record, x0, y0, x1, y1));
+namespace {
+
+// AppendPairRecord of a record that has entries of its own already: the
+// pairs added after them, then the general way. Out of line, away from the
+// common case.
+[[gnu::noinline]] void AddPairsAndAppend(Conversion& run, const double* values, std::size_t points,
+                                         std::size_t params) {
+  for (std::size_t i = 0; i < points + params; ++i)
+    AddPair(run.record, i < points ? EntryPoint : EntryParams, values[2 * i], values[2 * i + 1]);
+  AppendRecord(run);
 }
+
+}  // namespace
+
+template <std::size_t Points, std::size_t Params>
+void AppendPairRecord(Conversion& run, const PairValues<Points, Params>& values) {
+  RecordBuffer& record = run.record;
+  if (record.EntryCount != 0) return AddPairsAndAppend(run, values.data(), Points, Params);
+  CountRecord(run, kPairRecordSize<Points, Params>);
+  TargetSink sink(run);
+  Check(run, WritePairRecord<Points, Params>(run.writer, sink, record, values));
+}
+
+template void AppendPairRecord<2>(Conversion&, const PairValues<2>&);
+template void AppendPairRecord<3>(Conversion&, const PairValues<3>&);
+template void AppendPairRecord<4>(Conversion&, const PairValues<4>&);
+template void AppendPairRecord<5, 1>(Conversion&, const PairValues<5, 1>&);
 
 void FlushOutput(Conversion& run) {
   TargetSink sink(run);

@@ -3,10 +3,12 @@
 // the caller's bound on the number of records.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 
 #include "platform/files/files.h"
+#include "zrg/zrg_writer.h"
 
 namespace dz {
 
@@ -37,9 +39,12 @@ void BeginRecord(Conversion& run);
 // Writes the record buffer (Error 3 for a file that cannot take it, Error
 // 21 for a value that is not finite; a stop past the record limit).
 void AppendRecord(Conversion& run);
-// AppendRecord of the record buffer with the points (x0, y0) and (x1, y1)
-// added as its entries; the record buffer's entries are left as they are.
-void AppendTwoPointRecord(Conversion& run, double x0, double y0, double x1, double y1);
+// AppendRecord of the record buffer with values added as its entries (see
+// PairValues), laid out in the output at once; the record buffer's entries
+// are left as they are. Made for the records the converter writes so: lines
+// <2>, ellipses <3>, filled polygons <4> and elliptical arcs <5, 1>.
+template <std::size_t Points, std::size_t Params = 0>
+void AppendPairRecord(Conversion& run, const PairValues<Points, Params>& values);
 // Writes what is gathered to the target file (Error 3).
 void FlushOutput(Conversion& run);
 // Writes the header again, at the start of the target through the run's

@@ -20,15 +20,8 @@ namespace {
 // The record of mapped points with the given parameters.
 void AppendArc(Conversion& run, Point m, Point a90, Point a0, Point s, Point e, double start,
                double end) {
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindArc;
-  AddPoint(record, m.x, m.y);
-  AddPoint(record, a90.x, a90.y);
-  AddPoint(record, a0.x, a0.y);
-  AddPoint(record, s.x, s.y);
-  AddPoint(record, e.x, e.y);
-  AddParams(record, start, end);
-  AppendRecord(run);
+  run.record.ObjectKind = KindArc;
+  AppendPairRecord<5, 1>(run, {m.x, m.y, a90.x, a90.y, a0.x, a0.y, s.x, s.y, e.x, e.y, start, end});
 }
 
 }  // namespace
@@ -54,12 +47,8 @@ void WriteEllipseRecord(Conversion& run, Point m, Point a0, Point a90) {
 }
 
 void WriteMappedEllipseRecord(Conversion& run, Point m, Point a0, Point a90) {
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindEllipse;
-  AddPoint(record, m.x, m.y);
-  AddPoint(record, a0.x, a0.y);
-  AddPoint(record, a90.x, a90.y);
-  AppendRecord(run);
+  run.record.ObjectKind = KindEllipse;
+  AppendPairRecord<3>(run, {m.x, m.y, a0.x, a0.y, a90.x, a90.y});
 }
 
 Point MapWorldPoint(const Conversion& run, double x, double y, double z) {
@@ -74,9 +63,8 @@ Point MapWorldPoint(const Conversion& run, double x, double y, double z) {
 }
 
 void WriteMappedLineRecord(Conversion& run, Point start, Point end) {
-  RecordBuffer& record = run.record;
-  record.ObjectKind = KindLine;
-  AppendTwoPointRecord(run, start.x, start.y, end.x, end.y);
+  run.record.ObjectKind = KindLine;
+  AppendPairRecord<2>(run, {start.x, start.y, end.x, end.y});
 }
 
 }  // namespace dz

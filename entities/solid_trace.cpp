@@ -60,11 +60,8 @@ void ConvertFilledRecord(Conversion& run) {
   record.OutlineMode = 0;
   record.FillMode = 2;
   // Corners 3 and 4 run the same way as 1 and 2, so the outline is 1, 2, 4, 3.
-  AddPoint(record, corners[0].x, corners[0].y);
-  AddPoint(record, corners[1].x, corners[1].y);
-  AddPoint(record, corners[3].x, corners[3].y);
-  AddPoint(record, corners[2].x, corners[2].y);
-  AppendRecord(run);
+  AppendPairRecord<4>(run, {corners[0].x, corners[0].y, corners[1].x, corners[1].y, corners[3].x,
+                            corners[3].y, corners[2].x, corners[2].y});
 }
 
 }  // namespace

@@ -104,14 +104,6 @@ ZrgStatus WriteRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record) {
   return ZrgStatus::Ok;
 }
 
-ZrgStatus writer_detail::FlushThenPutTwoPointRecord(ZrgWriter& w, ZrgSink& sink,
-                                                    const RecordBuffer& record, double x0,
-                                                    double y0, double x1, double y1) {
-  if (const ZrgStatus s = FlushZrg(w, sink); s != ZrgStatus::Ok) return s;
-  PutTwoPointRecord(w, record, x0, y0, x1, y1);
-  return ZrgStatus::Ok;
-}
-
 ZrgStatus FlushZrg(ZrgWriter& w, ZrgSink& sink) {
   if (w.OutputFill == 0) return ZrgStatus::Ok;
   const std::size_t size = w.OutputFill;

@@ -4,6 +4,7 @@
 // user is the caller's business.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -57,9 +58,16 @@ inline ZrgStatus CheckRecordFits(const ZrgWriter& writer, const RecordBuffer& re
 ZrgStatus WriteRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record);
 // Writes what is gathered.
 ZrgStatus FlushZrg(ZrgWriter& writer, ZrgSink& sink);
-// The size of a record of two entries: a line, or a point as a line of
-// length zero.
-inline constexpr std::size_t kTwoPointRecordSize = kRecordHeaderSize + 2 * kEntrySize;
+// The numbers of a record whose entries are all pairs: Points points, then
+// Params pairs of parameters, two numbers an entry in the order they are
+// stored. The records the converter writes so: a line (2 points; a point is
+// a line of length zero), an ellipse (3), a filled polygon (4) and an
+// elliptical arc (5 points and its two parameter angles).
+template <std::size_t Points, std::size_t Params = 0>
+using PairValues = std::array<double, 2 * (Points + Params)>;
+// The size of such a record.
+template <std::size_t Points, std::size_t Params = 0>
+inline constexpr std::size_t kPairRecordSize = kRecordHeaderSize + (Points + Params) * kEntrySize;
 
 namespace writer_detail {
 
@@ -69,44 +77,43 @@ inline bool NotFinite(double v) {
   return (std::bit_cast<uint64_t>(v) & kExponent) == kExponent;
 }
 
-// A point entry, as AddPoint stores it.
-inline void PutPointEntry(uint8_t* out, uint8_t flags, double x, double y) {
-  out[entry_offset::EntryKind] = EntryPoint;
-  out[entry_offset::EntryFlags] = flags;
-  PutF64(out + entry_offset::Payload, x);
-  PutF64(out + entry_offset::Payload + 8, y);
-}
-
-// Lays out a record of two points where the buffer is filled, which has room.
-inline void PutTwoPointRecord(ZrgWriter& w, const RecordBuffer& record, double x0, double y0,
-                              double x1, double y1) {
-  constexpr std::size_t size = kTwoPointRecordSize;
+// Lays out the record where the buffer is filled, which has room: each
+// entry as AddPoint or AddParams stores it, the last one marked.
+template <std::size_t Points, std::size_t Params>
+inline void PutPairRecord(ZrgWriter& w, const RecordBuffer& record,
+                          const PairValues<Points, Params>& values) {
+  constexpr std::size_t count = Points + Params;
+  constexpr std::size_t size = kPairRecordSize<Points, Params>;
   uint8_t* out = w.OutputBuffer.get() + w.OutputFill;
   EncodeRecordHeader(record, size, out);
-  PutPointEntry(out + kRecordHeaderSize, 0x00, x0, y0);
-  PutPointEntry(out + kRecordHeaderSize + kEntrySize, EntryLast, x1, y1);
+  uint8_t* entry = out + kRecordHeaderSize;
+  for (std::size_t i = 0; i < count; ++i, entry += kEntrySize) {
+    entry[entry_offset::EntryKind] = i < Points ? EntryPoint : EntryParams;
+    entry[entry_offset::EntryFlags] = i + 1 == count ? EntryLast : 0x00;
+    PutF64(entry + entry_offset::Payload, values[2 * i]);
+    PutF64(entry + entry_offset::Payload + 8, values[2 * i + 1]);
+  }
   w.OutputFill += size;
   w.FileLength += static_cast<uint32_t>(size);
 }
 
-// When the buffer has no room: flushes it first. Out of line, away from
-// the common case.
-ZrgStatus FlushThenPutTwoPointRecord(ZrgWriter& writer, ZrgSink& sink, const RecordBuffer& record,
-                                     double x0, double y0, double x1, double y1);
-
 }  // namespace writer_detail
 
 // WriteRecord of the header fields of record (its entries are not looked
-// at) with the points (x0, y0) and (x1, y1) as its two entries: the same
-// checks in the same order, the same bytes, laid out in the buffer at once.
-inline ZrgStatus WriteTwoPointRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record,
-                                     double x0, double y0, double x1, double y1) {
-  using namespace writer_detail;
-  if (const ZrgStatus s = CheckRecordFits(w, kTwoPointRecordSize); s != ZrgStatus::Ok) return s;
-  if (NotFinite(x0) || NotFinite(y0) || NotFinite(x1) || NotFinite(y1)) return ZrgStatus::NotFinite;
-  if (w.OutputFill + kTwoPointRecordSize > kZrgOutputBufferSize)
-    return FlushThenPutTwoPointRecord(w, sink, record, x0, y0, x1, y1);
-  PutTwoPointRecord(w, record, x0, y0, x1, y1);
+// at) with values as its entries: the same checks in the same order, the
+// same bytes, laid out in the buffer at once.
+template <std::size_t Points, std::size_t Params = 0>
+inline ZrgStatus WritePairRecord(ZrgWriter& w, ZrgSink& sink, const RecordBuffer& record,
+                                 const PairValues<Points, Params>& values) {
+  constexpr std::size_t size = kPairRecordSize<Points, Params>;
+  static_assert(size <= kZrgOutputBufferSize);
+  if (const ZrgStatus s = CheckRecordFits(w, size); s != ZrgStatus::Ok) return s;
+  for (const double v : values)
+    if (writer_detail::NotFinite(v)) return ZrgStatus::NotFinite;
+  if (w.OutputFill + size > kZrgOutputBufferSize) {
+    if (const ZrgStatus s = FlushZrg(w, sink); s != ZrgStatus::Ok) return s;
+  }
+  writer_detail::PutPairRecord<Points, Params>(w, record, values);
   return ZrgStatus::Ok;
 }
 

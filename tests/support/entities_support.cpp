@@ -9,6 +9,8 @@
 #include "core/errors.h"
 #include "core/group_reader.h"
 #include "platform/files/files.h"
+#include "zrg/bytes.h"
+#include "zrg/format.h"
 #include "zrg/records.h"
 #include "zrg/zrg_writer.h"
 
@@ -99,12 +101,21 @@ HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>&
     handler(*run);
     EXPECT_EQ(run->reader.KeywordIndex, KwEOF) << "the handler must stop at the next entity";
     result.ok = true;
-    const RecordBuffer& record = run->record;
-    uint8_t header[kRecordHeaderSize];
-    EncodeRecordHeader(record, header);
-    result.record.assign(reinterpret_cast<const char*>(header), kRecordHeaderSize);
-    result.record.append(reinterpret_cast<const char*>(record.Entries),
-                         record.EntryCount * kEntrySize);
+    // The record appended last, as it was gathered for the target: the
+    // shapes of points alone never pass through the record buffer's
+    // entries.
+    const ZrgWriter& w = run->writer;
+    EXPECT_EQ(w.FileLength, w.OutputFill) << "nothing is written out before the end";
+    const auto* gathered = reinterpret_cast<const char*>(w.OutputBuffer.get());
+    for (std::size_t at = kZrgHeaderSize; at + kRecordHeaderSize <= w.OutputFill;) {
+      const uint32_t length = GetU32(w.OutputBuffer.get() + at + record_offset::RecordLength);
+      if (length < kRecordHeaderSize || at + length > w.OutputFill) {
+        ADD_FAILURE() << "a record of " << length << " bytes at " << at;
+        break;
+      }
+      result.record.assign(gathered + at, length);
+      at += length;
+    }
     CloseFilesQuietly(*run);
   } catch (const RunAborted&) {
     if (!hooks.messages.empty()) result.message = hooks.messages.back();

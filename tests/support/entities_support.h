@@ -38,7 +38,7 @@ std::string OneRecord(const std::vector<Group>& entityGroups);
 struct HandlerResult {
   bool ok = false;
   std::string message;  // the error message, if the handler reported one
-  std::string record;   // the record built, header and entries
+  std::string record;   // the record appended last, header and entries
 };
 HandlerResult RunHandler(void (*handler)(Conversion&), const std::vector<Group>& entityGroups,
                          const Transform& current);

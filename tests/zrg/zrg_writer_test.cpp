@@ -1,4 +1,4 @@
-// The ZRG header and the line record, byte for byte.
+// The ZRG header and the records of points, byte for byte.
 #include "zrg/zrg_writer.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -144,22 +145,28 @@ void DistinctHeader(RecordBuffer& r) {
   r.LineWidth = 0xB1B0;
 }
 
-TEST(ZrgWriter, RecordHeaderGoldenBytes) {
-  auto r = std::make_unique<RecordBuffer>();
-  DistinctHeader(*r);
-  uint8_t out[90];
-  std::memset(out, 0xEE, sizeof out);  // every byte is written
-  EncodeRecordHeader(*r, 0x12345678, out);
+// The 90 bytes DistinctHeader's fields give, with the given RecordLength.
+std::string DistinctHeaderBytes(uint32_t recordLength) {
   std::string expected(90, '\0');
-  PutU32(expected, 12, 0x12345678);  // RecordLength
-  expected[16] = 90;                 // HeaderLength
+  PutU32(expected, 12, recordLength);  // RecordLength
+  expected[16] = 90;                   // HeaderLength
   const std::string fields =
       "\x82\x83\x84\x85"                                  // ObjectKind, LayerIndex
       "\x88\x89\x8a\x8b"                                  // ObjectNumber
       "\x9c\x9d\x9e\x9f\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7"  // Color1 to Color3
       "\xa8\xa9\xaa\xab\xac\xad\xae\xaf\xb0\xb1";         // OutlineMode to LineWidth
   Put(expected, 60, fields);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), sizeof out), expected);
+  return expected;
+}
+
+TEST(ZrgWriter, RecordHeaderGoldenBytes) {
+  auto r = std::make_unique<RecordBuffer>();
+  DistinctHeader(*r);
+  uint8_t out[90];
+  std::memset(out, 0xEE, sizeof out);  // every byte is written
+  EncodeRecordHeader(*r, 0x12345678, out);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(out), sizeof out),
+            DistinctHeaderBytes(0x12345678));
 }
 
 // Keeps what it is given; refuses every write when told to.
@@ -182,10 +189,104 @@ struct WriterOutcome {
   bool operator==(const WriterOutcome&) const = default;
 };
 
-// WriteTwoPointRecord is WriteRecord of the record with its two points
-// added: the same status, the same bytes in the buffer and at the sink, the
-// same length, wherever the buffer stands and whatever the values.
-TEST(ZrgWriter, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
+// A count of bytes, given outright or as what it leaves to spare below a
+// bound once a record of some size is in (negative: short by that many).
+struct Bytes {
+  long long value;
+  bool spare = false;
+  std::size_t For(std::size_t bound, std::size_t size) const {
+    return spare ? static_cast<std::size_t>(static_cast<long long>(bound - size) - value)
+                 : static_cast<std::size_t>(value);
+  }
+};
+constexpr Bytes Spare(long long n) {
+  return {n, true};
+}
+
+// The numbers of a record of pairs: pattern repeated (empty: distinct
+// numbers, none of them 0), then the one at index (from the end when
+// negative) replaced by odd.
+struct PairNumbers {
+  std::vector<double> pattern;
+  int index = 0;
+  std::optional<double> odd;
+  template <std::size_t Points, std::size_t Params>
+  PairValues<Points, Params> Make() const {
+    PairValues<Points, Params> v;
+    for (std::size_t i = 0; i < v.size(); ++i)
+      v[i] = pattern.empty() ? 1.5 * static_cast<double>(i) - 7.25 : pattern[i % pattern.size()];
+    if (odd) {
+      const auto at =
+          static_cast<std::size_t>(index < 0 ? static_cast<int>(v.size()) + index : index);
+      v[at] = *odd;
+    }
+    return v;
+  }
+};
+
+// The general way of writing a record of pairs: the entries added one by
+// one, then the record as a whole.
+template <std::size_t Points, std::size_t Params>
+void AddPairs(RecordBuffer& record, const PairValues<Points, Params>& v) {
+  for (std::size_t i = 0; i < Points; ++i) AddPoint(record, v[2 * i], v[2 * i + 1]);
+  for (std::size_t i = Points; i < Points + Params; ++i) AddParams(record, v[2 * i], v[2 * i + 1]);
+}
+
+// The records of pairs the converter writes, each with its kind.
+template <typename Check>
+void ForEachPairShape(Check&& check) {
+  check.template operator()<2, 0>("a line", KindLine);
+  check.template operator()<3, 0>("an ellipse", KindEllipse);
+  check.template operator()<4, 0>("a filled polygon", KindFilled);
+  check.template operator()<5, 1>("an elliptical arc", KindArc);
+}
+
+// Each record of pairs, byte for byte: DistinctHeader's fields, then the
+// points and the parameters, the last entry marked.
+TEST(ZrgWriter, PairRecordGoldenBytes) {
+  // 1.0 to 12.0 as stored: six zero bytes, then the top two.
+  const char* const tops[] = {"\xf0\x3f", "\x00\x40", "\x08\x40", "\x10\x40",
+                              "\x14\x40", "\x18\x40", "\x1c\x40", "\x20\x40",
+                              "\x22\x40", "\x24\x40", "\x26\x40", "\x28\x40"};
+  auto stored = [&](int i) { return std::string(6, '\0') + std::string(tops[i], 2); };
+  // An entry: its kind and flags, then numbers first and first + 1.
+  auto entry = [&](char kind, char flags, int first) {
+    return std::string{kind, flags} + stored(first) + stored(first + 1);
+  };
+  const char point = 0x00, params = 0x10, more = 0x00, last = static_cast<char>(0x80);
+  const std::map<std::string, std::string> entries = {
+      {"a line", entry(point, more, 0) + entry(point, last, 2)},
+      {"an ellipse", entry(point, more, 0) + entry(point, more, 2) + entry(point, last, 4)},
+      {"a filled polygon", entry(point, more, 0) + entry(point, more, 2) + entry(point, more, 4) +
+                               entry(point, last, 6)},
+      {"an elliptical arc", entry(point, more, 0) + entry(point, more, 2) + entry(point, more, 4) +
+                                entry(point, more, 6) + entry(point, more, 8) +
+                                entry(params, last, 10)},
+  };
+  auto record = std::make_unique<RecordBuffer>();
+  ForEachPairShape([&]<std::size_t Points, std::size_t Params>(const char* shape, uint16_t) {
+    ZrgWriter w;
+    StartZrg(w, "T", "today");
+    KeptSink sink;
+    DistinctHeader(*record);
+    PairValues<Points, Params> v;
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i + 1);
+    ASSERT_EQ((WritePairRecord<Points, Params>(w, sink, *record, v)), ZrgStatus::Ok) << shape;
+    const std::string expected = entries.at(shape);
+    const auto size = static_cast<uint32_t>(90 + expected.size());
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(w.OutputBuffer.get()) + 796, w.OutputFill - 796),
+        DistinctHeaderBytes(size) + expected)
+        << shape;
+    EXPECT_EQ(w.FileLength, 796 + size) << shape;
+    EXPECT_TRUE(sink.bytes.empty()) << shape;
+  });
+}
+
+// WritePairRecord is WriteRecord of the record with its entries added: the
+// same status, the same bytes in the buffer and at the sink, the same length,
+// wherever the buffer stands and whatever the values, for each record.
+TEST(ZrgWriter, PairRecordIsTheGeneralRecordOfItsEntries) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   constexpr double inf = std::numeric_limits<double>::infinity();
   const double signallingNan = std::numeric_limits<double>::signaling_NaN();
@@ -195,68 +296,74 @@ TEST(ZrgWriter, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
   struct Case {
     const char* name;
     ZrgStatus expected;
-    std::size_t fill;  // bytes gathered before the record
-    double x0, y0, x1, y1;
-    uint32_t fileLength = 1000;
-    bool refuse = false;  // the sink refuses the flush
+    Bytes fill;  // gathered before the record, below the buffer's size
+    PairNumbers numbers = {};
+    Bytes fileLength = {1000};  // below 4 GiB
+    bool refuse = false;        // the sink refuses the flush
   } cases[] = {
-      {"after the file header", ok, 796, 1.5, -2.25, 1e6, 0.0},
-      {"an empty buffer", ok, 0, 3.0, 4.0, 3.0, 4.0},
-      {"negative zero, the extremes, the smallest", ok, 796, -0.0, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN},
-      {"exactly fills the buffer", ok, full - 126, 1.0, 2.0, 3.0, 4.0},
-      {"one byte too many: a flush first", ok, full - 125, 1.0, 2.0, 3.0, 4.0},
-      {"a full buffer", ok, full, 1.0, 2.0, 3.0, 4.0},
-      {"NaN as the first x", notFinite, 796, nan, 0.0, 0.0, 0.0},
-      {"infinity as the first y", notFinite, 796, 0.0, inf, 0.0, 0.0},
-      {"minus infinity as the second x", notFinite, 796, 0.0, 0.0, -inf, 0.0},
-      {"a signalling NaN as the second y", notFinite, 796, 0.0, 0.0, 0.0, signallingNan},
-      {"the sink refuses the flush", failed, full - 125, 1.0, 2.0, 3.0, 4.0, 1000, true},
-      {"NaN is found before the flush", notFinite, full - 125, 1.0, 2.0, nan, 4.0, 1000, true},
-      {"the last record below 4 GiB", ok, 796, 1.0, 2.0, 3.0, 4.0, UINT32_MAX - 126},
-      {"one that would pass 4 GiB", large, 796, 1.0, 2.0, 3.0, 4.0, UINT32_MAX - 125},
-      {"past 4 GiB is found before NaN", large, 796, nan, 2.0, 3.0, 4.0, UINT32_MAX - 125},
+      {"after the file header", ok, {796}},
+      {"an empty buffer", ok, {0}, {{3.0, 4.0}}},
+      {"negative zero, the extremes, the smallest",
+       ok,
+       {796},
+       {{-0.0, DBL_MAX, -DBL_MAX, DBL_TRUE_MIN}}},
+      {"exactly fills the buffer", ok, Spare(0)},
+      {"one byte too many: a flush first", ok, Spare(-1)},
+      {"a full buffer", ok, {full}},
+      {"NaN as the first x", notFinite, {796}, {{}, 0, nan}},
+      {"infinity as the first y", notFinite, {796}, {{}, 1, inf}},
+      {"minus infinity in the last entry", notFinite, {796}, {{}, -2, -inf}},
+      {"a signalling NaN as the last number", notFinite, {796}, {{}, -1, signallingNan}},
+      {"the sink refuses the flush", failed, Spare(-1), {}, {1000}, true},
+      {"NaN is found before the flush", notFinite, Spare(-1), {{}, -1, nan}, {1000}, true},
+      {"the last record below 4 GiB", ok, {796}, {}, Spare(0)},
+      {"one that would pass 4 GiB", large, {796}, {}, Spare(-1)},
+      {"past 4 GiB is found before NaN", large, {796}, {{}, 0, nan}, Spare(-1)},
   };
   void (*const headers[])(RecordBuffer&) = {
-      [](RecordBuffer& r) {  // a line as BeginRecord leaves it, on layer 3, colour 7
+      [](RecordBuffer& r) {  // as BeginRecord leaves it, on layer 3, colour 7
         ResetRecord(r, 0);
-        r.ObjectKind = KindLine;
         r.LayerIndex = 3;
         SetRecordColor(r, 7);
       },
       DistinctHeader,
   };
   auto record = std::make_unique<RecordBuffer>();
-  for (const auto header : headers) {
-    for (const Case& c : cases) {
-      auto write = [&](bool general) {
-        ZrgWriter w;
-        StartZrg(w, "T", "today");
-        for (std::size_t i = 0; i < full; ++i) w.OutputBuffer[i] = static_cast<uint8_t>(i * 7);
-        w.OutputFill = c.fill;
-        w.FileLength = c.fileLength;
-        KeptSink sink;
-        sink.refuse = c.refuse;
-        header(*record);
-        ZrgStatus status;
-        if (general) {
-          AddPoint(*record, c.x0, c.y0);
-          AddPoint(*record, c.x1, c.y1);
-          status = WriteRecord(w, sink, *record);
-        } else {
-          status = WriteTwoPointRecord(w, sink, *record, c.x0, c.y0, c.x1, c.y1);
-        }
-        return WriterOutcome{
-            status, sink.bytes,
-            std::string(reinterpret_cast<const char*>(w.OutputBuffer.get()), w.OutputFill),
-            w.FileLength};
-      };
-      const WriterOutcome general = write(true);
-      const WriterOutcome direct = write(false);
-      const char* headerName = header == DistinctHeader ? "distinct fields" : "a line";
-      EXPECT_EQ(general.status, c.expected) << c.name << ", " << headerName;
-      EXPECT_TRUE(direct == general) << c.name << ", " << headerName;
+  ForEachPairShape([&]<std::size_t Points, std::size_t Params>(const char* shape, uint16_t kind) {
+    constexpr std::size_t size = kPairRecordSize<Points, Params>;
+    for (const auto header : headers) {
+      for (const Case& c : cases) {
+        const PairValues<Points, Params> values = c.numbers.template Make<Points, Params>();
+        auto write = [&](bool general) {
+          ZrgWriter w;
+          StartZrg(w, "T", "today");
+          for (std::size_t i = 0; i < full; ++i) w.OutputBuffer[i] = static_cast<uint8_t>(i * 7);
+          w.OutputFill = c.fill.For(full, size);
+          w.FileLength = static_cast<uint32_t>(c.fileLength.For(UINT32_MAX, size));
+          KeptSink sink;
+          sink.refuse = c.refuse;
+          header(*record);
+          if (header != DistinctHeader) record->ObjectKind = kind;
+          ZrgStatus status;
+          if (general) {
+            AddPairs<Points, Params>(*record, values);
+            status = WriteRecord(w, sink, *record);
+          } else {
+            status = WritePairRecord<Points, Params>(w, sink, *record, values);
+          }
+          return WriterOutcome{
+              status, sink.bytes,
+              std::string(reinterpret_cast<const char*>(w.OutputBuffer.get()), w.OutputFill),
+              w.FileLength};
+        };
+        const WriterOutcome general = write(true);
+        const WriterOutcome direct = write(false);
+        const char* headerName = header == DistinctHeader ? "distinct fields" : "plain fields";
+        EXPECT_EQ(general.status, c.expected) << shape << ": " << c.name << ", " << headerName;
+        EXPECT_TRUE(direct == general) << shape << ": " << c.name << ", " << headerName;
+      }
     }
-  }
+  });
 }
 
 // Discards every byte; counts what it was given.
@@ -313,35 +420,53 @@ class KeptFiles final : public ForwardingFiles {
   std::string bytes;
 };
 
-// AppendTwoPointRecord is AppendRecord of the record with its two points
-// added: the same stops and errors with the same messages, the same count,
-// the same bytes.
-TEST(OutputStep, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
+// AppendPairRecord is AppendRecord of the record with its entries added:
+// the same stops and errors with the same messages, the same count, the same
+// bytes, for each record.
+TEST(OutputStep, PairRecordIsTheGeneralRecordOfItsEntries) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  constexpr std::size_t full = kZrgOutputBufferSize;
   struct Case {
     const char* name;
     const char* message;  // nullptr: written
-    double x1 = 3.0;
+    PairNumbers numbers = {};
     uint64_t limit = 0, count = 0;
-    uint32_t fileLength = 0;  // 0: as the header leaves it
-    std::size_t fill = 0;     // 0: as the header leaves it
+    std::optional<Bytes> fileLength = {};  // below 4 GiB; none: as the header leaves it
+    std::optional<Bytes> fill = {};        // below the buffer's size; none: as the header leaves it
     bool refuse = false;
     bool pointAdded = false;  // the record has an entry already
   } cases[] = {
-      {"a line", nullptr},
-      {"the last record the limit allows", nullptr, 3.0, 5, 4},
-      {"the record limit reached", "Conversion stopped:\nmore than 5 records", 3.0, 5, 5},
-      {"a NaN", "Error 21:\nIllegal value in line 0", nan},
-      {"4 GiB would be passed", "Conversion stopped:\nthe ZRG file would exceed 4 GiB", 3.0, 0, 0,
-       UINT32_MAX - 125},
+      {"a record", nullptr},
+      {"the last record the limit allows", nullptr, {}, 5, 4},
+      {"the record limit reached", "Conversion stopped:\nmore than 5 records", {}, 5, 5},
+      {"a NaN as the last number", "Error 21:\nIllegal value in line 0", {{}, -1, nan}},
+      {"4 GiB would be passed",
+       "Conversion stopped:\nthe ZRG file would exceed 4 GiB",
+       {},
+       0,
+       0,
+       Spare(-1)},
       {"4 GiB is looked at before the limit",
-       "Conversion stopped:\nthe ZRG file would exceed 4 GiB", 3.0, 5, 5, UINT32_MAX - 125},
-      {"the limit is looked at before the values", "Conversion stopped:\nmore than 5 records", nan,
-       5, 5},
-      {"a flush, written", nullptr, 3.0, 0, 0, 0, kZrgOutputBufferSize - 125},
-      {"a flush the target refuses", "Error 3:\nError accessing file\n\"/t/OUT.ZRG\"", 3.0, 0, 0, 0,
-       kZrgOutputBufferSize - 125, true},
-      {"a record with a point already", nullptr, 3.0, 0, 0, 0, 0, false, true},
+       "Conversion stopped:\nthe ZRG file would exceed 4 GiB",
+       {},
+       5,
+       5,
+       Spare(-1)},
+      {"the limit is looked at before the values",
+       "Conversion stopped:\nmore than 5 records",
+       {{}, -1, nan},
+       5,
+       5},
+      {"a flush, written", nullptr, {}, 0, 0, {}, Spare(-1)},
+      {"a flush the target refuses",
+       "Error 3:\nError accessing file\n\"/t/OUT.ZRG\"",
+       {},
+       0,
+       0,
+       {},
+       Spare(-1),
+       true},
+      {"a record with a point already", nullptr, {}, 0, 0, {}, {}, false, true},
   };
   struct Outcome {
     std::optional<Error> error;
@@ -351,50 +476,54 @@ TEST(OutputStep, TwoPointRecordIsTheGeneralRecordOfItsPoints) {
     uint32_t fileLength;
     bool operator==(const Outcome&) const = default;
   };
-  for (const Case& c : cases) {
-    auto append = [&](bool general) {
-      KeptFiles files;
-      RecordingHooks hooks;
-      auto run = std::make_unique<Conversion>(hooks, files);
-      run->paths.OutputPath.Assign("/t/OUT.ZRG");
-      run->output.OutputHandle = 4;
-      WriteHeader(*run);
-      run->output.RecordLimit = c.limit;
-      run->output.RecordCount = c.count;
-      if (c.fileLength != 0) run->writer.FileLength = c.fileLength;
-      if (c.fill != 0) run->writer.OutputFill = c.fill;
-      files.refuse = c.refuse;
-      BeginRecord(*run);
-      run->record.ObjectKind = KindLine;
-      SetRecordColor(run->record, 5);
-      if (c.pointAdded) AddPoint(run->record, -1.0, -2.0);
-      Outcome o;
-      try {
-        if (general) {
-          AddPoint(run->record, 1.0, 2.0);
-          AddPoint(run->record, c.x1, 4.0);
-          AppendRecord(*run);
-        } else {
-          AppendTwoPointRecord(*run, 1.0, 2.0, c.x1, 4.0);
+  ForEachPairShape([&]<std::size_t Points, std::size_t Params>(const char* shape, uint16_t kind) {
+    constexpr std::size_t size = kPairRecordSize<Points, Params>;
+    for (const Case& c : cases) {
+      const PairValues<Points, Params> values = c.numbers.template Make<Points, Params>();
+      auto append = [&](bool general) {
+        KeptFiles files;
+        RecordingHooks hooks;
+        auto run = std::make_unique<Conversion>(hooks, files);
+        run->paths.OutputPath.Assign("/t/OUT.ZRG");
+        run->output.OutputHandle = 4;
+        WriteHeader(*run);
+        run->output.RecordLimit = c.limit;
+        run->output.RecordCount = c.count;
+        if (c.fileLength)
+          run->writer.FileLength = static_cast<uint32_t>(c.fileLength->For(UINT32_MAX, size));
+        if (c.fill) run->writer.OutputFill = c.fill->For(full, size);
+        files.refuse = c.refuse;
+        BeginRecord(*run);
+        run->record.ObjectKind = kind;
+        SetRecordColor(run->record, 5);
+        if (c.pointAdded) AddPoint(run->record, -1.0, -2.0);
+        Outcome o;
+        try {
+          if (general) {
+            AddPairs<Points, Params>(run->record, values);
+            AppendRecord(*run);
+          } else {
+            AppendPairRecord<Points, Params>(*run, values);
+          }
+        } catch (const RunAborted& e) {
+          o.error = e.error;
         }
-      } catch (const RunAborted& e) {
-        o.error = e.error;
-      }
-      o.messages = hooks.messages;
-      o.count = run->output.RecordCount;
-      o.bytes =
-          files.bytes + std::string(reinterpret_cast<const char*>(run->writer.OutputBuffer.get()),
-                                    run->writer.OutputFill);
-      o.fileLength = run->writer.FileLength;
-      return o;
-    };
-    const Outcome general = append(true);
-    const Outcome direct = append(false);
-    const std::vector<std::string> expected =
-        c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-    EXPECT_EQ(general.messages, expected) << c.name;
-    EXPECT_TRUE(direct == general) << c.name;
-  }
+        o.messages = hooks.messages;
+        o.count = run->output.RecordCount;
+        o.bytes =
+            files.bytes + std::string(reinterpret_cast<const char*>(run->writer.OutputBuffer.get()),
+                                      run->writer.OutputFill);
+        o.fileLength = run->writer.FileLength;
+        return o;
+      };
+      const Outcome general = append(true);
+      const Outcome direct = append(false);
+      const std::vector<std::string> expected =
+          c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+      EXPECT_EQ(general.messages, expected) << shape << ": " << c.name;
+      EXPECT_TRUE(direct == general) << shape << ": " << c.name;
+    }
+  });
 }
 
 }  // namespace
