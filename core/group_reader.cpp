@@ -522,12 +522,6 @@ inline void DeliverDecoded(GroupReader& r, DecodedGroup& g) {
 [[gnu::noinline]] void ReadFileGroup(Conversion& run) {
   GroupReader& r = run.reader;
   r.ReplayedGroup = nullptr;
-  // The counter is kept alive only for the drawing's own lines, once per
-  // call, before any comment group is skipped.
-  if (r.LineCount % 32 == 0) {
-    if (r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
-    if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
-  }
   for (;;) {
     // LineCount, and the line numbers computed from it, stay within 32 bits.
     if (r.LineCount >= kMaxInputLines) {
@@ -633,55 +627,93 @@ inline bool FindQuickLines(const char* p, QuickLines* lines) {
 #endif
 }
 
-// ReadFileGroup of the usual group, without its frame: both lines short and
-// whole in the buffer, a plain code that is no comment, and no check due at
-// this line. False, with nothing consumed, for every other group.
-inline bool ReadQuickFileGroup(GroupReader& r) {
-  ReaderState& s = r.State;
-  if (std::endian::native != std::endian::little || r.LineCount % 32 == 0 ||
-      r.LineCount >= kMaxInputLines ||
+}  // namespace
+
+bool PeekQuickGroup(const GroupReader& r, QuickGroup* g) {
+  const ReaderState& s = r.State;
+  if (std::endian::native != std::endian::little || s.Replay || r.LineCount >= kMaxInputLines ||
       s.InputFill - s.InputPos < static_cast<int32_t>(2 * kQuickLine))
     return false;
   const char* start = s.InputBuffer + s.InputPos;
   QuickLines lines;
   if (!FindQuickLines(start, &lines)) return false;
   const std::size_t codeEnd = lines.codeEnd;
-  const std::size_t valueEnd = lines.valueEnd;
-  const char* value = start + codeEnd + 1;
   const std::size_t codeLength = codeEnd > 0 && start[codeEnd - 1] == '\r' ? codeEnd - 1 : codeEnd;
-  std::memcpy(r.CodeLine, start, kQuickLine);
-  r.CodeLine[codeLength] = '\0';
+  // The line ends with a CR or LF, neither of them a digit nor a space, where
+  // the line buffer's copy ends with a zero byte: QuickCode reads the same.
   int16_t code;
-  if (!(codeLength == 3 ? ThreeColumnCode(start, &code) : QuickCode(r.CodeLine, &code)) ||
-      code == 999)
+  if (!(codeLength == 3 ? ThreeColumnCode(start, &code) : QuickCode(start, &code)) || code == 999)
     return false;
+  const char* value = start + codeEnd + 1;
+  const std::size_t valueEnd = lines.valueEnd;
   const std::size_t valueLength =
       valueEnd > 0 && value[valueEnd - 1] == '\r' ? valueEnd - 1 : valueEnd;
-  std::memcpy(r.ValueLine, value, kQuickLine);
-  r.ValueLine[valueLength] = '\0';
-  r.CodeLineLength = static_cast<int16_t>(codeLength);
-  r.ValueLineLength = static_cast<int16_t>(valueLength);
-  r.GroupCode = code;
+  g->Start = start;
+  g->Value = value;
+  g->CodeLength = static_cast<uint16_t>(codeLength);
+  g->ValueLength = static_cast<uint16_t>(valueLength);
+  g->Size = static_cast<uint16_t>(codeEnd + valueEnd + 2);
+  g->Code = code;
+  // No blank or control character before the line's end: the value is its
+  // own first word (as QuickFirstWord finds).
+  g->WholeWord = valueLength > 0 && lines.valueLow == valueLength;
+  return true;
+}
+
+void PassQuickGroup(GroupReader& r, const QuickGroup& g) {
   r.LineCount += 2;
   r.ValueTruncated = false;
   r.ReplayedGroup = nullptr;
-  s.InputPos += static_cast<int32_t>(codeEnd + valueEnd + 2);
-  // No blank or control character before the line's end: the value is its
-  // own first word (as QuickFirstWord finds).
-  if (valueLength > 0 && lines.valueLow == valueLength)
+  r.State.InputPos += g.Size;
+}
+
+void CompleteQuickGroup(GroupReader& r, const QuickGroup& g) {
+  std::memcpy(r.CodeLine, g.Start, kQuickLine);
+  r.CodeLine[g.CodeLength] = '\0';
+  std::memcpy(r.ValueLine, g.Value, kQuickLine);
+  r.ValueLine[g.ValueLength] = '\0';
+  r.CodeLineLength = static_cast<int16_t>(g.CodeLength);
+  r.ValueLineLength = static_cast<int16_t>(g.ValueLength);
+  r.GroupCode = g.Code;
+  PassQuickGroup(r, g);
+  if (g.WholeWord)
     KeepWholeValue(r);
   else
     KeepFirstWord(r);
+}
+
+namespace {
+
+// ReadFileGroup of the usual group, without its frame: both lines short and
+// whole in the buffer, a plain code that is no comment. False, with nothing
+// consumed, for every other group.
+inline bool ReadQuickFileGroup(GroupReader& r) {
+  QuickGroup g;
+  if (!PeekQuickGroup(r, &g)) return false;
+  CompleteQuickGroup(r, g);
   return true;
 }
 
 }  // namespace
 
+void CheckAtLine(Conversion& run) {
+  GroupReader& r = run.reader;
+  if (r.BlockDepth == 0) run.hooks.KeepCounterAlive(r.LineCount);
+  if (run.hooks.StopRequested()) ReportStop(run, "Conversion stopped");
+}
+
+void ReadCheckedFileGroup(Conversion& run) {
+  if (ReadQuickFileGroup(run.reader)) return;
+  ReadFileGroup(run);
+}
+
 void ReadGroup(Conversion& run) {
   // A decoded block is read without the frame that reading a file needs.
   if (run.reader.State.Replay) return ReplayGroup(run);
-  if (ReadQuickFileGroup(run.reader)) return;
-  ReadFileGroup(run);
+  // The counter is kept alive only for the drawing's own lines, once per
+  // call, before any comment group is skipped.
+  if (run.reader.LineCount % 32 == 0) CheckAtLine(run);
+  ReadCheckedFileGroup(run);
 }
 
 void LookupKeyword(Conversion& run) {

@@ -75,16 +75,75 @@ struct GroupReader {
 // Positions in the keyword table.
 enum Keyword : int16_t {
   KwNone = -1,
-  KwSECTION = 0, KwENDSEC, KwHEADER, KwTABLES, KwTABLE, KwENDTAB, KwVPORT, KwLTYPE, KwLAYER,
-  KwSTYLE, KwVIEW, KwUCS, KwDWGMGR, KwBLOCKS, KwBLOCK, KwENDBLK, KwATTDEF, KwENTITIES, KwLINE,
-  KwCIRCLE, KwARC, KwSOLID, KwTEXT, KwSHAPE, KwINSERT, KwATTRIB, KwSEQEND, KwPOLYLINE, KwVERTEX,
-  KwTRACE, KwDIMENSION, Kw3DFACE, KwPOINT, KwEOB, KwEOF, Kw3DLINE,
+  KwSECTION = 0,
+  KwENDSEC,
+  KwHEADER,
+  KwTABLES,
+  KwTABLE,
+  KwENDTAB,
+  KwVPORT,
+  KwLTYPE,
+  KwLAYER,
+  KwSTYLE,
+  KwVIEW,
+  KwUCS,
+  KwDWGMGR,
+  KwBLOCKS,
+  KwBLOCK,
+  KwENDBLK,
+  KwATTDEF,
+  KwENTITIES,
+  KwLINE,
+  KwCIRCLE,
+  KwARC,
+  KwSOLID,
+  KwTEXT,
+  KwSHAPE,
+  KwINSERT,
+  KwATTRIB,
+  KwSEQEND,
+  KwPOLYLINE,
+  KwVERTEX,
+  KwTRACE,
+  KwDIMENSION,
+  Kw3DFACE,
+  KwPOINT,
+  KwEOB,
+  KwEOF,
+  Kw3DLINE,
 };
 
 extern const char* const KeywordTable[36];
 
 // Reads the next group that is not a comment (Errors 7, 8, 9).
 void ReadGroup(Conversion& run);
+// ReadGroup in two steps, for a file: when the group's lines start at a
+// multiple of 32, the check made there (the counter kept alive, a stop
+// asked for), then the group read.
+[[gnu::noinline]] void CheckAtLine(Conversion& run);
+void ReadCheckedFileGroup(Conversion& run);
+// The usual group of a file, both its lines short and whole in the buffer,
+// found and not yet consumed: ReadGroup's quick way in steps, so that a
+// reading that needs only a group's number can take it from the buffer.
+struct QuickGroup {
+  const char* Start;  // the code line
+  const char* Value;  // the value line, whose first 32 bytes lie in the buffer
+  uint16_t CodeLength;
+  uint16_t ValueLength;  // both without the CR LF or LF that ends them
+  uint16_t Size;         // the bytes of both lines
+  int16_t Code;          // never 999: comments take the full way
+  bool WholeWord;        // the value line is its own first word
+};
+// False, with nothing found, when the next group needs ReadGroup's full
+// way: a decoded block, a group that is not the usual one, a comment. The
+// check of the line (CheckAtLine) must have been made.
+bool PeekQuickGroup(const GroupReader& r, QuickGroup* g);
+// What ReadGroup does with the group found.
+void CompleteQuickGroup(GroupReader& r, const QuickGroup& g);
+// The group found consumed as ReadGroup would consume it, its lines counted,
+// without delivering its code or lines: they stay those of the group before.
+void PassQuickGroup(GroupReader& r, const QuickGroup& g);
+
 // Sets KeywordIndex from GroupValue.
 void LookupKeyword(Conversion& run);
 // GroupValue as a 16-bit decimal integer into IntValue (Error 4).

@@ -224,28 +224,101 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
 
 }  // namespace
 
-const int8_t* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields) {
+namespace {
+
+// The codes whose groups always take the full way (ReadGroup and all):
+// those that end the definition (0), an entity's common groups (the modern
+// reader's 30 and 38 too, which set the elevation), and the modern reader's
+// application groups (102). Codes from FieldIndex::kCodes up take it too.
+bool TakesFullWay(int16_t code, bool modern, bool withAttributes) {
+  if (code == 0 || (modern && code == 102)) return true;
+  if (!withAttributes) return false;
+  if (code == 8 || code == 6 || code == 62) return true;
+  return modern && (code == 60 || code == 67 || code == 30 || code == 38);
+}
+
+// A group found by PeekQuickGroup that ReadGroups needs nothing of but its
+// number, or nothing at all, taken from the buffer: a group that no field
+// names is passed over, and the usual number of a field that takes a
+// number, without an action, is read straight from the value line, with what
+// reading the group would set (the field, the reader's number). False, with
+// nothing consumed, for every other group.
+inline bool TakeQuickGroup(Conversion& run, const QuickGroup& q, const FieldIndex::Entry& index,
+                           std::span<FieldValue> values, std::size_t& requiredSeen) {
+  GroupReader& r = run.reader;
+  if (q.Code >= FieldIndex::kCodes) return false;
+  const uint8_t kind = index.Kind[q.Code];
+  if (kind == FieldIndex::kPass) {
+    PassQuickGroup(r, q);
+    return true;
+  }
+  if (kind == FieldIndex::kFullWay || !q.WholeWord) return false;
+  FieldValue& value = values[static_cast<std::size_t>(index.Field[q.Code])];
+  // A field seen before is Error 13 unless it repeats.
+  if (value.line != 0 && !(kind & FieldIndex::kRepeatedBit)) return false;
+  double v;
+  if (!QuickDouble(q.Value, q.ValueLength, &v)) return false;
+  const uint8_t take = kind & FieldIndex::kKindMask;
+  if (take == FieldIndex::kAngle && (v < kMinAngle || v > kMaxAngle)) return false;
+  PassQuickGroup(r, q);
+  if (value.line == 0) requiredSeen += (kind & FieldIndex::kRequiredBit) != 0;
+  value.line = r.LineCount;
+  r.DoubleValue = v;
+  value.number = take == FieldIndex::kLength ? v * run.drawing.UnitFactor : v;
+  return true;
+}
+
+}  // namespace
+
+const FieldIndex::Entry* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields,
+                                      bool modern, bool withAttributes) {
   if (fields.empty() || fields.size() > FieldIndex::kMaxFields) return nullptr;
-  const uint64_t key = reinterpret_cast<uintptr_t>(fields.data());
-  const std::size_t set = static_cast<std::size_t>((key >> 3) * 0x9E3779B97F4A7C15ull >> 58);
+  const uint64_t key =
+      reinterpret_cast<uintptr_t>(fields.data()) ^ (modern ? 1 : 0) ^ (withAttributes ? 2 : 0);
+  const std::size_t set = static_cast<std::size_t>((key >> 1) * 0x9E3779B97F4A7C15ull >> 58);
   static_assert(FieldIndex::kSets == 64);
   FieldIndex::Entry* ways = index.Entries[set];
-  for (std::size_t w = 0; w < FieldIndex::kWays; ++w)
-    if (ways[w].Table == fields.data() && ways[w].Size == fields.size()) {
+  for (std::size_t w = 0; w < FieldIndex::kWays; ++w) {
+    const FieldIndex::Entry& e = ways[w];
+    if (e.Table == fields.data() && e.Size == fields.size() && e.Modern == modern &&
+        e.WithAttributes == withAttributes) {
       index.Older[set] = static_cast<uint8_t>(w ^ 1);
-      return ways[w].Field;
+      return &e;
     }
+  }
   const std::size_t w = index.Older[set];
   FieldIndex::Entry& e = ways[w];
   index.Older[set] = static_cast<uint8_t>(w ^ 1);
   e.Table = fields.data();
   e.Size = fields.size();
+  e.Modern = modern;
+  e.WithAttributes = withAttributes;
   std::memset(e.Field, -1, sizeof e.Field);
   for (std::size_t i = fields.size(); i-- > 0;) {
     const int16_t code = fields[i].code;
     if (code >= 0 && code < FieldIndex::kCodes) e.Field[code] = static_cast<int8_t>(i);
   }
-  return e.Field;
+  for (int16_t code = 0; code < FieldIndex::kCodes; ++code) {
+    uint8_t kind = FieldIndex::kFullWay;
+    if (TakesFullWay(code, modern, withAttributes)) {
+      kind = FieldIndex::kFullWay;
+    } else if (e.Field[code] < 0) {
+      kind = FieldIndex::kPass;
+    } else {
+      const GroupField& f = fields[static_cast<std::size_t>(e.Field[code])];
+      if (!f.then && f.need != Need::Embedded) {
+        if (f.take == Take::Length) kind = FieldIndex::kLength;
+        if (f.take == Take::Double) kind = FieldIndex::kDouble;
+        if (f.take == Take::Angle) kind = FieldIndex::kAngle;
+      }
+      if (kind != FieldIndex::kFullWay) {
+        if (f.need == Need::Required) kind |= FieldIndex::kRequiredBit;
+        if (f.need == Need::Repeated) kind |= FieldIndex::kRepeatedBit;
+      }
+    }
+    e.Kind[code] = kind;
+  }
+  return &e;
 }
 
 int64_t HandlerMemoStart(const Conversion& run) {
@@ -322,9 +395,21 @@ void SkipToMemoEnd(Conversion& run, uint32_t end) {
   const int32_t layersBefore = keep ? LayerCountOf(run) : 0;
   bool hasText = false;
   std::size_t requiredSeen = 0;  // the Required fields read, each once
-  const int8_t* byCode = FieldsByCode(run.fieldIndex, fields);
+  const FieldIndex::Entry* index = FieldsByCode(run.fieldIndex, fields, modern, attributes);
+  const int8_t* byCode = index ? index->Field : nullptr;
   for (;;) {
-    ReadGroup(run);
+    if (r.State.Replay) {
+      ReadGroup(run);
+    } else {
+      if (r.LineCount % 32 == 0) CheckAtLine(run);
+      QuickGroup q;
+      if (index && PeekQuickGroup(r, &q)) {
+        if (TakeQuickGroup(run, q, *index, values, requiredSeen)) continue;
+        CompleteQuickGroup(r, q);
+      } else {
+        ReadCheckedFileGroup(run);
+      }
+    }
     if (modern) SkipApplicationGroups(run);
     if (r.GroupCode == 0) {
       TakeKeyword(run);

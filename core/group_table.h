@@ -75,28 +75,46 @@ struct GroupField {
 };
 
 // Where the codes of the handlers' tables are, so that a group's field is
-// found with one look-up instead of a search of its table: filled for a
-// table when a run first reads with it, and kept in the conversion context.
-// Codes from kCodes up, and tables longer than kMaxFields, are searched.
+// found with one look-up instead of a search of its table, and what the
+// reading needs of each code's groups (Kind): filled for a table when a run
+// first reads with it, in the reader and with or without an entity's common
+// groups, and kept in the conversion context. Codes from kCodes up, and
+// tables longer than kMaxFields, are searched.
 struct FieldIndex {
   static constexpr std::size_t kSets = 64;
   static constexpr std::size_t kWays = 2;
   static constexpr int kCodes = 128;
   static constexpr std::size_t kMaxFields = 127;
+  // What a group of a code needs: its full reading; nothing (no field names
+  // it); or only its number, for a field that takes one without an action.
+  enum Kind : uint8_t {
+    kFullWay = 0,
+    kPass = 1,
+    kLength = 2,
+    kDouble = 3,
+    kAngle = 4,
+    kKindMask = 7,
+    kRequiredBit = 8,   // the number's field is required
+    kRepeatedBit = 16,  // the number's field may repeat
+  };
   struct Entry {
     const GroupField* Table = nullptr;
     std::size_t Size = 0;
+    bool Modern = false;
+    bool WithAttributes = false;
     int8_t Field[kCodes] = {};  // the first field of each code, -1 if none
+    uint8_t Kind[kCodes] = {};
   };
   Entry Entries[kSets][kWays];
   uint8_t Older[kSets] = {};  // the way of each set to be filled next
 };
 
-// The look-up of each code of the table: Field[code] is its first field, or
-// -1; nullptr for an empty table or one too long to be indexed. A table is
-// known by where it is: the handlers' tables are constants, which stay
-// where they are for the whole run.
-const int8_t* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields);
+// The look-up of the table's codes, for the reader given and with or
+// without an entity's common groups; nullptr for an empty table or one too
+// long to be indexed. A table is known by where it is: the handlers' tables
+// are constants, which stay where they are for the whole run.
+const FieldIndex::Entry* FieldsByCode(FieldIndex& index, std::span<const GroupField> fields,
+                                      bool modern, bool withAttributes);
 
 // The value of the table's one Text or Line field.
 struct GroupText {

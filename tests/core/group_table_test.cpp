@@ -205,7 +205,8 @@ TEST(GroupTable, FieldLookUpAgreesWithASearchOfTheTable) {
     for (std::size_t k = 0; k < kTables; ++k) {
       const std::size_t t = (k * 7 + static_cast<std::size_t>(round)) % kTables;
       const std::span<const GroupField> fields = tables[t];
-      const int8_t* byCode = FieldsByCode(*index, fields);
+      const FieldIndex::Entry* entry = FieldsByCode(*index, fields, false, false);
+      const int8_t* byCode = entry ? entry->Field : nullptr;
       if (fields.empty() || fields.size() > FieldIndex::kMaxFields) {
         EXPECT_EQ(byCode, nullptr);
         continue;

@@ -4,6 +4,8 @@
 // plain search of the keyword table for every word near a keyword.
 #include <gtest/gtest.h>
 
+#include <cinttypes>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "core/conversion.h"
 #include "core/errors.h"
 #include "core/group_reader.h"
+#include "core/group_table.h"
+#include "core/layers.h"
 #include "support/forwarding_files.h"
 #include "support/test_support.h"
 
@@ -123,6 +127,138 @@ TEST(ReaderPieces, SameGroupsWhateverTheSizeOfTheReads) {
       ASSERT_EQ(got.size(), expected.size()) << "piece " << piece;
       for (std::size_t i = 0; i < got.size(); ++i)
         ASSERT_EQ(got[i], expected[i]) << "piece " << piece << " group " << i;
+    }
+  }
+}
+
+// Hooks that also note the lines at which a stop was asked about.
+class StopNotingHooks final : public RecordingHooks {
+ public:
+  explicit StopNotingHooks(const Conversion*& run) : run_(run) {}
+  bool StopRequested() override {
+    stopChecks.push_back(run_ ? run_->reader.LineCount : -1);
+    return false;
+  }
+  std::vector<int32_t> stopChecks;
+
+ private:
+  const Conversion*& run_;
+};
+
+// A table with a field of every kind that a group's number may go to (a
+// required length, a repeated double, angles), and fields that need the
+// whole group.
+void NoteAction(Conversion& run, FieldValue& value, void*) {
+  run.report.TruncatedValues += static_cast<uint64_t>(value.line);  // where the action saw it
+}
+constexpr GroupField kPieceFields[] = {
+    {10, Take::Length, Need::Required},
+    {20, Take::Length, Need::Required},
+    {30, Take::Length},
+    {40, Take::Double, Need::Repeated},
+    {50, Take::Angle},
+    {51, Take::Angle, Need::Optional, NoteAction},
+    {70, Take::Int},
+    {1, Take::Line},
+    {2, Take::Text},
+    {41, Take::Double},
+    {11, Take::Length, Need::Embedded},
+};
+
+// Everything a reading of definitions with the table leaves: each field's
+// value and line, the text, the reader's numbers and where it stands, and
+// how it ended; and the checks made on the way.
+std::string ReadDefinitions(const std::string& text, std::size_t piece, bool modern,
+                            bool attributes) {
+  PieceFiles files(text, piece);
+  const Conversion* current = nullptr;
+  StopNotingHooks hooks(current);
+  Conversion run(hooks, files);
+  current = &run;
+  run.drawing.Modern = modern;
+  run.drawing.UnitFactor = 25.4;
+  run.reader.InputHandle = files.OpenRead("IN.DXF");
+  InstallFreshReaderState(run);
+  std::string out;
+  char line[160];
+  try {
+    ReadGroup(run);  // the first definition's code 0 group
+    for (;;) {
+      Groups g(kPieceFields);
+      EntityAttributes a;
+      ReadGroups(run, g.fields, g.required, g.values, g.text, attributes ? &a : nullptr,
+                 Error::IncompleteEntity);
+      for (const FieldValue& v : g.values) {
+        std::snprintf(line, sizeof line, "%.17g/%d/%d/%d ", v.number, v.line, v.integer, v.wide);
+        out += line;
+      }
+      out += "|" + std::string(g.text.View());
+      std::snprintf(line, sizeof line, "|%d %.17g %d %d %d|%d %d %" PRIu64 "|", run.reader.IntValue,
+                    run.reader.DoubleValue, run.reader.LineCount, run.reader.GroupCode,
+                    run.reader.KeywordIndex, a.LayerSeen, a.ColorNumber,
+                    run.report.TruncatedValues);
+      out += line;
+      out += run.reader.GroupValue;
+      out += "\n";
+      if (run.reader.GroupCode != 0) ReadGroup(run);  // past an embedded object's group
+      if (run.reader.KeywordIndex == KwEOF) break;
+    }
+  } catch (const RunAborted& e) {
+    out += "error " + std::to_string(static_cast<int>(e.error)) + " " +
+           (hooks.messages.empty() ? std::string() : hooks.messages.back());
+  }
+  for (int32_t l : hooks.counterCalls) out += " c" + std::to_string(l);
+  for (int32_t l : hooks.stopChecks) out += " s" + std::to_string(l);
+  return out;
+}
+
+// The table-driven reading takes some groups' numbers straight from the
+// input: it gives the same fields, lines, errors and checks as when every
+// group is read whole, which reads of one byte force.
+TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
+  const int codes[] = {10, 20, 30, 40,  50,  51,  70,   1,   2,  41, 5,
+                       8,  6,  62, 100, 102, 999, 1001, 210, 11, 38};
+  const char* const values[] = {
+      "1.5", " 1.5",  "1.5 ",  "-0.000001", "12345678.5",  "1e5",       "abc",
+      "",    "400",   "-400",  "720",       "720.0000001", "1.2.3",     "0",
+      "+7",  "{ACAD", "}",     "-12.5\r",   "3.25",        "99.000000", "1234567.1234567",
+      "7.",  ".5",    "0.5\t", "LAYER 2"};
+  uint64_t x = 0x9E3779B97F4A7C15ull;
+  auto next = [&x](uint64_t n) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    return x % n;
+  };
+  for (int file = 0; file < 160; ++file) {
+    std::string text = "  0\nTHING\n";
+    const int definitions = 1 + static_cast<int>(next(4));
+    for (int d = 0; d < definitions; ++d) {
+      // Mostly the groups a definition has, once each, sometimes odd ones.
+      for (const char* code : {" 10", " 20", " 30"}) {
+        if (next(8) == 0) continue;
+        text += std::string(code) + "\n" +
+                (next(6) == 0 ? values[next(std::size(values))] : "12.500000") + "\n";
+      }
+      const int more = static_cast<int>(next(6));
+      for (int k = 0; k < more; ++k) {
+        char code[16];
+        std::snprintf(code, sizeof code, "%3d", codes[next(std::size(codes))]);
+        text += std::string(code) + "\n" + values[next(std::size(values))] + "\n";
+      }
+      text += "  0\n" + std::string(d + 1 == definitions ? "EOF" : "THING") + "\n";
+    }
+    for (bool modern : {false, true}) {
+      for (bool attributes : {false, true}) {
+        if (modern && attributes) continue;  // needs the modern tables
+        const std::string expected = ReadDefinitions(text, 1, modern, attributes);
+        for (std::size_t piece : {5u, 64u, 100u, 1u << 16}) {
+          ASSERT_EQ(ReadDefinitions(text, piece, modern, attributes), expected)
+              << "file " << file << " piece " << piece << " modern " << modern << " attributes "
+              << attributes << "\n"
+              << text;
+        }
+      }
     }
   }
 }
