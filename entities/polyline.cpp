@@ -163,6 +163,8 @@ class VertexSource {
 }  // namespace
 
 uint16_t LineWidthOf(double segmentWidth) {
+  // The usual segment has no width: nothing to round.
+  if (!(segmentWidth > 0.0)) return 0;  // NaN included
   const double hundredths = std::trunc(100.0 * segmentWidth);
   if (!(hundredths > 0.0)) return 0;  // NaN included
   if (hundredths >= 65535.0) return 65535;

@@ -3,12 +3,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "convert/convert_file.h"
 #include "core/limits.h"
+#include "entities/polyline_segments.h"
 #include "geom/angles.h"
 #include "geom/transform.h"
 #include "platform/files/files.h"
@@ -204,6 +206,30 @@ TEST(ConvertPolyline, SegmentWidths) {
     for (std::size_t i = 0; i < records.size(); ++i)
       EXPECT_EQ(Fields(records[i]).LineWidth, c.lineWidths[i]) << i;
   }
+}
+
+// A segment's width in hundredths, cut off, within 0 to 65535.
+TEST(ConvertPolyline, LineWidthInHundredths) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const struct {
+    double width;
+    uint16_t hundredths;
+  } cases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {-1.0, 0},
+      {0.004, 0},
+      {0.01, 1},
+      {0.0199, 1},
+      {1.0, 100},
+      {655.345, 65534},
+      {1e300, 65535},
+      {kInf, 65535},
+      {-kInf, 0},
+      {std::numeric_limits<double>::quiet_NaN(), 0},
+      {std::numeric_limits<double>::denorm_min(), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LineWidthOf(c.width), c.hundredths) << c.width;
 }
 
 TEST(ConvertPolyline, ClosingSegmentTakesTheLastVertexWidths) {
