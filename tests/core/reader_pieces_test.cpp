@@ -15,6 +15,7 @@
 #include "core/group_reader.h"
 #include "core/group_table.h"
 #include "core/layers.h"
+#include "core/modern_tables.h"
 #include "support/forwarding_files.h"
 #include "support/test_support.h"
 
@@ -177,6 +178,7 @@ std::string ReadDefinitions(const std::string& text, std::size_t piece, bool mod
   current = &run;
   run.drawing.Modern = modern;
   run.drawing.UnitFactor = 25.4;
+  if (modern) PrepareModernTables(run);
   run.reader.InputHandle = files.OpenRead("IN.DXF");
   InstallFreshReaderState(run);
   std::string out;
@@ -185,7 +187,7 @@ std::string ReadDefinitions(const std::string& text, std::size_t piece, bool mod
     ReadGroup(run);  // the first definition's code 0 group
     for (;;) {
       Groups g(kPieceFields);
-      EntityAttributes a;
+      EntityAttributes a{};  // zero padding: its bytes are compared
       ReadGroups(run, g.fields, g.required, g.values, g.text, attributes ? &a : nullptr,
                  Error::IncompleteEntity);
       for (const FieldValue& v : g.values) {
@@ -199,6 +201,12 @@ std::string ReadDefinitions(const std::string& text, std::size_t piece, bool mod
                     run.report.TruncatedValues);
       out += line;
       out += run.reader.GroupValue;
+      // Whatever an entity's common groups set, any of its attributes.
+      const auto* bytes = reinterpret_cast<const unsigned char*>(&a);
+      for (std::size_t i = 0; i < sizeof a; ++i) {
+        std::snprintf(line, sizeof line, "%02x", bytes[i]);
+        out += line;
+      }
       out += "\n";
       if (run.reader.GroupCode != 0) ReadGroup(run);  // past an embedded object's group
       if (run.reader.KeywordIndex == KwEOF) break;
@@ -230,6 +238,19 @@ TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
     x ^= x << 17;
     return x % n;
   };
+  std::vector<std::string> texts;
+  // Every code of the look-up with a number, a word and a flag, whatever the
+  // reader does with it.
+  for (int code = 1; code < FieldIndex::kCodes; ++code) {
+    char line[16];
+    std::snprintf(line, sizeof line, "%3d", code);
+    const std::string group = std::string(line) + "\n";
+    // The groups a definition needs to be complete come after the one looked
+    // at; the last definition has it twice.
+    const std::string rest = "  8\n0\n 10\n1\n 20\n2\n";
+    texts.push_back("  0\nTHING\n" + group + "1.5\n" + rest + "  0\nTHING\n" + group + "LAYER\n" +
+                    rest + "  0\nTHING\n" + group + "-2\n" + group + "7\n" + rest + "  0\nEOF\n");
+  }
   for (int file = 0; file < 160; ++file) {
     std::string text = "  0\nTHING\n";
     const int definitions = 1 + static_cast<int>(next(4));
@@ -248,14 +269,15 @@ TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
       }
       text += "  0\n" + std::string(d + 1 == definitions ? "EOF" : "THING") + "\n";
     }
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
     for (bool modern : {false, true}) {
       for (bool attributes : {false, true}) {
-        if (modern && attributes) continue;  // needs the modern tables
         const std::string expected = ReadDefinitions(text, 1, modern, attributes);
         for (std::size_t piece : {5u, 64u, 100u, 1u << 16}) {
           ASSERT_EQ(ReadDefinitions(text, piece, modern, attributes), expected)
-              << "file " << file << " piece " << piece << " modern " << modern << " attributes "
-              << attributes << "\n"
+              << "piece " << piece << " modern " << modern << " attributes " << attributes << "\n"
               << text;
         }
       }
