@@ -98,11 +98,6 @@ inline bool SameKeyword(const char (&keyword)[kKeywordBytes], const char* word, 
   return ((k0 ^ w0) & m0) == 0 && ((k1 ^ w1) & m1) == 0;
 }
 
-// 1e0 to 1e22, the powers of ten that are exact doubles.
-constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
 inline bool IsBlank(unsigned char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -781,7 +776,7 @@ bool ParseDoubleText(const char* s, int len, double* value) {
   // are both exact doubles, one division rounds correctly, to the same double
   // that the full conversion gives.
   if (i == len && digits <= 19 && m <= (uint64_t{1} << 53) && fractionDigits <= 22) {
-    const double v = static_cast<double>(m) / kPowersOfTen[fractionDigits];
+    const double v = static_cast<double>(m) / quick_number::kPowersOfTen[fractionDigits];
     *value = negative ? -v : v;
     return true;
   }

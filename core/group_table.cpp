@@ -222,10 +222,6 @@ void KeepMemo(Conversion& run, uint32_t start, std::span<const GroupField> field
   m.At[start] = static_cast<uint32_t>(m.Memos.size());
 }
 
-}  // namespace
-
-namespace {
-
 // The codes whose groups always take the full way (ReadGroup and all):
 // those that end the definition (0), an entity's common groups (the modern
 // reader's 30 and 38 too, which set the elevation), and the modern reader's

@@ -13,8 +13,10 @@
 namespace dz {
 namespace quick_number {
 
-// 1e0 to 1e7, exact doubles.
-inline constexpr double kPowersOfTen[8] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+// 1e0 to 1e22, the powers of ten that are exact doubles.
+inline constexpr double kPowersOfTen[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 // 10^0 to 10^7.
 inline constexpr uint64_t kIntegerPowersOfTen[8] = {1,     10,     100,     1000,
                                                     10000, 100000, 1000000, 10000000};
