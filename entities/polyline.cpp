@@ -121,6 +121,22 @@ class VertexSource {
       SkipToMemoEnd(run_, end_);  // on at the entity after the last vertex
       return false;
     }
+    return ReadAndKeep(v);
+  }
+
+  // After the last vertex of a polyline: the vertices are kept for the next
+  // copy.
+  void Finish() {
+    if (start_ >= 0 && !kept_)
+      (void)KeepHandlerMemo(run_, static_cast<uint32_t>(start_), read_.data(),
+                            read_.size() * sizeof(KeptVertex));
+  }
+
+ private:
+  // The vertex read from its groups, and kept for the later copies while
+  // the budget has room. Out of line, so that taking a kept vertex stays
+  // small.
+  [[gnu::noinline]] bool ReadAndKeep(VertexRecord& v) {
     bool more;
     {
       struct Keeping {
@@ -141,15 +157,6 @@ class VertexSource {
     return more;
   }
 
-  // After the last vertex of a polyline: the vertices are kept for the next
-  // copy.
-  void Finish() {
-    if (start_ >= 0 && !kept_)
-      (void)KeepHandlerMemo(run_, static_cast<uint32_t>(start_), read_.data(),
-                            read_.size() * sizeof(KeptVertex));
-  }
-
- private:
   Conversion& run_;
   int64_t start_;
   const KeptVertex* kept_ = nullptr;
