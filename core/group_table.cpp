@@ -235,10 +235,11 @@ bool TakesFullWay(int16_t code, bool modern, bool withAttributes) {
 
 // A group found by PeekQuickGroup that ReadGroups needs nothing of but its
 // number, or nothing at all, taken from the buffer: a group that no field
-// names is passed over, and the usual number of a field that takes a
-// number, without an action, is read straight from the value line, with what
-// reading the group would set (the field, the reader's number). False, with
-// nothing consumed, for every other group.
+// names is passed over, a field that takes nothing of its value is marked
+// seen, and the usual number of a field that takes a number, without an
+// action, is read straight from the value line, with what reading the group
+// would set (the field, the reader's number). False, with nothing consumed,
+// for every other group.
 inline bool TakeQuickGroup(Conversion& run, const QuickGroup& q, const FieldIndex::Entry& index,
                            std::span<FieldValue> values, std::size_t& requiredSeen) {
   GroupReader& r = run.reader;
@@ -248,13 +249,21 @@ inline bool TakeQuickGroup(Conversion& run, const QuickGroup& q, const FieldInde
     PassQuickGroup(r, q);
     return true;
   }
-  if (kind == FieldIndex::kFullWay || !q.WholeWord) return false;
+  if (kind == FieldIndex::kFullWay) return false;
   FieldValue& value = values[static_cast<std::size_t>(index.Field[q.Code])];
   // A field seen before is Error 13 unless it repeats.
   if (value.line != 0 && !(kind & FieldIndex::kRepeatedBit)) return false;
+  const uint8_t take = kind & FieldIndex::kKindMask;
+  if (take == FieldIndex::kPresent) {
+    // Nothing of the value is taken: the field is only seen.
+    PassQuickGroup(r, q);
+    if (value.line == 0) requiredSeen += (kind & FieldIndex::kRequiredBit) != 0;
+    value.line = r.LineCount;
+    return true;
+  }
+  if (!q.WholeWord) return false;
   double v;
   if (!QuickDouble(q.Value, q.ValueLength, &v)) return false;
-  const uint8_t take = kind & FieldIndex::kKindMask;
   if (take == FieldIndex::kAngle && (v < kMinAngle || v > kMaxAngle)) return false;
   PassQuickGroup(r, q);
   if (value.line == 0) requiredSeen += (kind & FieldIndex::kRequiredBit) != 0;
@@ -289,6 +298,7 @@ const FieldIndex::Entry* FieldsByCode(FieldIndex& index, std::span<const GroupFi
   e.Size = fields.size();
   e.Modern = modern;
   e.WithAttributes = withAttributes;
+  e.Required = RequiredCount(fields);
   std::memset(e.Field, -1, sizeof e.Field);
   for (std::size_t i = fields.size(); i-- > 0;) {
     const int16_t code = fields[i].code;
@@ -306,6 +316,7 @@ const FieldIndex::Entry* FieldsByCode(FieldIndex& index, std::span<const GroupFi
         if (f.take == Take::Length) kind = FieldIndex::kLength;
         if (f.take == Take::Double) kind = FieldIndex::kDouble;
         if (f.take == Take::Angle) kind = FieldIndex::kAngle;
+        if (f.take == Take::Present) kind = FieldIndex::kPresent;
       }
       if (kind != FieldIndex::kFullWay) {
         if (f.need == Need::Required) kind |= FieldIndex::kRequiredBit;
@@ -367,9 +378,8 @@ void SkipToMemoEnd(Conversion& run, uint32_t end) {
 }
 
 [[gnu::flatten]] bool ReadGroups(Conversion& run, std::span<const GroupField> fields,
-                                 std::size_t required, std::span<FieldValue> values,
-                                 GroupText& text, EntityAttributes* attributes, Error missing,
-                                 void* context) {
+                                 std::span<FieldValue> values, GroupText& text,
+                                 EntityAttributes* attributes, Error missing, void* context) {
   GroupReader& r = run.reader;
   const bool modern = run.drawing.Modern;
   const int32_t firstLine = r.LineCount - 1;
@@ -393,6 +403,7 @@ void SkipToMemoEnd(Conversion& run, uint32_t end) {
   std::size_t requiredSeen = 0;  // the Required fields read, each once
   const FieldIndex::Entry* index = FieldsByCode(run.fieldIndex, fields, modern, attributes);
   const int8_t* byCode = index ? index->Field : nullptr;
+  const std::size_t required = index ? index->Required : RequiredCount(fields);
   for (;;) {
     if (r.State.Replay) {
       ReadGroup(run);

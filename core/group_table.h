@@ -86,22 +86,26 @@ struct FieldIndex {
   static constexpr int kCodes = 128;
   static constexpr std::size_t kMaxFields = 127;
   // What a group of a code needs: its full reading; nothing (no field names
-  // it); or only its number, for a field that takes one without an action.
+  // it); only its number, for a field that takes one without an action; or
+  // only to be seen, for a field that takes nothing of it (Take::Present)
+  // and has no action.
   enum Kind : uint8_t {
     kFullWay = 0,
     kPass = 1,
     kLength = 2,
     kDouble = 3,
     kAngle = 4,
+    kPresent = 5,
     kKindMask = 7,
-    kRequiredBit = 8,   // the number's field is required
-    kRepeatedBit = 16,  // the number's field may repeat
+    kRequiredBit = 8,   // the field is required
+    kRepeatedBit = 16,  // the field may repeat
   };
   struct Entry {
     const GroupField* Table = nullptr;
     std::size_t Size = 0;
     bool Modern = false;
     bool WithAttributes = false;
+    std::size_t Required = 0;   // the table's Required fields
     int8_t Field[kCodes] = {};  // the first field of each code, -1 if none
     uint8_t Kind[kCodes] = {};
   };
@@ -132,10 +136,10 @@ struct GroupText {
 // up) wherever they stand, and with attributes reads the modern common
 // groups (ReadModernCommonGroup); the result says whether the entity is
 // drawn (false: not drawn, and counted so). Always true in the R12 reader.
-// required is the number of the table's Required fields; values start empty.
-bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::size_t required,
-                std::span<FieldValue> values, GroupText& text, EntityAttributes* attributes,
-                Error missing, void* context = nullptr);
+// values start empty.
+bool ReadGroups(Conversion& run, std::span<const GroupField> fields, std::span<FieldValue> values,
+                GroupText& text, EntityAttributes* attributes, Error missing,
+                void* context = nullptr);
 
 constexpr std::size_t RequiredCount(std::span<const GroupField> fields) {
   std::size_t n = 0;
@@ -146,10 +150,9 @@ constexpr std::size_t RequiredCount(std::span<const GroupField> fields) {
 // A handler's fields and what was read of them, looked up by group code.
 template <std::size_t N>
 struct Groups {
-  explicit Groups(const GroupField (&table)[N]) : fields(table), required(RequiredCount(table)) {}
+  explicit Groups(const GroupField (&table)[N]) : fields(table) {}
 
   std::span<const GroupField, N> fields;
-  std::size_t required;
   std::array<FieldValue, N> values{};
   GroupText text;
   void* context = nullptr;  // passed to the fields' actions
@@ -216,14 +219,14 @@ void PassGroups(Conversion& run, uint32_t end);
 // groups read, without a record.
 template <std::size_t N>
 [[nodiscard]] bool ReadEntityGroups(Conversion& run, Groups<N>& g, EntityAttributes& attributes) {
-  return ReadGroups(run, g.fields, g.required, g.values, g.text, &attributes,
-                    Error::IncompleteEntity, g.context);
+  return ReadGroups(run, g.fields, g.values, g.text, &attributes, Error::IncompleteEntity,
+                    g.context);
 }
 // The groups of another definition (a layer, a block, a vertex), with the
 // error of a missing group.
 template <std::size_t N>
 void ReadDefinitionGroups(Conversion& run, Groups<N>& g, Error missing) {
-  ReadGroups(run, g.fields, g.required, g.values, g.text, nullptr, missing, g.context);
+  ReadGroups(run, g.fields, g.values, g.text, nullptr, missing, g.context);
 }
 
 }  // namespace dz

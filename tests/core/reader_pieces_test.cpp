@@ -147,8 +147,8 @@ class StopNotingHooks final : public RecordingHooks {
 };
 
 // A table with a field of every kind that a group's number may go to (a
-// required length, a repeated double, angles), and fields that need the
-// whole group.
+// required length, a repeated double, angles), fields that only mark a group
+// seen (required, once, repeated), and fields that need the whole group.
 void NoteAction(Conversion& run, FieldValue& value, void*) {
   run.report.TruncatedValues += static_cast<uint64_t>(value.line);  // where the action saw it
 }
@@ -163,6 +163,9 @@ constexpr GroupField kPieceFields[] = {
     {1, Take::Line},
     {2, Take::Text},
     {41, Take::Double},
+    {39, Take::Present, Need::Required},
+    {5, Take::Present},
+    {38, Take::Present, Need::Repeated},
     {11, Take::Length, Need::Embedded},
 };
 
@@ -188,7 +191,7 @@ std::string ReadDefinitions(const std::string& text, std::size_t piece, bool mod
     for (;;) {
       Groups g(kPieceFields);
       EntityAttributes a{};  // zero padding: its bytes are compared
-      ReadGroups(run, g.fields, g.required, g.values, g.text, attributes ? &a : nullptr,
+      ReadGroups(run, g.fields, g.values, g.text, attributes ? &a : nullptr,
                  Error::IncompleteEntity);
       for (const FieldValue& v : g.values) {
         std::snprintf(line, sizeof line, "%.17g/%d/%d/%d ", v.number, v.line, v.integer, v.wide);
@@ -220,12 +223,13 @@ std::string ReadDefinitions(const std::string& text, std::size_t piece, bool mod
   return out;
 }
 
-// The table-driven reading takes some groups' numbers straight from the
-// input: it gives the same fields, lines, errors and checks as when every
-// group is read whole, which reads of one byte force.
+// The table-driven reading takes some groups' numbers, or only that they
+// were there, straight from the input: it gives the same fields, lines,
+// errors and checks as when every group is read whole, which reads of one
+// byte force.
 TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
   const int codes[] = {10, 20, 30, 40,  50,  51,  70,   1,   2,  41, 5,
-                       8,  6,  62, 100, 102, 999, 1001, 210, 11, 38};
+                       8,  6,  62, 100, 102, 999, 1001, 210, 11, 38, 39};
   const char* const values[] = {
       "1.5", " 1.5",  "1.5 ",  "-0.000001", "12345678.5",  "1e5",       "abc",
       "",    "400",   "-400",  "720",       "720.0000001", "1.2.3",     "0",
@@ -247,7 +251,7 @@ TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
     const std::string group = std::string(line) + "\n";
     // The groups a definition needs to be complete come after the one looked
     // at; the last definition has it twice.
-    const std::string rest = "  8\n0\n 10\n1\n 20\n2\n";
+    const std::string rest = "  8\n0\n 10\n1\n 20\n2\n 39\nSEEN\n";
     texts.push_back("  0\nTHING\n" + group + "1.5\n" + rest + "  0\nTHING\n" + group + "LAYER\n" +
                     rest + "  0\nTHING\n" + group + "-2\n" + group + "7\n" + rest + "  0\nEOF\n");
   }
@@ -256,7 +260,7 @@ TEST(ReaderPieces, SameFieldsWhateverTheSizeOfTheReads) {
     const int definitions = 1 + static_cast<int>(next(4));
     for (int d = 0; d < definitions; ++d) {
       // Mostly the groups a definition has, once each, sometimes odd ones.
-      for (const char* code : {" 10", " 20", " 30"}) {
+      for (const char* code : {" 10", " 20", " 30", " 39"}) {
         if (next(8) == 0) continue;
         text += std::string(code) + "\n" +
                 (next(6) == 0 ? values[next(std::size(values))] : "12.500000") + "\n";
