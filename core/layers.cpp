@@ -32,6 +32,41 @@ void ResetLayerTable(Conversion& run) {
   t.Entries[0].Name[0] = '0';
   t.Entries[0].LineStyle = 0;
   t.Entries[0].Color = 0;
+  IndexLayerNames(t);
+}
+
+namespace {
+
+// The first slot of a name of len (1 to kMaxLayerName) characters. Names
+// such as LAYER-1 ... LAYER-19 share their start, so the end counts most.
+uint32_t NameSlot(const char* name, std::size_t len) {
+  uint32_t h = static_cast<uint32_t>(len) * 0x9E3779B1u;
+  for (std::size_t i = 0; i < len; ++i)
+    h = (h ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
+  return (h ^ (h >> 15)) % LayerTable::kNameSlots;
+}
+
+bool SameName(const char* entry, const char* name, std::size_t len) {
+  // len < sizeof Name, so entry[len] is inside.
+  return entry[len] == '\0' && std::memcmp(entry, name, len) == 0;
+}
+
+}  // namespace
+
+void IndexLayerNames(LayerTable& t) {
+  std::memset(t.NameSlots, 0, sizeof t.NameSlots);
+  for (int16_t i = 0; i < t.LayerCount; ++i) {
+    const char* n = t.Entries[i].Name;
+    const std::size_t len = std::strlen(n);
+    if (len == 0) continue;  // found by FindLayer's own search
+    for (uint32_t s = NameSlot(n, len);; s = (s + 1) % LayerTable::kNameSlots) {
+      if (t.NameSlots[s] == 0) {
+        t.NameSlots[s] = static_cast<uint16_t>(i + 1);
+        break;
+      }
+      if (SameName(t.Entries[t.NameSlots[s] - 1].Name, n, len)) break;  // the first one stays
+    }
+  }
 }
 
 int16_t FindLayer(Conversion& run) {
@@ -44,16 +79,13 @@ int16_t FindLayer(Conversion& run) {
       if (t.Entries[i].Name[0] == '\0') return i;
     return 0;
   }
-  // Names such as LAYER-1 ... LAYER-19 share their start: the last character
-  // and the terminator tell most of them apart before the comparison.
-  const char first = name[0];
-  const char last = name[len - 1];
-  for (int16_t i = 0; i < t.LayerCount; ++i) {
-    const char* n = t.Entries[i].Name;  // len < sizeof Name, so n[len] is inside
-    if (n[0] == first && n[len] == '\0' && n[len - 1] == last && std::memcmp(n, name, len) == 0)
-      return i;
+  // At most kMaxLayers of the slots are taken, so an empty one ends the
+  // search.
+  for (uint32_t s = NameSlot(name, len);; s = (s + 1) % LayerTable::kNameSlots) {
+    const uint16_t at = t.NameSlots[s];
+    if (at == 0) return 0;
+    if (SameName(t.Entries[at - 1].Name, name, len)) return static_cast<int16_t>(at - 1);
   }
-  return 0;
 }
 
 uint32_t ResolveColor(Conversion& run, int32_t colour, int32_t colourSeen, int16_t layerIndex) {

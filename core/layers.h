@@ -19,6 +19,12 @@ struct LayerEntry {
 struct LayerTable {
   LayerEntry Entries[kMaxLayers];
   int16_t LayerCount = 1;
+  // Where each named layer is, by a hash of its name: the index of its
+  // first entry plus one, 0 for an empty slot; made anew whenever the
+  // entries change (IndexLayerNames). An entry of the same name further on
+  // is never found, as when the entries are searched in order.
+  static constexpr int kNameSlots = 2 * kMaxLayers;
+  uint16_t NameSlots[kNameSlots] = {};
 };
 
 // The colour and line type that an INSERT gives to BYBLOCK entities.
@@ -37,6 +43,8 @@ struct LineTypeName {
 extern const LineTypeName LineTypeTable[10];
 
 void ResetLayerTable(Conversion& run);
+// Makes the look-up of the layers' names for the entries as they are now.
+void IndexLayerNames(LayerTable& t);
 // The index of the layer named GroupValue, 0 when there is none.
 int16_t FindLayer(Conversion& run);
 // colourSeen is the value line of group 62, 0 when the definition has none;

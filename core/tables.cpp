@@ -104,6 +104,7 @@ void ReadLayerTable(Conversion& run) {
 
     if (r.KeywordIndex == KwENDTAB) {
       table.LayerCount = static_cast<int16_t>(next);
+      IndexLayerNames(table);
       return;
     }
     if (r.KeywordIndex != KwLAYER) ReportError(run, Error::IncorrectGroup, GroupLines(run));
