@@ -37,8 +37,9 @@ void ResetLayerTable(Conversion& run) {
 
 namespace {
 
-// The first slot of a name of len (1 to kMaxLayerName) characters. Names
-// such as LAYER-1 ... LAYER-19 share their start, so the end counts most.
+// The first slot of a name of len (1 to kMaxLayerName) characters. Every
+// character counts, so names that share their start (LAYER-1 ... LAYER-19)
+// spread over the slots.
 uint32_t NameSlot(const char* name, std::size_t len) {
   uint32_t h = static_cast<uint32_t>(len) * 0x9E3779B1u;
   for (std::size_t i = 0; i < len; ++i)
