@@ -124,6 +124,12 @@ class VertexSource {
     return ReadAndKeep(v);
   }
 
+  // What the first copy read, for a later copy: its vertices (none when
+  // they are read) and the index of the code 0 group after the last one.
+  const KeptVertex* Kept() const { return kept_; }
+  std::size_t KeptCount() const { return kept_ ? count_ : 0; }
+  uint32_t KeptEnd() const { return end_; }
+
   // After the last vertex of a polyline: the vertices are kept for the next
   // copy.
   void Finish() {
@@ -224,61 +230,83 @@ void ConvertPolyline(Conversion& run) {
   const bool closed = (flags & 1) != 0;
   if (r.KeywordIndex != KwVERTEX) ReportError(run, Error::IllegalValue, GroupLines(run));
 
-  // Slot 2 keeps the first vertex for the closing segment; slots 0 and 1
-  // take turns for the others. Segment k runs from vertex k to vertex k + 1.
-  VertexRecord ring[3];
-  int prev = 2;
-  int cur = 1;
-  bool first = true;
-  enum { Reading, ClosingDue, Done } closing = Reading;
-  VertexSource vertices(run);
-  bool more = vertices.Read(ring[2]);
   double segmentStartWidth = defaultStartWidth;
   double segmentEndWidth = defaultEndWidth;
   double segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
-
-  while (closing != Done) {
-    if (first && !more) {
-      ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
+  // The first segment keeps the header's widths; every later one starts
+  // with the previous end width unless its start vertex gives its own.
+  auto takeWidths = [&](const VertexRecord& start) {
+    segmentStartWidth = segmentEndWidth;
+    if (start.HasStartWidth) {
+      segmentStartWidth = start.StartWidth;
+      segmentEndWidth = start.StartWidth;
     }
-    if (closing == Reading) {
-      more = vertices.Read(ring[cur]);
-      if (!more) vertices.Finish();
-    }
-    // The first segment keeps the header's widths; every later one starts
-    // with the previous end width unless its start vertex gives its own.
-    if (!first) {
-      const VertexRecord& v = ring[prev];
-      segmentStartWidth = segmentEndWidth;
-      if (v.HasStartWidth) {
-        segmentStartWidth = v.StartWidth;
-        segmentEndWidth = v.StartWidth;
-      }
-      if (v.HasEndWidth) segmentEndWidth = v.EndWidth;
-      segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
-    }
-    first = false;
-
+    if (start.HasEndWidth) segmentEndWidth = start.EndWidth;
+    segmentWidth = (segmentEndWidth + segmentStartWidth) * 0.5;
+  };
+  auto writeSegment = [&](const VertexRecord& from, const VertexRecord& to) {
     BeginRecord(run);
     RecordBuffer& record = run.record;
     record.LayerIndex = static_cast<uint16_t>(attributes.LayerIndex);
     SetRecordColor(record, color);
     record.LineType = static_cast<uint16_t>(lineStyle);
     record.LineWidth = LineWidthOf(segmentWidth);
-    if (ring[prev].HasBulge && ring[prev].Bulge != 0.0)
-      WriteBulgeSegment(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y},
-                        ring[prev].Bulge);
+    if (from.HasBulge && from.Bulge != 0.0)
+      WriteBulgeSegment(run, {from.X, from.Y}, {to.X, to.Y}, from.Bulge);
     else
-      WriteLineRecord(run, {ring[prev].X, ring[prev].Y}, {ring[cur].X, ring[cur].Y});
+      WriteLineRecord(run, {from.X, from.Y}, {to.X, to.Y});
+  };
 
-    if (closing == ClosingDue) closing = Done;
-    if (!more && closing == Reading) closing = closed ? ClosingDue : Done;
-    if (closing != Reading) {
-      prev = cur;  // the closing segment runs from the last vertex to the first
-      cur = 2;
-    } else {
-      prev = (prev + 1) % 2;
-      cur = (cur + 1) % 2;
+  VertexSource vertices(run);
+  if (vertices.KeptCount() >= 2) {
+    // A later copy: the vertices as the first copy read them. The reader
+    // moves on as reading each vertex would have left it, before the
+    // segment that ends at that vertex, as below.
+    const KeptVertex* kept = vertices.Kept();
+    const std::size_t n = vertices.KeptCount();
+    PassGroups(run, kept[0].End);
+    for (std::size_t i = 1; i < n; ++i) {
+      if (i + 1 < n)
+        PassGroups(run, kept[i].End);
+      else
+        SkipToMemoEnd(run, vertices.KeptEnd());  // on at the entity after the last vertex
+      if (i > 1) takeWidths(kept[i - 1].Vertex);
+      writeSegment(kept[i - 1].Vertex, kept[i].Vertex);
+    }
+    if (closed) {
+      takeWidths(kept[n - 1].Vertex);
+      writeSegment(kept[n - 1].Vertex, kept[0].Vertex);
+    }
+  } else {
+    // Slot 2 keeps the first vertex for the closing segment; slots 0 and 1
+    // take turns for the others. Segment k runs from vertex k to vertex k + 1.
+    VertexRecord ring[3];
+    int prev = 2;
+    int cur = 1;
+    bool first = true;
+    enum { Reading, ClosingDue, Done } closing = Reading;
+    bool more = vertices.Read(ring[2]);
+    while (closing != Done) {
+      if (first && !more) {
+        ReportError(run, Error::IncompleteEntity, DefinitionLines(run, polylineStart));
+      }
+      if (closing == Reading) {
+        more = vertices.Read(ring[cur]);
+        if (!more) vertices.Finish();
+      }
+      if (!first) takeWidths(ring[prev]);
+      first = false;
+      writeSegment(ring[prev], ring[cur]);
+
+      if (closing == ClosingDue) closing = Done;
+      if (!more && closing == Reading) closing = closed ? ClosingDue : Done;
+      if (closing != Reading) {
+        prev = cur;  // the closing segment runs from the last vertex to the first
+        cur = 2;
+      } else {
+        prev = (prev + 1) % 2;
+        cur = (cur + 1) % 2;
+      }
     }
   }
 

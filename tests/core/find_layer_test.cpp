@@ -40,7 +40,8 @@ TEST(FindLayer, FirstEqualNameOrLayerZero) {
   const std::vector<std::string> full = [] {
     std::vector<std::string> n = {"0"};
     for (int i = 1; i < kMaxLayers; ++i)
-      n.push_back(i % 17 == 0 ? n[static_cast<std::size_t>(i / 2)] : "L" + std::to_string(i));
+      n.push_back(i % 17 == 0 ? n[static_cast<std::size_t>(i / 2)]
+                              : std::string("L").append(std::to_string(i)));
     return n;
   }();
 
