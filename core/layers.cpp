@@ -42,8 +42,7 @@ namespace {
 // spread over the slots.
 uint32_t NameSlot(const char* name, std::size_t len) {
   uint32_t h = static_cast<uint32_t>(len) * 0x9E3779B1u;
-  for (std::size_t i = 0; i < len; ++i)
-    h = (h ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
+  for (std::size_t i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(name[i])) * 0x01000193u;
   return (h ^ (h >> 15)) % LayerTable::kNameSlots;
 }
 
